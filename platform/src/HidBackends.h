@@ -1,0 +1,21 @@
+#pragma once
+
+// What the two HID backends share with the front in Hid.cpp. Not part of the public interface.
+
+#include "platform/Hid.h"
+
+namespace platform::hid::detail
+{
+/** Waits until fd is ready for events or the time runs out, retrying on signals. Returns the poll
+    revents, 0 on time-out, -1 on error. */
+int waitForFd (int fd, short events, int timeoutMs);
+
+void setLastOpenError (std::string text);
+
+std::vector<InterfaceInfo> enumerateVirtualBus();
+std::unique_ptr<Handle> openVirtual (const std::string& path);
+
+std::vector<InterfaceInfo> enumerateHidraw();
+bool isHidrawPath (const std::string& path);
+std::unique_ptr<Handle> openHidraw (const std::string& path);
+} // namespace platform::hid::detail

@@ -1,0 +1,435 @@
+#include "sim/VirtualHidDevice.h"
+
+#include "platform/Hid.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace sim
+{
+juce::var DeviceDescriptor::toJson() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("vendorId", vendorId);
+    object->setProperty ("productId", productId);
+    object->setProperty ("versionNumber", versionNumber);
+    object->setProperty ("usagePage", usagePage);
+    object->setProperty ("usage", usage);
+    object->setProperty ("inputReportLength", inputReportLength);
+    object->setProperty ("outputReportLength", outputReportLength);
+    object->setProperty ("featureReportLength", featureReportLength);
+    object->setProperty ("inputReportId", inputReportId);
+    object->setProperty ("outputReportId", outputReportId);
+    if (manufacturer)
+        object->setProperty ("manufacturer", juce::String::fromUTF8 (manufacturer->c_str()));
+    if (product)
+        object->setProperty ("product", juce::String::fromUTF8 (product->c_str()));
+    if (serialNumber)
+        object->setProperty ("serialNumber", juce::String::fromUTF8 (serialNumber->c_str()));
+
+    auto* strings = new juce::DynamicObject();
+    for (const auto& [index, text] : indexedStrings)
+        strings->setProperty (juce::String (index), juce::String::fromUTF8 (text.c_str()));
+    object->setProperty ("indexedStrings", juce::var (strings));
+    return juce::var (object);
+}
+
+std::optional<Fault> Fault::parse (const juce::String& spec)
+{
+    const auto kind = spec.upToFirstOccurrenceOf (":", false, false).trim();
+    const auto argument = spec.fromFirstOccurrenceOf (":", false, false).trim();
+    Fault fault;
+
+    if (kind == "drop" && argument.isEmpty())
+        fault.kind = Kind::drop;
+    else if (kind == "duplicate" && argument.isEmpty())
+        fault.kind = Kind::duplicate;
+    else if (kind == "delay" && argument.containsOnly ("0123456789") && argument.isNotEmpty())
+    {
+        fault.kind = Kind::delay;
+        fault.delayMs = argument.getIntValue();
+    }
+    else if (kind == "stray" && argument.containsOnly ("0123456789") && argument.isNotEmpty()
+             && argument.getIntValue() < 256)
+    {
+        fault.kind = Kind::strayFirst;
+        fault.strayReportId = static_cast<std::uint8_t> (argument.getIntValue());
+    }
+    else
+        return std::nullopt;
+
+    return fault;
+}
+
+VirtualHidDevice::VirtualHidDevice (std::string name, DeviceDescriptor descriptor)
+    : deviceName (std::move (name)), desc (std::move (descriptor)), folder (platform::hid::virtualBusFolder())
+{
+    wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+VirtualHidDevice::~VirtualHidDevice()
+{
+    unplug();
+    ::close (wakeFd);
+}
+
+void VirtualHidDevice::setBusFolder (const std::string& newFolder)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    folder = newFolder;
+    std::error_code ignored;
+    std::filesystem::create_directories (folder, ignored);
+}
+
+void VirtualHidDevice::setIdentity (std::string newName, DeviceDescriptor newDescriptor)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    deviceName = std::move (newName);
+    desc = std::move (newDescriptor);
+}
+
+std::string VirtualHidDevice::name() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return deviceName;
+}
+
+DeviceDescriptor VirtualHidDevice::descriptor() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return desc;
+}
+
+std::string VirtualHidDevice::socketPath() const { return folder + "/" + deviceName + ".sock"; }
+std::string VirtualHidDevice::descriptorPath() const { return folder + "/" + deviceName + ".json"; }
+
+bool VirtualHidDevice::onDeviceThread() const
+{
+    return std::this_thread::get_id() == threadId;
+}
+
+bool VirtualHidDevice::plug()
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (plugged)
+            return true;
+
+        // The descriptor appears whole (written aside, then renamed), and before the socket listens.
+        const auto jsonPath = descriptorPath();
+        const auto temporary = jsonPath + ".tmp";
+        {
+            std::ofstream out (temporary, std::ios::binary | std::ios::trunc);
+            out << juce::JSON::toString (desc.toJson(), true).toStdString();
+            if (! out)
+                return false;
+        }
+        if (std::rename (temporary.c_str(), jsonPath.c_str()) != 0)
+            return false;
+
+        const auto path = socketPath();
+        sockaddr_un address {};
+        if (path.size() >= sizeof (address.sun_path))
+            return false;
+        address.sun_family = AF_UNIX;
+        std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+        ::unlink (path.c_str());
+
+        listenFd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (listenFd < 0 || ::bind (listenFd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
+            || ::listen (listenFd, 16) != 0)
+        {
+            if (listenFd >= 0)
+                ::close (listenFd);
+            listenFd = -1;
+            ::unlink (jsonPath.c_str());
+            return false;
+        }
+
+        plugged = true;
+    }
+
+    if (! thread.joinable())
+    {
+        stopping = false;
+        thread = std::thread ([this] { serve(); });
+    }
+    wake();
+    return true;
+}
+
+void VirtualHidDevice::unplug()
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (plugged)
+        {
+            plugged = false;
+            ::unlink (socketPath().c_str());
+            ::unlink (descriptorPath().c_str());
+            ::close (listenFd);
+            listenFd = -1;
+            for (int fd : connections)
+                ::close (fd);
+            connections.clear();
+            pending.clear();
+        }
+    }
+
+    if (! onDeviceThread() && thread.joinable())
+    {
+        stopping = true;
+        wake();
+        thread.join();
+    }
+}
+
+void VirtualHidDevice::wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+}
+
+int VirtualHidDevice::connectionCount() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return static_cast<int> (connections.size());
+}
+
+double VirtualHidDevice::millisecondsSinceStart() const
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+void VirtualHidDevice::sendInputReport (std::vector<std::uint8_t> report)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::optional<Fault> fault;
+    if (! faults.empty())
+    {
+        fault = faults.front();
+        faults.pop_front();
+    }
+    sendLocked (std::move (report), fault);
+}
+
+void VirtualHidDevice::sendInputReport (std::vector<std::uint8_t> report, const Fault& fault)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    sendLocked (std::move (report), fault);
+}
+
+void VirtualHidDevice::sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault)
+{
+    entries.push_back ({ millisecondsSinceStart(), false, report });
+
+    if (! fault)
+        return deliver (report);
+
+    switch (fault->kind)
+    {
+        case Fault::Kind::drop:
+            return;
+        case Fault::Kind::duplicate:
+            deliver (report);
+            return deliver (report);
+        case Fault::Kind::strayFirst:
+        {
+            std::vector<std::uint8_t> stray (report.size(), 0);
+            stray[0] = fault->strayReportId;
+            deliver (stray);
+            return deliver (report);
+        }
+        case Fault::Kind::delay:
+            pending.push_back ({ std::chrono::steady_clock::now() + std::chrono::milliseconds (fault->delayMs), std::move (report) });
+            wake();
+            return;
+    }
+}
+
+void VirtualHidDevice::deliver (const std::vector<std::uint8_t>& bytes)
+{
+    // Never wait for a slow host: a connection whose queue is full loses the report.
+    for (int fd : connections)
+        ::send (fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void VirtualHidDevice::injectFault (const Fault& fault)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    faults.push_back (fault);
+}
+
+void VirtualHidDevice::clearFaults()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    faults.clear();
+}
+
+std::vector<LogEntry> VirtualHidDevice::log() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return entries;
+}
+
+void VirtualHidDevice::clearLog()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    entries.clear();
+}
+
+void VirtualHidDevice::closeConnection (int fd)
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const auto it = std::find (connections.begin(), connections.end(), fd);
+        if (it == connections.end())
+            return; // already closed by an unplug
+        connections.erase (it);
+        ::close (fd);
+    }
+    onConnectionClosed();
+}
+
+void VirtualHidDevice::serve()
+{
+    threadId = std::this_thread::get_id();
+    std::vector<std::uint8_t> buffer (65536);
+
+    while (! stopping)
+    {
+        std::vector<pollfd> fds { { wakeFd, POLLIN, 0 } };
+        int timeoutMs = 10;
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            if (listenFd >= 0)
+                fds.push_back ({ listenFd, POLLIN, 0 });
+            for (int fd : connections)
+                fds.push_back ({ fd, POLLIN, 0 });
+
+            const auto now = std::chrono::steady_clock::now();
+            for (const auto& p : pending)
+                timeoutMs = std::min (timeoutMs, static_cast<int> (std::max<long long> (0,
+                    std::chrono::duration_cast<std::chrono::milliseconds> (p.due - now).count())));
+        }
+
+        ::poll (fds.data(), fds.size(), timeoutMs);
+
+        if ((fds[0].revents & POLLIN) != 0)
+        {
+            std::uint64_t count;
+            [[maybe_unused]] const auto got = ::read (wakeFd, &count, sizeof (count));
+        }
+
+        for (size_t i = 1; i < fds.size() && ! stopping; ++i)
+        {
+            if (fds[i].revents == 0)
+                continue;
+
+            if (fds[i].fd == listenFd)
+            {
+                const int fd = ::accept4 (listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd >= 0)
+                {
+                    {
+                        std::lock_guard<std::mutex> guard (lock);
+                        connections.push_back (fd);
+                    }
+                    onConnectionOpened();
+                }
+                continue;
+            }
+
+            if ((fds[i].revents & POLLIN) != 0)
+            {
+                const auto got = ::recv (fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (got > 0)
+                {
+                    {
+                        std::lock_guard<std::mutex> guard (lock);
+                        // An unplug may have closed this connection since the poll.
+                        if (std::find (connections.begin(), connections.end(), fds[i].fd) == connections.end())
+                            continue;
+                        entries.push_back ({ millisecondsSinceStart(), true,
+                                             std::vector<std::uint8_t> (buffer.begin(), buffer.begin() + got) });
+                    }
+                    onOutputReport (buffer.data(), static_cast<std::size_t> (got));
+                    continue;
+                }
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    continue;
+            }
+
+            closeConnection (fds[i].fd);
+        }
+
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            const auto now = std::chrono::steady_clock::now();
+            for (auto it = pending.begin(); it != pending.end();)
+            {
+                if (it->due <= now)
+                {
+                    deliver (it->bytes);
+                    it = pending.erase (it);
+                }
+                else
+                    ++it;
+            }
+        }
+
+        if (! stopping)
+            onIdle();
+    }
+}
+
+juce::var VirtualHidDevice::stateAsJson() const
+{
+    auto* object = new juce::DynamicObject();
+    juce::Array<juce::var> reports;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        object->setProperty ("name", juce::String (deviceName));
+        object->setProperty ("plugged", plugged.load());
+        object->setProperty ("connections", static_cast<int> (connections.size()));
+
+        for (const auto& entry : entries)
+        {
+            auto* report = new juce::DynamicObject();
+            report->setProperty ("timeMs", entry.timeMs);
+            report->setProperty ("from", entry.fromHost ? "host" : "device");
+            report->setProperty ("length", static_cast<int> (entry.bytes.size()));
+            report->setProperty ("head", juce::String::toHexString (entry.bytes.data(),
+                                                                    static_cast<int> (std::min<size_t> (16, entry.bytes.size()))));
+            reports.add (juce::var (report));
+        }
+    }
+    object->setProperty ("reports", reports);
+    return juce::var (object);
+}
+
+std::optional<juce::String> VirtualHidDevice::handleCommand (const juce::String& line)
+{
+    if (line.startsWith ("fault "))
+        return applyFaultSpec (line.fromFirstOccurrenceOf (" ", false, false).trim()) ? "ok" : "bad fault";
+    return std::nullopt;
+}
+
+bool VirtualHidDevice::applyFaultSpec (const juce::String& spec)
+{
+    if (auto fault = Fault::parse (spec))
+    {
+        injectFault (*fault);
+        return true;
+    }
+    return false;
+}
+} // namespace sim

@@ -1,0 +1,173 @@
+#pragma once
+
+// The device side of the virtual HID bus. A simulator derives from VirtualHidDevice, describes its
+// interface, and answers output reports in onOutputReport(); everything else (the socket, the
+// connections, fault injection, the report log) lives here.
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim
+{
+/** What the host sees of the interface: the descriptor written beside the socket. */
+struct DeviceDescriptor
+{
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t versionNumber = 0;
+    std::uint16_t usagePage = 0xFF00;
+    std::uint16_t usage = 1;
+    int inputReportLength = 65;    // report id byte included
+    int outputReportLength = 65;
+    int featureReportLength = 0;
+    int inputReportId = 0;
+    int outputReportId = 0;
+    std::optional<std::string> manufacturer;
+    std::optional<std::string> product;
+    std::optional<std::string> serialNumber;
+    std::map<int, std::string> indexedStrings;
+
+    juce::var toJson() const;
+};
+
+/** A fault applied to one input report on its way to the host. */
+struct Fault
+{
+    enum class Kind
+    {
+        drop,        // the report never arrives
+        delay,       // it arrives delayMs later
+        duplicate,   // it arrives twice
+        strayFirst   // a report with strayReportId (and zero payload) arrives just before it
+    };
+
+    Kind kind = Kind::drop;
+    int delayMs = 0;
+    std::uint8_t strayReportId = 0;
+
+    /** Parses "drop", "delay:MS", "duplicate", "stray:ID"; nullopt for anything else. */
+    static std::optional<Fault> parse (const juce::String& spec);
+};
+
+/** One report seen by the device, either way. */
+struct LogEntry
+{
+    double timeMs = 0;   // since the device object was made
+    bool fromHost = false;
+    std::vector<std::uint8_t> bytes;
+};
+
+class VirtualHidDevice
+{
+public:
+    /** name must contain "vid_%04x&pid_%04x" of the descriptor; it names the bus entries. */
+    VirtualHidDevice (std::string name, DeviceDescriptor descriptor);
+
+    /** Derived classes call unplug() in their own destructor, so no report reaches a half-destroyed
+        object. */
+    virtual ~VirtualHidDevice();
+
+    VirtualHidDevice (const VirtualHidDevice&) = delete;
+    VirtualHidDevice& operator= (const VirtualHidDevice&) = delete;
+
+    /** The folder of the bus; defaults to platform::hid::virtualBusFolder(). Change it only while
+        unplugged. */
+    void setBusFolder (const std::string& folder);
+    const std::string& busFolder() const { return folder; }
+
+    /** Changes what the host will see at the next plug (for example a second USB identity). */
+    void setIdentity (std::string newName, DeviceDescriptor newDescriptor);
+    std::string name() const;
+    DeviceDescriptor descriptor() const;
+
+    /** Writes the descriptor, listens on the socket and starts serving. */
+    bool plug();
+    /** Removes both bus entries and closes every connection. Called from another thread it also stops
+        the device's thread; called from the device's own thread (a simulated restart) the thread
+        goes on, so onIdle() can plug the device in again later. */
+    void unplug();
+    bool isPlugged() const { return plugged; }
+
+    /** Sends one input report (report id first) to every open connection, without blocking: a
+        connection that cannot take it at once loses it. Pending faults apply in order. */
+    void sendInputReport (std::vector<std::uint8_t> report);
+    void sendInputReport (std::vector<std::uint8_t> report, const Fault& fault);
+
+    /** Queues faults for the next input reports, one report each, in order. */
+    void injectFault (const Fault& fault);
+    void clearFaults();
+
+    int connectionCount() const;
+
+    std::vector<LogEntry> log() const;
+    void clearLog();
+    double millisecondsSinceStart() const;
+
+    /** The device's state as JSON for `dump`; the base gives the identity and the report log. */
+    virtual juce::var stateAsJson() const;
+
+    /** Persistence for --state DIR; the base keeps nothing. */
+    virtual void saveState (const juce::File&) const {}
+    virtual void loadState (const juce::File&) {}
+
+    /** A control command typed on standard input or sent by a test, beyond plug, unplug, dump and
+        quit. Returns the answer line, or nullopt when the command is unknown. */
+    virtual std::optional<juce::String> handleCommand (const juce::String& line);
+
+    /** Applies a --fault SPEC; the base knows the report faults of Fault::parse. */
+    virtual bool applyFaultSpec (const juce::String& spec);
+
+protected:
+    /** One output report from the host, report id first, on the device's own thread. */
+    virtual void onOutputReport (const std::uint8_t* data, std::size_t length) = 0;
+
+    /** A host handle opened or closed, on the device's own thread. */
+    virtual void onConnectionOpened() {}
+    virtual void onConnectionClosed() {}
+
+    /** Runs on the device's thread about every 10 ms while plugged (for streams and timers). */
+    virtual void onIdle() {}
+
+private:
+    struct Pending
+    {
+        std::chrono::steady_clock::time_point due;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void serve();
+    void deliver (const std::vector<std::uint8_t>& bytes);
+    void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault);
+    void closeConnection (int fd);
+    void wake();
+    bool onDeviceThread() const;
+    std::string socketPath() const;
+    std::string descriptorPath() const;
+
+    mutable std::mutex lock;
+    std::string deviceName;
+    DeviceDescriptor desc;
+    std::string folder;
+    std::atomic<bool> plugged { false };
+    std::atomic<bool> stopping { false };
+    int listenFd = -1;
+    int wakeFd = -1;
+    std::vector<int> connections;
+    std::deque<Fault> faults;
+    std::vector<Pending> pending;
+    std::vector<LogEntry> entries;
+    std::thread thread;
+    std::atomic<std::thread::id> threadId {};
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+} // namespace sim

@@ -1,0 +1,57 @@
+// vant-devsim: runs one device simulator on the virtual HID bus as a process.
+//
+//   vant-devsim SIMULATOR [ARGS] [--bus DIR] [--state DIR] [--fault SPEC]...
+//
+// Commands on standard input: plug, unplug, dump, quit, fault SPEC, and the simulator's own.
+
+#include "sim/DevsimTool.h"
+#include "sim/EchoDevice.h"
+
+#include <functional>
+#include <iostream>
+
+namespace
+{
+struct Simulator
+{
+    const char* name;
+    const char* arguments;
+    // Makes the device from the arguments after the simulator's name; null when they are wrong.
+    std::function<std::unique_ptr<sim::VirtualHidDevice> (const juce::StringArray&)> make;
+};
+
+const Simulator simulators[] = {
+    { "echo", "", [] (const juce::StringArray&) { return std::make_unique<sim::EchoDevice>(); } },
+};
+
+int usage()
+{
+    std::cerr << "usage: vant-devsim SIMULATOR [ARGS] [--bus DIR] [--state DIR] [--fault SPEC]...\n";
+    for (const auto& s : simulators)
+        std::cerr << "  vant-devsim " << s.name << (*s.arguments != 0 ? " " : "") << s.arguments << "\n";
+    return 2;
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 2; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (argc < 2)
+        return usage();
+
+    for (const auto& s : simulators)
+    {
+        if (juce::String (argv[1]) != s.name)
+            continue;
+
+        auto device = s.make (args);
+        if (device == nullptr)
+            return usage();
+        return sim::runSimulator (*device, args);
+    }
+
+    return usage();
+}

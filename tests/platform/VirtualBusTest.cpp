@@ -1,0 +1,387 @@
+#include "platform/Hid.h"
+#include "platform/VendorId.h"
+#include "sim/EchoDevice.h"
+#include "support/PrivateBus.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+using namespace platform::hid;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+long long msSince (Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
+}
+
+std::vector<std::string> presentPaths()
+{
+    std::vector<std::string> paths;
+    for (const auto& info : enumerateInterfaces())
+        paths.push_back (info.path);
+    return paths;
+}
+
+bool isPresent (const std::string& path)
+{
+    const auto paths = presentPaths();
+    return std::find (paths.begin(), paths.end(), path) != paths.end();
+}
+
+std::string pathOf (const sim::VirtualHidDevice& device)
+{
+    return device.busFolder() + "/" + device.name() + ".sock";
+}
+
+std::vector<std::uint8_t> report (std::uint8_t id, std::uint8_t fill, size_t length = 65)
+{
+    std::vector<std::uint8_t> bytes (length, fill);
+    bytes[0] = id;
+    return bytes;
+}
+
+struct VirtualBus : ::testing::Test
+{
+    testsupport::PrivateBus bus;
+};
+} // namespace
+
+TEST_F (VirtualBus, EnumeratesDescriptorFieldsAndStrings)
+{
+    sim::EchoDevice device (0x0011, 2049);
+    ASSERT_TRUE (device.plug());
+
+    const auto all = enumerateInterfaces();
+    const auto it = std::find_if (all.begin(), all.end(), [&] (auto& i) { return i.path == pathOf (device); });
+    ASSERT_NE (it, all.end());
+    EXPECT_NE (it->path.find (matchText (platform::vantVendorId, 0x0011)), std::string::npos);
+    EXPECT_EQ (it->vendorId, 0x2F3A);
+    EXPECT_EQ (it->productId, 0x0011);
+    EXPECT_EQ (it->versionNumber, 0x0100);
+    EXPECT_EQ (it->inputReportLength, 2049);
+    EXPECT_EQ (it->outputReportLength, 2049);
+
+    auto handle = open (it->path);
+    ASSERT_NE (handle, nullptr);
+    EXPECT_EQ (handle->info().outputReportLength, 2049);
+    EXPECT_EQ (handle->manufacturerString(), std::optional<std::string> ("Vant"));
+    EXPECT_EQ (handle->serialNumberString(), std::nullopt); // missing string: the query fails
+    EXPECT_EQ (handle->indexedString (3), std::nullopt);
+    EXPECT_EQ (handle->getNumInputBuffers(), 32);
+    EXPECT_TRUE (handle->setNumInputBuffers (64));
+    EXPECT_EQ (handle->getNumInputBuffers(), 64);
+    EXPECT_FALSE (handle->setNumInputBuffers (0));
+}
+
+TEST_F (VirtualBus, ReportRoundTripIsByteForByte)
+{
+    sim::EchoDevice device (0x0011, 2049);
+    ASSERT_TRUE (device.plug());
+    auto handle = open (pathOf (device));
+    ASSERT_NE (handle, nullptr);
+
+    std::vector<std::uint8_t> out (2049);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t> (i * 7 + 5);
+    out[0] = 5;
+
+    ASSERT_EQ (handle->write (out.data(), out.size(), 2000), IoResult::done);
+
+    std::vector<std::uint8_t> in (4096);
+    std::size_t got = 0;
+    ASSERT_EQ (handle->read (in.data(), in.size(), 2000, &got), IoResult::done);
+    ASSERT_EQ (got, out.size());
+    EXPECT_TRUE (std::equal (out.begin(), out.end(), in.begin()));
+
+    const auto log = device.log();
+    ASSERT_GE (log.size(), 1u);
+    EXPECT_TRUE (log.front().fromHost);
+    EXPECT_EQ (log.front().bytes, out);
+}
+
+TEST_F (VirtualBus, InputReportsReachEveryHandleInOrder)
+{
+    sim::EchoDevice device;
+    ASSERT_TRUE (device.plug());
+    auto first = open (pathOf (device));
+    auto second = open (pathOf (device));
+    ASSERT_TRUE (first && second);
+
+    // Wait until the device has accepted both connections, then send.
+    for (int i = 0; i < 100 && device.connectionCount() < 2; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_EQ (device.connectionCount(), 2);
+
+    for (std::uint8_t n = 1; n <= 5; ++n)
+        device.sendInputReport (report (4, n));
+
+    for (auto* handle : { first.get(), second.get() })
+    {
+        for (std::uint8_t n = 1; n <= 5; ++n)
+        {
+            std::uint8_t in[65] {};
+            ASSERT_EQ (handle->read (in, sizeof (in), 1000), IoResult::done);
+            EXPECT_EQ (in[0], 4);
+            EXPECT_EQ (in[1], n);
+        }
+    }
+}
+
+TEST_F (VirtualBus, DuplicateSharesTheConnection)
+{
+    sim::EchoDevice device;
+    ASSERT_TRUE (device.plug());
+    auto original = open (pathOf (device));
+    ASSERT_NE (original, nullptr);
+    auto copy = original->duplicate();
+    ASSERT_NE (copy, nullptr);
+
+    for (int i = 0; i < 100 && device.connectionCount() < 1; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_EQ (device.connectionCount(), 1);
+
+    // One report, read through one handle, is not seen through the other.
+    device.sendInputReport (report (4, 9));
+    std::uint8_t in[65] {};
+    ASSERT_EQ (copy->read (in, sizeof (in), 1000), IoResult::done);
+    EXPECT_EQ (original->read (in, sizeof (in), 100), IoResult::timedOut);
+
+    // Closing the original leaves the copy working.
+    original.reset();
+    const auto out = report (5, 1);
+    ASSERT_EQ (copy->write (out.data(), out.size(), 1000), IoResult::done);
+    EXPECT_EQ (copy->read (in, sizeof (in), 1000), IoResult::done);
+}
+
+TEST_F (VirtualBus, ReadWithNothingQueuedTimesOutOnTime)
+{
+    sim::EchoDevice device;
+    ASSERT_TRUE (device.plug());
+    auto handle = open (pathOf (device));
+    ASSERT_NE (handle, nullptr);
+
+    for (int timeout : { 0, 50, 300 })
+    {
+        std::uint8_t in[65];
+        const auto start = Clock::now();
+        EXPECT_EQ (handle->read (in, sizeof (in), timeout), IoResult::timedOut);
+        const auto elapsed = msSince (start);
+        EXPECT_NEAR (elapsed, timeout, 100);
+    }
+}
+
+TEST_F (VirtualBus, UnplugFailsPendingAndLaterIoAtOnce)
+{
+    sim::EchoDevice device;
+    ASSERT_TRUE (device.plug());
+    const auto path = pathOf (device);
+    auto handle = open (path);
+    ASSERT_NE (handle, nullptr);
+
+    // A report still queued does not keep a vanished device alive.
+    device.sendInputReport (report (4, 1));
+
+    auto pending = std::async (std::launch::async, [&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        std::uint8_t in[65];
+        const auto start = Clock::now();
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const auto result = handle->read (in, sizeof (in), 2000);
+        return std::make_pair (result, msSince (start));
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    device.unplug();
+    const auto [result, elapsed] = pending.get();
+    EXPECT_EQ (result, IoResult::failed);
+    EXPECT_LT (elapsed, 1000);
+
+    std::uint8_t in[65] {};
+    auto start = Clock::now();
+    EXPECT_EQ (handle->read (in, sizeof (in), 2000), IoResult::failed);
+    EXPECT_EQ (handle->write (in, sizeof (in), 2000), IoResult::failed);
+    EXPECT_LT (msSince (start), 100);
+
+    EXPECT_FALSE (isPresent (path));
+    EXPECT_EQ (open (path), nullptr);
+    EXPECT_FALSE (lastOpenError().empty());
+
+    // Plugged again under the same name, it is found and works again.
+    ASSERT_TRUE (device.plug());
+    EXPECT_TRUE (isPresent (path));
+    auto again = open (path);
+    ASSERT_NE (again, nullptr);
+    ASSERT_EQ (again->write (in, sizeof (in), 1000), IoResult::done);
+    EXPECT_EQ (again->read (in, sizeof (in), 1000), IoResult::done);
+}
+
+TEST_F (VirtualBus, TwoInterfacesOfOneDeviceAreBothEnumerated)
+{
+    sim::EchoDevice first (0x0011, 65, 0);
+    sim::EchoDevice second (0x0011, 65, 1);
+    ASSERT_TRUE (first.plug());
+    ASSERT_TRUE (second.plug());
+
+    int matches = 0;
+    for (const auto& info : enumerateInterfaces())
+        if (info.path.find (matchText (platform::vantVendorId, 0x0011)) != std::string::npos)
+            ++matches;
+    EXPECT_EQ (matches, 2);
+}
+
+TEST_F (VirtualBus, BadOrStaleEntriesAreAbsent)
+{
+    const auto& folder = bus.path();
+    auto write = [&] (const std::string& name, const std::string& text) {
+        std::ofstream (folder + "/" + name) << text;
+    };
+
+    // A socket that nobody listens on any more.
+    auto makeStaleSocket = [&] (const std::string& name) {
+        const int fd = ::socket (AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto path = folder + "/" + name;
+        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
+        ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        ::close (fd);
+    };
+
+    sim::EchoDevice good (0x0011);
+    ASSERT_TRUE (good.plug());
+    const std::string json = juce::JSON::toString (good.descriptor().toJson()).toStdString();
+
+    makeStaleSocket ("vid_2f3a&pid_0001.sock");
+    write ("vid_2f3a&pid_0001.json", json);
+
+    // Listening devices whose descriptors are wrong in each way.
+    struct Case
+    {
+        const char* what;
+        std::optional<std::string> descriptor;
+    };
+    const Case cases[] = {
+        { "missing", std::nullopt },
+        { "truncated", json.substr (0, json.size() / 2) },
+        { "not JSON", "\x01\x02 not json" },
+        { "lacks a field", juce::JSON::toString ([&] {
+              auto v = good.descriptor().toJson();
+              v.getDynamicObject()->removeProperty ("outputReportLength");
+              return v;
+          }()).toStdString() },
+        { "a field of the wrong type", juce::JSON::toString ([&] {
+              auto v = good.descriptor().toJson();
+              v.getDynamicObject()->setProperty ("productId", "seventeen");
+              return v;
+          }()).toStdString() },
+    };
+
+    std::vector<std::unique_ptr<sim::EchoDevice>> broken;
+    std::uint16_t pid = 0x0100;
+    for (const auto& c : cases)
+    {
+        broken.push_back (std::make_unique<sim::EchoDevice> (pid++));
+        ASSERT_TRUE (broken.back()->plug());
+        const auto jsonPath = folder + "/" + broken.back()->name() + ".json";
+        if (c.descriptor)
+            write (broken.back()->name() + ".json", *c.descriptor);
+        else
+            std::filesystem::remove (jsonPath);
+    }
+
+    const auto start = Clock::now();
+    const auto paths = presentPaths();
+    EXPECT_LT (msSince (start), 500);
+    ASSERT_EQ (paths.size(), 1u) << "only the good device is present";
+    EXPECT_EQ (paths.front(), pathOf (good));
+
+    for (const auto& device : broken)
+        EXPECT_EQ (open (pathOf (*device)), nullptr);
+}
+
+TEST_F (VirtualBus, DeviceFaultsShapeWhatTheHostReads)
+{
+    sim::EchoDevice device;
+    ASSERT_TRUE (device.plug());
+    auto handle = open (pathOf (device));
+    ASSERT_NE (handle, nullptr);
+    for (int i = 0; i < 100 && device.connectionCount() < 1; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    std::uint8_t in[65];
+    auto readId = [&] (int timeout) {
+        return handle->read (in, sizeof (in), timeout) == IoResult::done ? int (in[0]) * 256 + in[1] : -1;
+    };
+
+    device.sendInputReport (report (4, 1), *sim::Fault::parse ("drop"));
+    EXPECT_EQ (readId (100), -1);
+
+    device.sendInputReport (report (4, 2), *sim::Fault::parse ("duplicate"));
+    EXPECT_EQ (readId (500), 4 * 256 + 2);
+    EXPECT_EQ (readId (500), 4 * 256 + 2);
+
+    device.injectFault (*sim::Fault::parse ("stray:6"));
+    device.sendInputReport (report (4, 3));
+    EXPECT_EQ (readId (500), 6 * 256 + 0);
+    EXPECT_EQ (readId (500), 4 * 256 + 3);
+
+    const auto start = Clock::now();
+    device.sendInputReport (report (4, 4), *sim::Fault::parse ("delay:200"));
+    EXPECT_EQ (readId (1000), 4 * 256 + 4);
+    EXPECT_GE (msSince (start), 190);
+
+    for (const char* bad : { "", "explode", "delay:", "delay:x", "stray:300", "drop:1" })
+        EXPECT_FALSE (sim::Fault::parse (bad).has_value()) << bad;
+}
+
+TEST_F (VirtualBus, WatcherReportsArrivalAndRemovalOnceEachInOrder)
+{
+    std::mutex lock;
+    std::vector<std::pair<InterfaceWatcher::Change, std::string>> seen;
+    std::vector<long long> times;
+    auto start = Clock::now();
+
+    sim::EchoDevice device;
+    InterfaceWatcher watcher ([&] (InterfaceWatcher::Change change, const InterfaceInfo& info) {
+        std::lock_guard<std::mutex> guard (lock);
+        seen.emplace_back (change, info.path);
+        times.push_back (msSince (start));
+    });
+
+    auto waitForEvents = [&] (size_t count) {
+        for (int i = 0; i < 200; ++i)
+        {
+            {
+                std::lock_guard<std::mutex> guard (lock);
+                if (seen.size() >= count)
+                    return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    };
+
+    start = Clock::now();
+    ASSERT_TRUE (device.plug());
+    waitForEvents (1);
+    const auto unplugAt = Clock::now();
+    device.unplug();
+    waitForEvents (2);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300)); // nothing more may come
+
+    std::lock_guard<std::mutex> guard (lock);
+    ASSERT_EQ (seen.size(), 2u);
+    EXPECT_EQ (seen[0].first, InterfaceWatcher::Change::arrived);
+    EXPECT_EQ (seen[1].first, InterfaceWatcher::Change::removed);
+    EXPECT_EQ (seen[0].second, pathOf (device));
+    EXPECT_EQ (seen[1].second, pathOf (device));
+    EXPECT_LT (times[0], 500);
+    EXPECT_LT (times[1] - std::chrono::duration_cast<std::chrono::milliseconds> (unplugAt - start).count(), 500);
+}
