@@ -49,6 +49,7 @@ TEST (DevsimTool, RefusesUnknownOptionsAndFaults)
         juce::ChildProcess tool;
         ASSERT_TRUE (tool.start (juce::String (VANT_DEVSIM) + args));
         tool.readAllProcessOutput();
+        ASSERT_TRUE (tool.waitForProcessToFinish (5000));
         EXPECT_EQ (tool.getExitCode(), 2u) << args;
     }
 }
