@@ -13,6 +13,18 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libdbus\n";
 }
 
+// JUCE loads the X11 libraries itself and unloads them at shutdown, so what they keep is reported
+// from an unknown module that no suppression can name: programs with windows skip the leak check
+// (JUCE's own leak detector still watches its objects in debug builds).
+extern "C" const char* __asan_default_options()
+{
+#ifdef VANT_WINDOWED
+    return "detect_leaks=0";
+#else
+    return "";
+#endif
+}
+
 extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";

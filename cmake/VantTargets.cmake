@@ -1,9 +1,13 @@
 # Helpers shared by every folder of the build.
 
-# Every executable of a sanitized build gets the suppressions for the system libraries.
+# Every executable of a sanitized build gets the sanitizer defaults; WINDOWED marks one that opens
+# windows.
 function(vant_executable_defaults target)
+    cmake_parse_arguments(ARG "WINDOWED" "" "" ${ARGN})
     vant_warnings(${target})
-    if(VANT_SANITIZE)
+    if(VANT_SANITIZE AND ARG_WINDOWED)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaultsWindowed.cpp)
+    elseif(VANT_SANITIZE)
         target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
     endif()
 endfunction()
@@ -46,7 +50,11 @@ function(vant_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    vant_executable_defaults(${name})
+    if(ARG_DISPLAY)
+        vant_executable_defaults(${name} WINDOWED)
+    else()
+        vant_executable_defaults(${name})
+    endif()
     set(props)
     set(labels ${ARG_LABELS})
     if(ARG_DISPLAY)

@@ -1,0 +1,3 @@
+// The sanitizer defaults of a program that opens windows.
+#define VANT_WINDOWED 1
+#include "SanitizerDefaults.cpp"
