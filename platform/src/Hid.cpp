@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <unistd.h>
@@ -78,7 +79,7 @@ void setLastOpenError (std::string text)
     openError = std::move (text);
 }
 
-int waitForFd (int fd, short events, int timeoutMs)
+IoResult waitForFd (int fd, short events, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
@@ -89,13 +90,19 @@ int waitForFd (int fd, short events, int timeoutMs)
         pollfd pfd { fd, events, 0 };
         const int n = ::poll (&pfd, 1, static_cast<int> (std::max<long long> (0, left)));
 
+        // A device that went away fails at once, even with reports still queued.
         if (n > 0)
-            return pfd.revents;
+            return (pfd.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) != 0 ? IoResult::failed : IoResult::done;
         if (n == 0)
-            return 0;
+            return IoResult::timedOut;
         if (errno != EINTR)
-            return -1;
+            return IoResult::failed;
     }
+}
+
+int duplicateFd (int fd)
+{
+    return ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
 }
 } // namespace detail
 } // namespace platform::hid

@@ -6,9 +6,12 @@
 
 namespace platform::hid::detail
 {
-/** Waits until fd is ready for events or the time runs out, retrying on signals. Returns the poll
-    revents, 0 on time-out, -1 on error. */
-int waitForFd (int fd, short events, int timeoutMs);
+/** Waits until fd is ready for events or the time runs out, retrying on signals: done when it is
+    ready, failed when the other end is gone (hang-up or error), else timedOut. */
+IoResult waitForFd (int fd, short events, int timeoutMs);
+
+/** A second descriptor on the same open file, as a duplicated handle shares its connection. */
+int duplicateFd (int fd);
 
 void setLastOpenError (std::string text);
 

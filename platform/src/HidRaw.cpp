@@ -122,7 +122,7 @@ public:
 
     std::unique_ptr<Handle> duplicate() const override
     {
-        const int copy = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
+        const int copy = duplicateFd (fd);
         if (copy < 0)
             return nullptr;
         return std::make_unique<RawHandle> (copy, raw);
@@ -133,11 +133,8 @@ public:
         if (length == 0)
             return IoResult::failed;
 
-        const int ready = waitForFd (fd, POLLOUT, timeoutMs);
-        if (ready == 0)
-            return IoResult::timedOut;
-        if (ready < 0 || (ready & (POLLHUP | POLLERR)) != 0)
-            return IoResult::failed;
+        if (const auto ready = waitForFd (fd, POLLOUT, timeoutMs); ready != IoResult::done)
+            return ready;
 
         // hidraw takes the report id first, 0 for an interface without numbered reports, as Windows does.
         const auto written = ::write (fd, data, length);
@@ -151,11 +148,8 @@ public:
         if (length == 0)
             return IoResult::failed;
 
-        const int ready = waitForFd (fd, POLLIN, timeoutMs);
-        if (ready == 0)
-            return IoResult::timedOut;
-        if (ready < 0 || (ready & (POLLHUP | POLLERR)) != 0)
-            return IoResult::failed;
+        if (const auto ready = waitForFd (fd, POLLIN, timeoutMs); ready != IoResult::done)
+            return ready;
 
         // Unnumbered reports come without an id byte; give them the 0 that Windows puts first.
         const std::size_t offset = raw.numbered ? 0 : 1;

@@ -122,7 +122,7 @@ public:
 
     std::unique_ptr<Handle> duplicate() const override
     {
-        const int copy = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
+        const int copy = duplicateFd (fd);
         if (copy < 0)
             return nullptr;
         return std::make_unique<VirtualHandle> (copy, desc);
@@ -130,11 +130,8 @@ public:
 
     IoResult write (const std::uint8_t* data, std::size_t length, int timeoutMs) override
     {
-        const int ready = waitForFd (fd, POLLOUT, timeoutMs);
-        if (ready == 0)
-            return IoResult::timedOut;
-        if (ready < 0 || (ready & (POLLHUP | POLLERR)) != 0)
-            return IoResult::failed;
+        if (const auto ready = waitForFd (fd, POLLOUT, timeoutMs); ready != IoResult::done)
+            return ready;
 
         const auto sent = ::send (fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent == static_cast<ssize_t> (length))
@@ -144,13 +141,8 @@ public:
 
     IoResult read (std::uint8_t* buffer, std::size_t length, int timeoutMs, std::size_t* bytesRead) override
     {
-        const int ready = waitForFd (fd, POLLIN, timeoutMs);
-        if (ready == 0)
-            return IoResult::timedOut;
-
-        // A device that went away fails the read at once, even with reports still queued.
-        if (ready < 0 || (ready & (POLLHUP | POLLERR | POLLRDHUP)) != 0)
-            return IoResult::failed;
+        if (const auto ready = waitForFd (fd, POLLIN, timeoutMs); ready != IoResult::done)
+            return ready;
 
         const auto got = ::recv (fd, buffer, length, MSG_DONTWAIT | MSG_TRUNC);
         if (got <= 0)
