@@ -5,7 +5,7 @@ VANT_PACKAGES=(
     juce-modules-source
     libgtest-dev libgmock-dev
     xvfb xauth openbox x11-utils imagemagick
-    fonts-lato fonts-roboto-unhinted fonts-noto-cjk
+    fonts-lato fonts-roboto-unhinted fonts-noto-cjk fonts-dejavu-core fontconfig
     sox
 )
 

@@ -229,7 +229,7 @@ void VirtualHidDevice::sendInputReport (std::vector<std::uint8_t> report, const 
 
 void VirtualHidDevice::sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault)
 {
-    entries.push_back ({ millisecondsSinceStart(), false, report });
+    record (false, report);
 
     if (! fault)
         return deliver (report);
@@ -260,6 +260,14 @@ void VirtualHidDevice::deliver (const std::vector<std::uint8_t>& bytes)
     // Never wait for a slow host: a connection whose queue is full loses the report.
     for (int fd : connections)
         ::send (fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void VirtualHidDevice::record (bool fromHost, std::vector<std::uint8_t> bytes)
+{
+    // A long-running simulator keeps the latest reports only, so its memory stays bounded.
+    if (entries.size() >= maxLogEntries)
+        entries.erase (entries.begin(), entries.begin() + static_cast<std::ptrdiff_t> (maxLogEntries / 2));
+    entries.push_back ({ millisecondsSinceStart(), fromHost, std::move (bytes) });
 }
 
 void VirtualHidDevice::injectFault (const Fault& fault)
@@ -358,8 +366,7 @@ void VirtualHidDevice::serve()
                         // An unplug may have closed this connection since the poll.
                         if (std::find (connections.begin(), connections.end(), fds[i].fd) == connections.end())
                             continue;
-                        entries.push_back ({ millisecondsSinceStart(), true,
-                                             std::vector<std::uint8_t> (buffer.begin(), buffer.begin() + got) });
+                        record (true, std::vector<std::uint8_t> (buffer.begin(), buffer.begin() + got));
                     }
                     onOutputReport (buffer.data(), static_cast<std::size_t> (got));
                     continue;

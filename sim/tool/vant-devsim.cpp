@@ -4,6 +4,7 @@
 //
 // Commands on standard input: plug, unplug, dump, quit, fault SPEC, and the simulator's own.
 
+#include "sim/ConsoleSimulator.h"
 #include "sim/DevsimTool.h"
 #include "sim/EchoDevice.h"
 
@@ -22,6 +23,11 @@ struct Simulator
 
 const Simulator simulators[] = {
     { "echo", "", [] (const juce::StringArray&) { return std::make_unique<sim::EchoDevice>(); } },
+    { "console", "[0x0011|0x0019]", [] (const juce::StringArray& a) -> std::unique_ptr<sim::VirtualHidDevice> {
+          const auto id = a.isEmpty() || a[0].startsWith ("--") ? sim::ConsoleSimulator::normalProductId : a[0].getHexValue32();
+          if (id != sim::ConsoleSimulator::normalProductId && id != sim::ConsoleSimulator::alternateProductId)
+              return nullptr;
+          return std::make_unique<sim::ConsoleSimulator> ((std::uint16_t) id); } },
 };
 
 int usage()

@@ -109,6 +109,8 @@ public:
 
     int connectionCount() const;
 
+    /** The reports seen, oldest first; past maxLogEntries the older half is forgotten. */
+    static constexpr std::size_t maxLogEntries = 20000;
     std::vector<LogEntry> log() const;
     void clearLog();
     double millisecondsSinceStart() const;
@@ -149,6 +151,7 @@ private:
     void deliver (const std::vector<std::uint8_t>& bytes);
     void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault);
     void closeConnection (int fd);
+    void record (bool fromHost, std::vector<std::uint8_t> bytes);
     void wake();
     bool onDeviceThread() const;
     std::string socketPath() const;

@@ -1,0 +1,802 @@
+#include "sim/ConsoleSimulator.h"
+
+#include "platform/Hid.h"
+#include "platform/VendorId.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim
+{
+namespace
+{
+constexpr std::uint8_t commandReport = 5;
+constexpr std::uint8_t replyReport = 4;
+constexpr std::uint8_t infoQueryReport = 2;
+constexpr std::uint8_t infoReplyReport = 1;
+
+constexpr std::uint8_t modeWrite = 0;
+constexpr std::uint8_t targetVersion = 1;
+
+namespace Command
+{
+enum : std::uint8_t
+{
+    padColour = 0,
+    padPlayStyle = 1,
+    padName = 2,
+    padUpload = 3,
+    word4 = 4,
+    block5 = 5,
+    padSize = 7,
+    freeMemory = 8,
+    padAudioLength = 9,
+    lastBankIndex = 12,
+    contentChanged = 13,
+    padCrc = 14,
+    beginPadAudioRead = 15,
+    padFormat = 16,
+    bankName = 17,
+    command18 = 18,
+    clearBank = 19,
+    settingsSize = 20,
+    settingsTransfer = 21,
+    dateTime = 22,
+    cancelTransfer = 23
+};
+}
+
+std::string identityName (std::uint16_t productId, const std::string& serial)
+{
+    return platform::hid::matchText (platform::vantVendorId, productId) + "&halvex_" + serial;
+}
+
+DeviceDescriptor consoleDescriptor (std::uint16_t productId)
+{
+    DeviceDescriptor d;
+    d.vendorId = platform::vantVendorId;
+    d.productId = productId;
+    d.versionNumber = 0x0100;
+    d.inputReportLength = ConsoleSimulator::reportLength;
+    d.outputReportLength = ConsoleSimulator::reportLength;
+    d.manufacturer = "Vant";
+    d.product = "Halvex Pro";
+    return d;
+}
+
+std::uint32_t getU32 (const std::uint8_t* at)
+{
+    return (std::uint32_t) at[0] | ((std::uint32_t) at[1] << 8) | ((std::uint32_t) at[2] << 16)
+           | ((std::uint32_t) at[3] << 24);
+}
+
+void putU32 (std::uint8_t* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = (std::uint8_t) (value >> (8 * i));
+}
+
+// A name from a data block: its bytes up to the first NUL, of which the console keeps 16.
+std::string nameFromBlock (const std::uint8_t* block, std::size_t maxLength)
+{
+    std::size_t length = 0;
+
+    while (length < maxLength && block[length] != 0)
+        ++length;
+
+    return std::string ((const char*) block, std::min (length, ConsoleSimulator::maxNameBytes));
+}
+
+void putName (std::uint8_t* reply, const std::string& name)
+{
+    std::memcpy (reply, name.data(), std::min (name.size(), ConsoleSimulator::maxNameBytes));
+}
+
+bool inRange (int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+} // namespace
+
+bool ConsoleSimulator::Pad::operator== (const Pad& other) const
+{
+    return red == other.red && green == other.green && blue == other.blue && style == other.style
+           && name == other.name && soundSize == other.soundSize && checksum == other.checksum
+           && channels == other.channels && normalise == other.normalise;
+}
+
+ConsoleSimulator::ConsoleSimulator (std::uint16_t productId, const std::string& serial)
+    : VirtualHidDevice (identityName (productId, serial), consoleDescriptor (productId)),
+      serialText (serial),
+      currentProductId (productId),
+      settings (settingsBlockSize, 0)
+{
+    for (int bank = 0; bank < bankCount; ++bank)
+        bankNames[(size_t) bank] = "Bank " + std::to_string (bank + 1);
+}
+
+ConsoleSimulator::~ConsoleSimulator()
+{
+    unplug();
+}
+
+//==============================================================================
+void ConsoleSimulator::setProductId (std::uint16_t productId)
+{
+    const bool wasPlugged = isPlugged();
+
+    if (wasPlugged)
+        unplug();
+
+    {
+        const std::lock_guard<std::mutex> guard (stateLock);
+        currentProductId = productId;
+        awaitingData = false;
+    }
+
+    setIdentity (identityName (productId, serialText), consoleDescriptor (productId));
+
+    if (wasPlugged)
+        plug();
+}
+
+std::uint16_t ConsoleSimulator::productId() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return currentProductId;
+}
+
+ConsoleSimulator::Pad ConsoleSimulator::pad (int index) const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return pads[(size_t) (index & 0x3F)];
+}
+
+void ConsoleSimulator::setPad (int index, const Pad& newPad)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    auto& p = pads[(size_t) (index & 0x3F)];
+    p = newPad;
+    p.name.resize (std::min (p.name.size(), maxNameBytes));
+    changed = true;
+}
+
+std::string ConsoleSimulator::bankName (int bank) const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return bankNames[(size_t) (bank & 7)];
+}
+
+void ConsoleSimulator::setBankName (int bank, const std::string& name)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    bankNames[(size_t) (bank & 7)] = name.substr (0, maxNameBytes);
+    changed = true;
+}
+
+std::uint32_t ConsoleSimulator::freeMemory() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return freeBytes;
+}
+
+void ConsoleSimulator::setFreeMemory (std::uint32_t bytes)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    freeBytes = bytes;
+}
+
+std::uint8_t ConsoleSimulator::lastBankIndex() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return lastBank;
+}
+
+void ConsoleSimulator::setLastBankIndex (std::uint8_t index)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    lastBank = index;
+    changed = true;
+}
+
+bool ConsoleSimulator::contentChanged() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return changed;
+}
+
+void ConsoleSimulator::setContentChanged (bool isChanged)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    changed = isChanged;
+}
+
+std::vector<std::uint8_t> ConsoleSimulator::settingsBlock() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return settings;
+}
+
+void ConsoleSimulator::setSettingsBlock (const std::vector<std::uint8_t>& block)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    settings = block;
+}
+
+ConsoleSimulator::Clock ConsoleSimulator::clock() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return clockState;
+}
+
+void ConsoleSimulator::setFirmwareVersion (const std::array<std::uint8_t, 6>& newVersion)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    version = newVersion;
+    versionAnswered = true;
+}
+
+void ConsoleSimulator::setVersionAnswered (bool answered)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    versionAnswered = answered;
+}
+
+void ConsoleSimulator::dropReplies (int count)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    repliesToDrop = std::max (0, count);
+}
+
+void ConsoleSimulator::dropNextFinalReply()
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    dropFinalReply = true;
+}
+
+void ConsoleSimulator::setReplyDelay (int milliseconds)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    replyDelayMs = std::max (0, milliseconds);
+}
+
+void ConsoleSimulator::sendStrayBeforeNextReply (std::uint8_t reportId)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    strayReportId = reportId;
+}
+
+std::vector<ConsoleSimulator::CommandLogEntry> ConsoleSimulator::commandLog() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return commands;
+}
+
+void ConsoleSimulator::clearCommandLog()
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    commands.clear();
+}
+
+//==============================================================================
+void ConsoleSimulator::onOutputReport (const std::uint8_t* data, std::size_t length)
+{
+    if (length < 1 + (std::size_t) frameSize)
+        return;
+
+    const std::lock_guard<std::mutex> guard (stateLock);
+    const auto* payload = data + 1;
+
+    switch (data[0])
+    {
+        case commandReport:
+        {
+            // A frame always starts a new command, even while a data block is awaited: a host that
+            // lost an acknowledgement starts over with the frame.
+            if (getU32 (payload) == frameMagic)
+                handleFrame (payload);
+            else if (awaitingData)
+                handleDataBlock (payload);
+
+            break;
+        }
+
+        case infoQueryReport:
+            handleInfoQuery (payload);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
+{
+    logCommand (frame, false);
+    awaitingData = false;
+    std::uint8_t answer[frameSize] = {};
+
+    if (frame[5] == targetVersion)
+    {
+        if (! versionAnswered)
+            return;
+
+        std::memcpy (answer, version.data(), version.size());
+        reply (replyReport, answer, frameSize, false);
+        return;
+    }
+
+    if (frame[4] == modeWrite)
+    {
+        std::memcpy (pendingFrame.data(), frame, frameSize);
+        awaitingData = true;
+        reply (replyReport, frame, frameSize, false);
+        return;
+    }
+
+    answerRead (frame, answer);
+    reply (replyReport, answer, frameSize, false);
+}
+
+void ConsoleSimulator::handleDataBlock (const std::uint8_t* block)
+{
+    logCommand (block, true);
+    awaitingData = false;
+    applyWrite (pendingFrame.data(), block);
+    reply (replyReport, block, frameSize, true);
+}
+
+void ConsoleSimulator::answerRead (const std::uint8_t* frame, std::uint8_t* answer)
+{
+    const auto argument = frame[9];
+    const auto& p = pads[(size_t) (argument & 0x3F)];
+
+    switch (frame[8])
+    {
+        case Command::padColour:
+            answer[0] = p.red;
+            answer[1] = p.green;
+            answer[2] = p.blue;
+            break;
+
+        case Command::padPlayStyle:      answer[0] = p.style; break;
+        case Command::padName:           putName (answer, p.name); break;
+        case Command::padSize:           putU32 (answer, p.soundSize); break;
+        case Command::freeMemory:        putU32 (answer, freeBytes); break;
+        case Command::padAudioLength:    putU32 (answer, p.soundSize); break;
+        case Command::lastBankIndex:     answer[0] = lastBank; break;
+        case Command::padCrc:            putU32 (answer, p.checksum); break;
+        case Command::bankName:          putName (answer, bankNames[(size_t) (argument & 7)]); break;
+        case Command::settingsSize:      putU32 (answer, (std::uint32_t) settings.size()); break;
+
+        case Command::contentChanged:
+            answer[0] = changed ? 1 : 0;
+            changed = false;
+            break;
+
+        case Command::padFormat:
+            answer[0] = p.channels;
+            answer[1] = p.normalise ? 1 : 0;
+            break;
+
+        // Commands 4, 5, 15 and 21 answer with zeros; the streams that 15 and 21 start belong to
+        // the pad and settings transfers.
+        default:
+            break;
+    }
+}
+
+void ConsoleSimulator::applyWrite (const std::uint8_t* frame, const std::uint8_t* block)
+{
+    const auto argument = frame[9];
+    auto& p = pads[(size_t) (argument & 0x3F)];
+
+    switch (frame[8])
+    {
+        case Command::padColour:
+            p.red = block[0];
+            p.green = block[1];
+            p.blue = block[2];
+            break;
+
+        case Command::padPlayStyle:
+            p.style = block[0];
+            break;
+
+        case Command::padName:
+            p.name = nameFromBlock (block, frameSize);
+            break;
+
+        case Command::padUpload:
+        {
+            // Frame count, channel count and name describe the sound to come; all zero clears the pad.
+            const auto frames = getU32 (block);
+            p.channels = frame[10];
+            p.name = nameFromBlock (block + 4, 12);
+            p.soundSize = frames * p.channels * 2u;
+            p.checksum = 0;
+            p.normalise = false;
+            break;
+        }
+
+        case Command::bankName:
+            bankNames[(size_t) (argument & 7)] = nameFromBlock (block, frameSize);
+            break;
+
+        case Command::clearBank:
+            for (int i = 0; i < 8; ++i)
+                pads[(size_t) (((argument & 7) << 3) + i)] = Pad();
+            break;
+
+        case Command::dateTime:
+            clockState.set = true;
+            clockState.hour = block[0];
+            clockState.minute = block[1];
+            clockState.second = block[2];
+            clockState.day = block[3];
+            clockState.month = block[4];
+            clockState.year = block[5] | (block[6] << 8);
+            break;
+
+        // Commands 18, 21 and 23 change nothing here.
+        default:
+            break;
+    }
+}
+
+void ConsoleSimulator::handleInfoQuery (const std::uint8_t* query)
+{
+    if (query[0] != 'I')
+        return;
+
+    std::uint8_t answer[9] = { 'I', 'A' };
+    answer[2] = (std::uint8_t) ((version[4] << 4) | (version[5] & 0x0F));
+    answer[3] = version[3];
+    putU32 (answer + 4, infoWord);
+    reply (infoReplyReport, answer, sizeof (answer), false);
+}
+
+void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload, std::size_t length,
+                              bool isFinalReply)
+{
+    if (isFinalReply && dropFinalReply)
+    {
+        dropFinalReply = false;
+        return;
+    }
+
+    if (repliesToDrop > 0)
+    {
+        --repliesToDrop;
+        return;
+    }
+
+    if (strayReportId >= 0)
+    {
+        std::vector<std::uint8_t> stray (reportLength, 0);
+        stray[0] = (std::uint8_t) strayReportId;
+        strayReportId = -1;
+        sendInputReport (std::move (stray));
+    }
+
+    std::vector<std::uint8_t> report (reportLength, 0);
+    report[0] = reportId;
+    std::memcpy (report.data() + 1, payload, length);
+
+    if (replyDelayMs > 0)
+        sendInputReport (std::move (report), Fault { Fault::Kind::delay, replyDelayMs, 0 });
+    else
+        sendInputReport (std::move (report));
+}
+
+void ConsoleSimulator::logCommand (const std::uint8_t* payload, bool isDataBlock)
+{
+    CommandLogEntry entry;
+    entry.timeMs = millisecondsSinceStart();
+    entry.isDataBlock = isDataBlock;
+    std::memcpy (entry.bytes.data(), payload, frameSize);
+    commands.push_back (entry);
+}
+
+//==============================================================================
+juce::var ConsoleSimulator::consoleStateAsJson() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("productId", (int) currentProductId);
+
+    juce::Array<juce::var> versionBytes;
+    for (auto byte : version)
+        versionBytes.add ((int) byte);
+    object->setProperty ("version", versionBytes);
+    object->setProperty ("versionAnswered", versionAnswered);
+
+    juce::Array<juce::var> padList;
+    for (const auto& p : pads)
+    {
+        auto* padObject = new juce::DynamicObject();
+        padObject->setProperty ("colour", juce::Array<juce::var> { (int) p.red, (int) p.green, (int) p.blue });
+        padObject->setProperty ("style", (int) p.style);
+        padObject->setProperty ("name", juce::String::fromUTF8 (p.name.data(), (int) p.name.size()));
+        padObject->setProperty ("soundSize", (juce::int64) p.soundSize);
+        padObject->setProperty ("checksum", (juce::int64) p.checksum);
+        padObject->setProperty ("channels", (int) p.channels);
+        padObject->setProperty ("normalise", p.normalise);
+        padList.add (juce::var (padObject));
+    }
+    object->setProperty ("pads", padList);
+
+    juce::Array<juce::var> banks;
+    for (const auto& name : bankNames)
+        banks.add (juce::String::fromUTF8 (name.data(), (int) name.size()));
+    object->setProperty ("banks", banks);
+
+    object->setProperty ("freeMemory", (juce::int64) freeBytes);
+    object->setProperty ("lastBankIndex", (int) lastBank);
+    object->setProperty ("contentChanged", changed);
+    object->setProperty ("settings", juce::String::toHexString (settings.data(), (int) settings.size(), 0));
+
+    if (clockState.set)
+        object->setProperty ("clock", juce::String::formatted ("%04d-%02d-%02d %02d:%02d:%02d", clockState.year,
+                                                               clockState.month, clockState.day, clockState.hour,
+                                                               clockState.minute, clockState.second));
+    return juce::var (object);
+}
+
+void ConsoleSimulator::loadConsoleState (const juce::var& json)
+{
+    if (const auto* versionBytes = json["version"].getArray(); versionBytes != nullptr && versionBytes->size() == 6)
+        for (int i = 0; i < 6; ++i)
+            version[(size_t) i] = (std::uint8_t) (int) (*versionBytes)[i];
+
+    if (const auto* padList = json["pads"].getArray(); padList != nullptr)
+    {
+        for (int i = 0; i < std::min (padCount, padList->size()); ++i)
+        {
+            const auto& padJson = (*padList)[i];
+            auto& p = pads[(size_t) i];
+
+            if (const auto* colour = padJson["colour"].getArray(); colour != nullptr && colour->size() == 3)
+            {
+                p.red = (std::uint8_t) (int) (*colour)[0];
+                p.green = (std::uint8_t) (int) (*colour)[1];
+                p.blue = (std::uint8_t) (int) (*colour)[2];
+            }
+
+            p.style = (std::uint8_t) (int) padJson["style"];
+            p.name = padJson["name"].toString().toStdString().substr (0, maxNameBytes);
+            p.soundSize = (std::uint32_t) (juce::int64) padJson["soundSize"];
+            p.checksum = (std::uint32_t) (juce::int64) padJson["checksum"];
+            p.channels = (std::uint8_t) (int) padJson["channels"];
+            p.normalise = (bool) padJson["normalise"];
+        }
+    }
+
+    if (const auto* banks = json["banks"].getArray(); banks != nullptr)
+        for (int i = 0; i < std::min (bankCount, banks->size()); ++i)
+            bankNames[(size_t) i] = (*banks)[i].toString().toStdString().substr (0, maxNameBytes);
+
+    freeBytes = (std::uint32_t) (juce::int64) json["freeMemory"];
+    lastBank = (std::uint8_t) (int) json["lastBankIndex"];
+
+    juce::MemoryBlock block;
+    block.loadFromHexString (json["settings"].toString());
+    if (block.getSize() > 0)
+        settings.assign ((const std::uint8_t*) block.getData(), (const std::uint8_t*) block.getData() + block.getSize());
+}
+
+juce::var ConsoleSimulator::stateAsJson() const
+{
+    auto json = VirtualHidDevice::stateAsJson();
+    const std::lock_guard<std::mutex> guard (stateLock);
+    json.getDynamicObject()->setProperty ("console", consoleStateAsJson());
+
+    juce::Array<juce::var> log;
+    for (const auto& entry : commands)
+    {
+        auto* item = new juce::DynamicObject();
+        item->setProperty ("timeMs", entry.timeMs);
+        item->setProperty ("kind", entry.isDataBlock ? "data" : "frame");
+
+        if (! entry.isDataBlock)
+        {
+            item->setProperty ("mode", (int) entry.mode());
+            item->setProperty ("target", (int) entry.target());
+            item->setProperty ("command", (int) entry.command());
+            item->setProperty ("arguments", juce::Array<juce::var> { (int) entry.argument (0), (int) entry.argument (1),
+                                                                     (int) entry.argument (2) });
+        }
+
+        item->setProperty ("bytes", juce::String::toHexString (entry.bytes.data(), frameSize, 0));
+        log.add (juce::var (item));
+    }
+
+    json.getDynamicObject()->setProperty ("commands", log);
+    return json;
+}
+
+void ConsoleSimulator::saveState (const juce::File& folder) const
+{
+    juce::var json;
+    {
+        const std::lock_guard<std::mutex> guard (stateLock);
+        json = consoleStateAsJson();
+    }
+    folder.getChildFile ("console.json").replaceWithText (juce::JSON::toString (json));
+}
+
+void ConsoleSimulator::loadState (const juce::File& folder)
+{
+    const auto file = folder.getChildFile ("console.json");
+
+    if (! file.existsAsFile())
+        return;
+
+    const auto json = juce::JSON::parse (file);
+
+    if (! json.isObject())
+        return;
+
+    const auto savedProductId = (int) json["productId"];
+    {
+        const std::lock_guard<std::mutex> guard (stateLock);
+        loadConsoleState (json);
+    }
+
+    if (savedProductId == normalProductId || savedProductId == alternateProductId)
+        setProductId ((std::uint16_t) savedProductId);
+}
+
+//==============================================================================
+std::optional<juce::String> ConsoleSimulator::handleCommand (const juce::String& line)
+{
+    auto words = juce::StringArray::fromTokens (line, " ", "");
+    words.removeEmptyStrings();
+
+    if (words.size() == 2 && words[0] == "identity")
+    {
+        const auto id = words[1].getHexValue32();
+
+        if (id != normalProductId && id != alternateProductId)
+            return juce::String ("identity is 0x0011 or 0x0019");
+
+        setProductId ((std::uint16_t) id);
+        return juce::String ("ok");
+    }
+
+    if (words.size() >= 3 && words[0] == "set")
+        return handleSetCommand (words, line);
+
+    return VirtualHidDevice::handleCommand (line);
+}
+
+std::optional<juce::String> ConsoleSimulator::handleSetCommand (const juce::StringArray& words, const juce::String& line)
+{
+    const auto bad = juce::String ("bad value: ") + line;
+    const auto number = [] (const juce::String& word) { return (juce::int64) word.getLargeIntValue(); };
+    const auto isNumber = [] (const juce::String& word) { return word.isNotEmpty() && word.containsOnly ("0123456789"); };
+    // Names are the rest of the line after the given number of words, spaces included.
+    const auto restAfter = [&line] (int wordCount) {
+        auto rest = line.trimStart();
+        for (int i = 0; i < wordCount; ++i)
+            rest = rest.fromFirstOccurrenceOf (" ", false, false).trimStart();
+        return rest;
+    };
+
+    if (words[1] == "pad" && words.size() >= 4 && isNumber (words[2]) && inRange ((int) number (words[2]), 0, 63))
+    {
+        const int index = (int) number (words[2]);
+        auto p = pad (index);
+        const auto& field = words[3];
+
+        if (field == "name")
+            p.name = restAfter (4).toStdString();
+        else if (field == "colour" && words.size() == 7 && isNumber (words[4]) && isNumber (words[5]) && isNumber (words[6]))
+        {
+            p.red = (std::uint8_t) number (words[4]);
+            p.green = (std::uint8_t) number (words[5]);
+            p.blue = (std::uint8_t) number (words[6]);
+        }
+        else if (words.size() == 5 && isNumber (words[4]))
+        {
+            const auto value = number (words[4]);
+
+            if (field == "style" && inRange ((int) value, 0, 3))
+                p.style = (std::uint8_t) value;
+            else if (field == "size")
+                p.soundSize = (std::uint32_t) value;
+            else if (field == "crc")
+                p.checksum = (std::uint32_t) value;
+            else if (field == "channels" && inRange ((int) value, 0, 2))
+                p.channels = (std::uint8_t) value;
+            else if (field == "normalise")
+                p.normalise = value != 0;
+            else
+                return bad;
+        }
+        else
+            return bad;
+
+        setPad (index, p);
+        return juce::String ("ok");
+    }
+
+    if (words[1] == "bank" && words.size() >= 4 && words[3] == "name" && isNumber (words[2])
+        && inRange ((int) number (words[2]), 0, 7))
+    {
+        setBankName ((int) number (words[2]), restAfter (4).toStdString());
+        return juce::String ("ok");
+    }
+
+    if (words[1] == "version")
+    {
+        if (words[2] == "none")
+        {
+            setVersionAnswered (false);
+            return juce::String ("ok");
+        }
+
+        auto parts = juce::StringArray::fromTokens (words[2], ".", "");
+
+        if ((parts.size() != 3 && parts.size() != 6) || ! std::all_of (parts.begin(), parts.end(), isNumber))
+            return bad;
+
+        std::array<std::uint8_t, 6> bytes {};
+        for (int i = 0; i < parts.size(); ++i)
+            bytes[(size_t) i] = (std::uint8_t) number (parts[i]);
+
+        setFirmwareVersion (bytes);
+        return juce::String ("ok");
+    }
+
+    if (words[1] == "settings" && words.size() == 3)
+    {
+        juce::MemoryBlock block;
+        block.loadFromHexString (words[2]);
+
+        if (block.getSize() == 0)
+            return bad;
+
+        setSettingsBlock (std::vector<std::uint8_t> ((const std::uint8_t*) block.getData(),
+                                                     (const std::uint8_t*) block.getData() + block.getSize()));
+        return juce::String ("ok");
+    }
+
+    if (words.size() == 3 && isNumber (words[2]))
+    {
+        const auto value = number (words[2]);
+
+        if (words[1] == "free")
+            setFreeMemory ((std::uint32_t) value);
+        else if (words[1] == "lastbank" && inRange ((int) value, 0, 7))
+            setLastBankIndex ((std::uint8_t) value);
+        else if (words[1] == "changed")
+            setContentChanged (value != 0);
+        else
+            return bad;
+
+        return juce::String ("ok");
+    }
+
+    return bad;
+}
+
+bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
+{
+    const auto kind = spec.upToFirstOccurrenceOf (":", false, false).trim();
+    const auto argument = spec.fromFirstOccurrenceOf (":", false, false).trim();
+    const bool numeric = argument.isNotEmpty() && argument.containsOnly ("0123456789");
+
+    if (kind == "drop-replies" && numeric)
+        dropReplies (argument.getIntValue());
+    else if (kind == "drop-final" && argument.isEmpty())
+        dropNextFinalReply();
+    else if (kind == "reply-delay" && numeric)
+        setReplyDelay (argument.getIntValue());
+    else if (kind == "no-version" && argument.isEmpty())
+        setVersionAnswered (false);
+    else
+        return VirtualHidDevice::applyFaultSpec (spec);
+
+    return true;
+}
+} // namespace sim

@@ -1,0 +1,91 @@
+#include "device/DeviceManager.h"
+
+JUCE_IMPLEMENT_SINGLETON (DeviceManager)
+
+DeviceManager::DeviceManager()
+    : device (std::make_unique<MixdeckDevice>())
+{
+}
+
+DeviceManager::~DeviceManager()
+{
+    stopThread();
+    thread.reset();
+    listeners.clear();
+    listenerCount = 0;
+    cancelPendingUpdate();
+    clearSingletonInstance();
+}
+
+void DeviceManager::startThread()
+{
+    stopThread();
+    state = stateWatching;
+    thread = std::make_unique<HidDeviceThread> (*this, *device, &progress);
+    thread->startThread();
+}
+
+void DeviceManager::stopThread()
+{
+    if (thread == nullptr)
+        return;
+
+    // The thread cannot wait for itself to end.
+    jassert (juce::Thread::getCurrentThreadId() != thread->getThreadId());
+
+    if (thread->stopThread (HidDeviceThread::stopTimeoutMs))
+    {
+        thread.reset();
+        deviceName.clear();
+    }
+}
+
+void DeviceManager::addListener (DeviceManagerListener* listener)
+{
+    if (! listeners.contains (listener))
+    {
+        listeners.add (listener);
+        ++listenerCount;
+    }
+}
+
+void DeviceManager::removeListener (DeviceManagerListener* listener)
+{
+    if (listeners.contains (listener))
+    {
+        listeners.remove (listener);
+        --listenerCount;
+    }
+}
+
+void DeviceManager::updateFinished (bool succeeded)
+{
+    success = succeeded;
+
+    if (listenerCount > 0)
+        triggerAsyncUpdate();
+}
+
+void DeviceManager::connectionChanged (bool isConnected)
+{
+    connected = isConnected;
+
+    if (listenerCount > 0)
+        triggerAsyncUpdate();
+}
+
+void DeviceManager::handleAsyncUpdate()
+{
+    if (state == stateWatching)
+    {
+        // juce::ListenerList calls the last registered listener first and copes with a listener
+        // that removes itself during the call.
+        const auto name = deviceName;
+        const bool isConnected = connected;
+        listeners.call ([&] (DeviceManagerListener& l) { l.deviceConnectionChanged (name, isConnected); });
+    }
+    else
+    {
+        stopThread();
+    }
+}

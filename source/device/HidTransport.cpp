@@ -1,0 +1,305 @@
+#include "device/HidTransport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+constexpr int reportBufferSize = 65536;
+constexpr int ioTimeoutMs = 2000;
+
+// Waits are cut into slices so that a thread asked to exit gives up within one slice instead of
+// sitting out the whole 2000 ms.
+constexpr int ioSliceMs = 25;
+
+// Reports are staged per thread, so neither writing nor reading allocates and exchanges on
+// different threads never share a buffer.
+thread_local std::array<std::uint8_t, reportBufferSize> writeBuffer;
+thread_local std::array<std::uint8_t, reportBufferSize> readBuffer;
+
+// A write that could not go out at once, waiting for waitForOverlappedIo on the same thread.
+thread_local int pendingWriteLength = 0;
+
+std::mutex& openListLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<HidDeviceRecord>& openList()
+{
+    static std::vector<HidDeviceRecord> list;
+    return list;
+}
+
+std::string lowerCased (std::string text)
+{
+    std::transform (text.begin(), text.end(), text.begin(),
+                    [] (unsigned char c) { return (char) std::tolower (c); });
+    return text;
+}
+
+// The 2000 ms of one read or write, handed out in slices.
+class IoDeadline
+{
+public:
+    int sliceMs() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now());
+        return (int) std::max<long long> (0, std::min<long long> (ioSliceMs, left.count()));
+    }
+
+private:
+    const std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now()
+                                                      + std::chrono::milliseconds (ioTimeoutMs);
+};
+
+bool shouldGiveUp()
+{
+    return juce::Thread::currentThreadShouldExit();
+}
+} // namespace
+
+int openHidDevice (const std::string& matchText, HidDeviceRecord& record, bool open)
+{
+    const std::lock_guard<std::mutex> guard (openListLock());
+    auto& list = openList();
+
+    // Opening rebuilds the list from scratch; the previous entries' order is restored at the end.
+    std::vector<std::string> rememberedPaths;
+
+    if (open)
+    {
+        for (auto& entry : list)
+            rememberedPaths.push_back (entry.path);
+
+        list.clear();
+    }
+
+    int result = hidNoMatch;
+    HidDeviceRecord candidate;
+    bool haveCandidate = false;
+
+    for (auto& info : platform::hid::enumerateInterfaces())
+    {
+        if (lowerCased (info.path).find (matchText) == std::string::npos)
+            continue;
+
+        if (info.path == record.path)
+        {
+            result = hidRecordMatches;
+
+            if (open)
+                list.push_back (record);
+
+            continue;
+        }
+
+        if (! open)
+        {
+            if (result != hidRecordMatches)
+                result = hidOtherMatch;
+
+            continue;
+        }
+
+        auto handle = platform::hid::open (info.path);
+
+        if (handle == nullptr)
+            continue;
+
+        HidDeviceRecord working;
+        working.path = info.path;
+        working.outputReportLength = handle->info().outputReportLength;
+        working.inputReportLength = handle->info().inputReportLength;
+        working.handle = std::move (handle);
+        debugPrint ("report size %d", working.outputReportLength);
+
+        list.push_back (working);
+
+        if (! haveCandidate)
+        {
+            candidate = working;
+            haveCandidate = true;
+        }
+
+        if (result != hidRecordMatches)
+            result = hidOtherMatch;
+    }
+
+    if (! open)
+        return result;
+
+    for (auto path = rememberedPaths.rbegin(); path != rememberedPaths.rend(); ++path)
+    {
+        auto found = std::find_if (list.begin(), list.end(),
+                                   [&] (const HidDeviceRecord& entry) { return entry.path == *path; });
+
+        if (found != list.end())
+            std::rotate (list.begin(), found, found + 1);
+    }
+
+    if (result != hidRecordMatches)
+    {
+        if (haveCandidate)
+        {
+            record = candidate;
+        }
+        else
+        {
+            record.close();
+        }
+    }
+
+    return result;
+}
+
+int openHidDevice (std::uint16_t vendorId, std::uint16_t productId, HidDeviceRecord& record, bool open)
+{
+    return openHidDevice (platform::hid::matchText (vendorId, productId), record, open);
+}
+
+std::vector<OpenHidDeviceEntry> listOpenHidDevices()
+{
+    const std::lock_guard<std::mutex> guard (openListLock());
+    std::vector<OpenHidDeviceEntry> entries;
+
+    for (auto& record : openList())
+        entries.push_back ({ record.getPath(), record.getHandle() });
+
+    return entries;
+}
+
+void closeAllHidDevices()
+{
+    const std::lock_guard<std::mutex> guard (openListLock());
+    openList().clear();
+}
+
+void closeHidDevice (const platform::hid::Handle* handle)
+{
+    const std::lock_guard<std::mutex> guard (openListLock());
+    auto& list = openList();
+
+    auto found = std::find_if (list.begin(), list.end(),
+                               [handle] (const HidDeviceRecord& entry) { return entry.getHandle() == handle; });
+
+    if (found != list.end())
+        list.erase (found);
+}
+
+bool writeReport (HidDeviceRecord& record, std::uint8_t reportId, const std::uint8_t* payload,
+                  std::uint16_t length)
+{
+    pendingWriteLength = 0;
+
+    if (record.outputReportLength <= 0 || record.handle == nullptr)
+        return false;
+
+    const int reportLength = std::min (record.outputReportLength, reportBufferSize);
+    const int payloadBytes = std::min ((int) length, reportLength - 1);
+
+    writeBuffer[0] = reportId;
+    std::memcpy (writeBuffer.data() + 1, payload, (size_t) payloadBytes);
+    std::memset (writeBuffer.data() + 1 + payloadBytes, 0, (size_t) (reportLength - 1 - payloadBytes));
+
+    switch (record.handle->write (writeBuffer.data(), (size_t) reportLength, 0))
+    {
+        case platform::hid::IoResult::done:
+            return true;
+
+        case platform::hid::IoResult::timedOut:
+            pendingWriteLength = reportLength;
+            break;
+
+        case platform::hid::IoResult::failed:
+            record.connectionLost = true;
+            break;
+    }
+
+    return waitForOverlappedIo (record);
+}
+
+bool waitForOverlappedIo (HidDeviceRecord& record)
+{
+    const int length = pendingWriteLength;
+    pendingWriteLength = 0;
+
+    if (length == 0 || record.handle == nullptr)
+        return false;
+
+    for (IoDeadline deadline; deadline.sliceMs() > 0 && ! shouldGiveUp();)
+    {
+        switch (record.handle->write (writeBuffer.data(), (size_t) length, deadline.sliceMs()))
+        {
+            case platform::hid::IoResult::done:
+                return true;
+
+            case platform::hid::IoResult::timedOut:
+                break;
+
+            case platform::hid::IoResult::failed:
+                record.connectionLost = true;
+                return false;
+        }
+    }
+
+    return false;
+}
+
+bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId)
+{
+    if (record.handle == nullptr)
+        return false;
+
+    // An interface whose capabilities are unknown is read at the length the caller needs.
+    const int reportLength = std::min (record.inputReportLength > 0 ? record.inputReportLength : length + 1,
+                                       reportBufferSize);
+
+    for (IoDeadline deadline; deadline.sliceMs() > 0 && ! shouldGiveUp();)
+    {
+        std::size_t received = 0;
+
+        switch (record.handle->read (readBuffer.data(), (size_t) reportLength, deadline.sliceMs(), &received))
+        {
+            case platform::hid::IoResult::done:
+            {
+                if (received == 0)
+                    return false;
+
+                // A short report leaves the rest of out zero rather than stale.
+                const auto available = std::min ((std::size_t) length, received - 1);
+                reportId = readBuffer[0];
+                std::memcpy (out, readBuffer.data() + 1, available);
+                std::memset (out + available, 0, length - available);
+                return true;
+            }
+
+            case platform::hid::IoResult::timedOut:
+                break;
+
+            case platform::hid::IoResult::failed:
+                record.connectionLost = true;
+                return false;
+        }
+    }
+
+    return false;
+}
+
+void debugPrint (const char* format, ...)
+{
+    char text[208];
+    va_list args;
+    va_start (args, format);
+    std::vsnprintf (text, sizeof (text), format, args);
+    va_end (args);
+}

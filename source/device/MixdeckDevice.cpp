@@ -1,0 +1,609 @@
+#include "device/MixdeckDevice.h"
+
+#include "device/HidTransport.h"
+#include "platform/VendorId.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+constexpr int replyTimeoutMs = 4999;
+constexpr int attempts = 3;
+constexpr int uploadNameBytes = 12;
+
+// Console exchanges block for seconds: they belong on a worker thread.
+void assertNotOnMessageThread()
+{
+    jassert (! juce::MessageManager::existsAndIsCurrentThread());
+}
+
+void putU16 (std::uint8_t* at, std::uint16_t value)
+{
+    at[0] = (std::uint8_t) (value & 0xFF);
+    at[1] = (std::uint8_t) (value >> 8);
+}
+
+void putU32 (std::uint8_t* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = (std::uint8_t) (value >> (8 * i));
+}
+
+std::uint32_t getU32 (const std::uint8_t* at)
+{
+    return (std::uint32_t) at[0] | ((std::uint32_t) at[1] << 8) | ((std::uint32_t) at[2] << 16)
+           | ((std::uint32_t) at[3] << 24);
+}
+
+// The UTF-8 bytes of text, at most maxBytes of them, never ending inside a character.
+size_t copyUtf8Cut (const juce::String& text, std::uint8_t* destination, size_t maxBytes)
+{
+    const auto utf8 = text.toUTF8();
+    size_t length = std::strlen (utf8.getAddress());
+
+    if (length > maxBytes)
+    {
+        length = maxBytes;
+
+        while (length > 0 && (((std::uint8_t) utf8.getAddress()[length]) & 0xC0) == 0x80)
+            --length;
+    }
+
+    std::memcpy (destination, utf8.getAddress(), length);
+    return length;
+}
+
+// Takes the device lock for the connection thread without letting it hang there once it is asked
+// to stop: past graceMs of a stop request it gives up.
+bool enterLockUnlessStopping (const juce::CriticalSection& lock, int graceMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (! lock.tryEnter())
+    {
+        if (juce::Thread::currentThreadShouldExit()
+            && (int) (juce::Time::getMillisecondCounter() - start) >= graceMs)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+// Releases a lock taken by enterLockUnlessStopping.
+struct LockHeld
+{
+    const juce::CriticalSection& lock;
+    ~LockHeld() { lock.exit(); }
+};
+} // namespace
+
+MixdeckDevice::MixdeckDevice()
+    : vendorId (platform::vantVendorId)
+{
+    resetVersion();
+}
+
+MixdeckDevice::~MixdeckDevice()
+{
+    record.close();
+    closeAllHidDevices();
+}
+
+bool MixdeckDevice::isOpen() const
+{
+    return recordOpen;
+}
+
+std::array<std::uint8_t, 3> MixdeckDevice::getExtraVersion() const noexcept
+{
+    return { extraVersion[0], extraVersion[1], extraVersion[2] };
+}
+
+bool MixdeckDevice::isVersionMissing() const noexcept
+{
+    return major == 0xFF && minor == 0xFF && patch == 0xFF;
+}
+
+//==============================================================================
+bool MixdeckDevice::writeCommandReport (const std::uint8_t* frame)
+{
+    const juce::ScopedLock sl (lock);
+    return writeReport (record, commandReportId, frame, frameSize);
+}
+
+bool MixdeckDevice::writeBulkReport (const std::uint8_t* block)
+{
+    const juce::ScopedLock sl (lock);
+    return writeReport (record, bulkOutReportId, block, bulkSize);
+}
+
+bool MixdeckDevice::writeInfoReport (const std::uint8_t* query)
+{
+    const juce::ScopedLock sl (lock);
+    return writeReport (record, infoOutReportId, query, infoSize);
+}
+
+bool MixdeckDevice::writeBlock (const std::uint8_t* block)
+{
+    assertNotOnMessageThread();
+
+    if (! writeBulkReport (block))
+    {
+        debugPrint ("Write failed");
+        return false;
+    }
+
+    Frame acknowledgement;
+    AwaitHidReport4 (acknowledgement.data());
+    return true;
+}
+
+bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport accept, const char* failureText)
+{
+    assertNotOnMessageThread();
+
+    // Streams that continue after their starting command has released the lock still take it for
+    // each report, so the record and the receive buffer are never used by two threads at once.
+    const juce::ScopedLock sl (lock);
+    const auto start = std::chrono::steady_clock::now();
+
+    // A closed or lost connection, or a thread asked to stop, ends the wait at once instead of
+    // spinning on failing reads until the deadline.
+    while (record.isOpen() && ! record.isConnectionLost() && ! juce::Thread::currentThreadShouldExit()
+           && std::chrono::steady_clock::now() - start <= std::chrono::milliseconds (replyTimeoutMs))
+    {
+        std::memset (receiveBuffer, 0, sizeof (receiveBuffer));
+        std::uint8_t reportId = 0;
+
+        if (readReport (record, receiveBuffer, (std::uint16_t) length, reportId) && accept (reportId, receiveBuffer))
+        {
+            if (out != nullptr)
+                std::memcpy (out, receiveBuffer, (size_t) length);
+
+            return true;
+        }
+    }
+
+    if (out != nullptr)
+        std::memset (out, 0, (size_t) length);
+
+    debugPrint ("%s", failureText);
+    return false;
+}
+
+bool MixdeckDevice::AwaitHidReport4 (std::uint8_t* out)
+{
+    return awaitReport (out, frameSize, [] (std::uint8_t id, const std::uint8_t*) { return id == replyReportId; },
+                        "AwaitHidReport4 failed");
+}
+
+bool MixdeckDevice::AwaitHidReport3 (std::uint8_t* out)
+{
+    return awaitReport (out, bulkSize, [] (std::uint8_t id, const std::uint8_t*) { return id == bulkInReportId; },
+                        "AwaitHidReport3 failed");
+}
+
+bool MixdeckDevice::AwaitHidReport1()
+{
+    return awaitReport (nullptr, infoSize, [] (std::uint8_t, const std::uint8_t* payload) { return payload[0] == 'I'; },
+                        "AwaitHidReport1 failed");
+}
+
+bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::uint16_t count,
+                                 const std::array<std::uint8_t, 4>& args, Frame& data)
+{
+    assertNotOnMessageThread();
+
+    // A write resends the caller's block on every attempt, and the final reply overwrites data.
+    const Frame block = data;
+
+    Frame frame {};
+    putU32 (frame.data(), frameMagic);
+    frame[4] = mode;
+    frame[5] = target;
+    putU16 (frame.data() + 6, count);
+    std::memcpy (frame.data() + 8, args.data(), args.size());
+
+    for (int attempt = 0; attempt < attempts && ! juce::Thread::currentThreadShouldExit(); ++attempt)
+    {
+        if (! writeCommandReport (frame.data()))
+            continue;
+
+        if (mode == modeRead)
+        {
+            if (AwaitHidReport4 (data.data()))
+                return true;
+
+            continue;
+        }
+
+        Frame acknowledgement;
+
+        if (AwaitHidReport4 (acknowledgement.data()) && writeCommandReport (block.data())
+            && AwaitHidReport4 (data.data()))
+            return true;
+    }
+
+    data.fill (0);
+    return false;
+}
+
+//==============================================================================
+bool MixdeckDevice::runCommand (std::uint8_t mode, const std::array<std::uint8_t, 4>& args, Frame& data)
+{
+    assertNotOnMessageThread();
+    const juce::ScopedLock sl (lock);
+
+    if (! record.isOpen())
+    {
+        data.fill (0);
+        return false;
+    }
+
+    return sendCommand (mode, targetConsole, 1, args, data);
+}
+
+bool MixdeckDevice::runCommand (std::uint8_t mode, MixdeckCommandId command, std::uint8_t argument, Frame& data)
+{
+    return runCommand (mode, { (std::uint8_t) command, argument, 0, 0 }, data);
+}
+
+bool MixdeckDevice::readName (MixdeckCommandId command, std::uint8_t index, juce::String& name)
+{
+    Frame reply {};
+
+    if (! runCommand (modeRead, command, index, reply))
+        return false;
+
+    size_t length = 0;
+
+    while (length < (size_t) maxNameBytesRead && reply[length] != 0)
+        ++length;
+
+    name = juce::String::fromUTF8 ((const char*) reply.data(), (int) length);
+    return true;
+}
+
+bool MixdeckDevice::writeName (MixdeckCommandId command, std::uint8_t index, const juce::String& name)
+{
+    Frame block {};
+    copyUtf8Cut (name, block.data(), (size_t) maxNameBytesToWrite);
+    return runCommand (modeWrite, command, index, block);
+}
+
+bool MixdeckDevice::writeZeroBlock (MixdeckCommandId command, std::uint8_t argument)
+{
+    Frame block {};
+    return runCommand (modeWrite, command, argument, block);
+}
+
+bool MixdeckDevice::getPadColour (std::uint8_t pad, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue)
+{
+    Frame reply {};
+
+    if (! runCommand (modeRead, MixdeckCommandId::PadColour, pad, reply))
+        return false;
+
+    red = reply[0];
+    green = reply[1];
+    blue = reply[2];
+    return true;
+}
+
+bool MixdeckDevice::setPadColour (std::uint8_t pad, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    Frame block {};
+    block[0] = red;
+    block[1] = green;
+    block[2] = blue;
+    return runCommand (modeWrite, MixdeckCommandId::PadColour, pad, block);
+}
+
+bool MixdeckDevice::getPadPlayStyle (std::uint8_t pad, std::uint8_t& style)
+{
+    Frame reply {};
+
+    if (! runCommand (modeRead, MixdeckCommandId::PadPlayStyle, pad, reply))
+        return false;
+
+    style = reply[0];
+    return true;
+}
+
+bool MixdeckDevice::setPadPlayStyle (std::uint8_t pad, std::uint8_t style)
+{
+    debugPrint (" set pad mode - %d", style);
+    Frame block {};
+    block[0] = style;
+    return runCommand (modeWrite, MixdeckCommandId::PadPlayStyle, pad, block);
+}
+
+bool MixdeckDevice::getPadName (std::uint8_t pad, juce::String& name)
+{
+    return readName (MixdeckCommandId::PadName, pad, name);
+}
+
+bool MixdeckDevice::setPadName (std::uint8_t pad, const juce::String& name)
+{
+    debugPrint (" set pad name - %s", name.toRawUTF8());
+    return writeName (MixdeckCommandId::PadName, pad, name);
+}
+
+bool MixdeckDevice::beginPadUpload (std::uint8_t pad, std::uint8_t channelCount, std::uint32_t frameCount,
+                                    const juce::String& name)
+{
+    Frame block {};
+    putU32 (block.data(), frameCount);
+    copyUtf8Cut (name, block.data() + 4, uploadNameBytes);
+    return runCommand (modeWrite, { (std::uint8_t) MixdeckCommandId::PadUpload, pad, channelCount, 0 }, block);
+}
+
+bool MixdeckDevice::readWord4 (std::uint16_t& value)
+{
+    Frame reply {};
+
+    if (! runCommand (modeRead, MixdeckCommandId::Word4, 0, reply))
+        return false;
+
+    value = (std::uint16_t) (reply[0] | (reply[1] << 8));
+    return true;
+}
+
+bool MixdeckDevice::readBlock5 (std::uint16_t index, Frame& block)
+{
+    std::array<std::uint8_t, 4> args { (std::uint8_t) MixdeckCommandId::Block5, 0, 0, 0 };
+    putU16 (args.data() + 2, index);
+    block.fill (0);
+    return runCommand (modeRead, args, block);
+}
+
+std::uint32_t MixdeckDevice::getPadSize (std::uint8_t pad)
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::PadSize, pad, reply) ? getU32 (reply.data()) : 0;
+}
+
+std::uint32_t MixdeckDevice::getFreeMemory()
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::FreeMemory, 0, reply) ? getU32 (reply.data()) : 0;
+}
+
+bool MixdeckDevice::getPadAudioLength (std::uint8_t pad, std::uint32_t& length)
+{
+    Frame reply {};
+
+    if (! runCommand (modeRead, MixdeckCommandId::PadAudioLength, pad, reply))
+        return false;
+
+    length = getU32 (reply.data());
+    return true;
+}
+
+std::uint8_t MixdeckDevice::getLastBankIndex()
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::LastBankIndex, 0, reply) ? reply[0] : 0;
+}
+
+bool MixdeckDevice::getContentChanged()
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::ContentChanged, 0, reply) && reply[0] != 0;
+}
+
+std::uint32_t MixdeckDevice::getPadCrc (std::uint8_t pad)
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::PadCrc, pad, reply) ? getU32 (reply.data()) : 0;
+}
+
+bool MixdeckDevice::beginPadAudioRead()
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::BeginPadAudioRead, 0, reply);
+}
+
+std::uint8_t MixdeckDevice::getPadChannels (std::uint8_t pad)
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::PadFormat, pad, reply) ? reply[0] : 0;
+}
+
+bool MixdeckDevice::getPadNormalise (std::uint8_t pad)
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::PadFormat, pad, reply) && reply[1] != 0;
+}
+
+bool MixdeckDevice::getBankName (std::uint8_t bank, juce::String& name)
+{
+    return readName (MixdeckCommandId::BankName, bank, name);
+}
+
+bool MixdeckDevice::setBankName (std::uint8_t bank, const juce::String& name)
+{
+    debugPrint (" set bank name - %s", name.toRawUTF8());
+    return writeName (MixdeckCommandId::BankName, bank, name);
+}
+
+bool MixdeckDevice::command18()
+{
+    return writeZeroBlock (MixdeckCommandId::Command18, 0);
+}
+
+bool MixdeckDevice::clearBank (std::uint8_t bank)
+{
+    return writeZeroBlock (MixdeckCommandId::ClearBank, bank);
+}
+
+bool MixdeckDevice::getSettingsSize (std::uint32_t& size)
+{
+    Frame reply {};
+
+    if (! runCommand (modeRead, MixdeckCommandId::SettingsSize, 0, reply))
+        return false;
+
+    size = getU32 (reply.data());
+    return true;
+}
+
+bool MixdeckDevice::beginSettingsDownload()
+{
+    Frame reply {};
+    return runCommand (modeRead, MixdeckCommandId::SettingsTransfer, 0, reply);
+}
+
+bool MixdeckDevice::beginSettingsUpload()
+{
+    return writeZeroBlock (MixdeckCommandId::SettingsTransfer, 0);
+}
+
+bool MixdeckDevice::setDateTime()
+{
+    const auto now = std::time (nullptr);
+    std::tm local {};
+    localtime_r (&now, &local);
+    return setDateTime (local);
+}
+
+bool MixdeckDevice::setDateTime (const std::tm& localTime)
+{
+    Frame block {};
+    block[0] = (std::uint8_t) localTime.tm_hour;
+    block[1] = (std::uint8_t) localTime.tm_min;
+    block[2] = (std::uint8_t) localTime.tm_sec;
+    block[3] = (std::uint8_t) localTime.tm_mday;
+    block[4] = (std::uint8_t) (localTime.tm_mon + 1);
+    putU16 (block.data() + 5, (std::uint16_t) (localTime.tm_year + 1900));
+    return runCommand (modeWrite, MixdeckCommandId::DateTime, 0, block);
+}
+
+bool MixdeckDevice::cancelTransfer()
+{
+    return writeZeroBlock (MixdeckCommandId::CancelTransfer, 0);
+}
+
+bool MixdeckDevice::queryInfo()
+{
+    assertNotOnMessageThread();
+    const juce::ScopedLock sl (lock);
+
+    if (! record.isOpen())
+        return false;
+
+    const std::uint8_t query[infoSize] = { 'I' };
+
+    if (! writeInfoReport (query) || ! AwaitHidReport1())
+        return false;
+
+    if (receiveBuffer[1] == 'A')
+    {
+        extraVersion[0] = receiveBuffer[3];
+        extraVersion[1] = (std::uint8_t) (receiveBuffer[2] >> 4);
+        extraVersion[2] = (std::uint8_t) (receiveBuffer[2] & 0x0F);
+    }
+
+    infoWord = getU32 (receiveBuffer + 4);
+    return true;
+}
+
+//==============================================================================
+bool MixdeckDevice::isDevicePresent()
+{
+    // Only the connection thread changes the record's path, so probing needs no lock; closing the
+    // record does, so that it never pulls the handle from under a running exchange.
+    std::uint16_t found = 0;
+
+    for (auto id : { productId, alternateProductId })
+    {
+        if (openHidDevice (vendorId, id, record, false) != hidNoMatch)
+        {
+            found = id;
+            break;
+        }
+    }
+
+    if (found == 0 && enterLockUnlessStopping (lock, 0))
+    {
+        const LockHeld held { lock };
+        record.close();
+        recordOpen = false;
+    }
+
+    alternateIdentity = (found == alternateProductId);
+    return found != 0;
+}
+
+bool MixdeckDevice::connectDevice()
+{
+    assertNotOnMessageThread();
+
+    if (! enterLockUnlessStopping (lock, 0))
+        return false;
+
+    const LockHeld held { lock };
+
+    if (! record.isOpen())
+    {
+        resetVersion();
+
+        openHidDevice (vendorId, productId, record, true);
+
+        if (! record.isOpen())
+            openHidDevice (vendorId, alternateProductId, record, true);
+
+        recordOpen = record.isOpen();
+
+        if (! record.isOpen())
+            return false;
+    }
+
+    resetVersion();
+    Frame reply {};
+
+    if (! sendCommand (modeRead, targetVersion, 0, { 0, 0, 0, 0 }, reply))
+        return false;
+
+    major = reply[0];
+    minor = reply[1];
+    patch = reply[2];
+
+    for (int i = 0; i < 3; ++i)
+        extraVersion[i] = reply[(size_t) (3 + i)];
+
+    debugPrint ("F/W Version %02d.%02d.%02d", reply[0], reply[1], reply[2]);
+    return true;
+}
+
+void MixdeckDevice::resetVersion()
+{
+    major = 0xFF;
+    minor = 0xFF;
+    patch = 0xFF;
+
+    for (auto& byte : extraVersion)
+        byte = 0xFF;
+
+    infoWord = 2048;
+}
+
+void MixdeckDevice::disconnect()
+{
+    // When the thread that owns the connection is stopping, it waits only briefly for a running
+    // exchange; the record is then closed with the device object instead.
+    constexpr int stoppingGraceMs = 300;
+
+    if (! enterLockUnlessStopping (lock, stoppingGraceMs))
+        return;
+
+    const LockHeld held { lock };
+    closeHidDevice (record.getHandle());
+    record.close();
+    recordOpen = false;
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "device/HidDeviceRecord.h"
+#include "device/MixdeckCommandId.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+
+/** The console as the companion application sees it: its HID record, its firmware version and the
+    device lock that serialises command exchanges.
+
+    Frames: 64-byte command frames and data blocks out on report 5, 64-byte replies in on report 4,
+    2048-byte bulk blocks out on report 3 and in on report 6, a 9-byte information query out on
+    report 2 and in on report 1. Multi-byte numbers are little-endian.
+
+    Every command operation takes the (recursive) device lock for its whole exchange (except
+    beginPadUpload, whose caller holds it), fails at once when the record is not open, and must not
+    run on the message thread. The waits give up early when the calling juce::Thread is asked to exit
+    and when the connection is lost.
+*/
+class MixdeckDevice
+{
+public:
+    static constexpr std::uint32_t frameMagic = 0x3EB00E4F;
+    static constexpr int frameSize = 64;
+    static constexpr int bulkSize = 2048;
+    static constexpr int infoSize = 9;
+
+    static constexpr std::uint8_t modeWrite = 0;
+    static constexpr std::uint8_t modeRead = 1;
+    static constexpr std::uint8_t targetVersion = 1;
+    static constexpr std::uint8_t targetConsole = 3;
+
+    static constexpr std::uint8_t commandReportId = 5;
+    static constexpr std::uint8_t replyReportId = 4;
+    static constexpr std::uint8_t bulkOutReportId = 3;
+    static constexpr std::uint8_t bulkInReportId = 6;
+    static constexpr std::uint8_t infoOutReportId = 2;
+    static constexpr std::uint8_t infoInReportId = 1;
+
+    /** Product ids of the console's two USB identities. */
+    static constexpr std::uint16_t productId = 0x0011;
+    static constexpr std::uint16_t alternateProductId = 0x0019;
+
+    /** Longest name a data block carries before its terminating NUL. */
+    static constexpr int maxNameBytesToWrite = 63;
+    /** Longest name the console hands back. */
+    static constexpr int maxNameBytesRead = 16;
+
+    using Frame = std::array<std::uint8_t, frameSize>;
+    using Block = std::array<std::uint8_t, bulkSize>;
+
+    MixdeckDevice();
+    ~MixdeckDevice();
+
+    MixdeckDevice (const MixdeckDevice&) = delete;
+    MixdeckDevice& operator= (const MixdeckDevice&) = delete;
+
+    //==============================================================================
+    /** The device lock: recursive; held for one command exchange, or by a pad upload for its whole
+        length. Never take it on the message thread. */
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    /** The console's HID record. Touch it only under the device lock. */
+    HidDeviceRecord& getRecord() noexcept { return record; }
+
+    /** True while the console's interface is open. */
+    bool isOpen() const;
+
+    //==============================================================================
+    // Firmware version: all six bytes are 0xFF while missing.
+    std::uint8_t getMajorVersion() const noexcept { return major; }
+    std::uint8_t getMinorVersion() const noexcept { return minor; }
+    std::uint8_t getPatchVersion() const noexcept { return patch; }
+    std::array<std::uint8_t, 3> getExtraVersion() const noexcept;
+    bool isVersionMissing() const noexcept;
+
+    std::uint32_t getInfoWord() const noexcept { return infoWord; }
+
+    /** The console was found under its second identity (0x0019). */
+    bool isAlternateIdentity() const noexcept { return alternateIdentity; }
+
+    //==============================================================================
+    // Command operations.
+
+    bool getPadColour (std::uint8_t pad, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
+    bool setPadColour (std::uint8_t pad, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+    /** style: 0 Replay, 1 Play, 2 Latch, 3 Pause. */
+    bool getPadPlayStyle (std::uint8_t pad, std::uint8_t& style);
+    bool setPadPlayStyle (std::uint8_t pad, std::uint8_t style);
+
+    /** Names read back are at most 16 bytes (UTF-8) up to the first NUL. A name to write is cut to
+        63 bytes at a character boundary. */
+    bool getPadName (std::uint8_t pad, juce::String& name);
+    bool setPadName (std::uint8_t pad, const juce::String& name);
+
+    /** Starts a pad upload (command 3): the caller must already hold the device lock. All zero
+        (no channels, no frames, empty name) clears the pad. The name is cut to 12 bytes. */
+    bool beginPadUpload (std::uint8_t pad, std::uint8_t channelCount, std::uint32_t frameCount,
+                         const juce::String& name);
+
+    bool readWord4 (std::uint16_t& value);
+    bool readBlock5 (std::uint16_t index, Frame& block);
+
+    /** 0 on failure. */
+    std::uint32_t getPadSize (std::uint8_t pad);
+    std::uint32_t getFreeMemory();
+    bool getPadAudioLength (std::uint8_t pad, std::uint32_t& length);
+
+    /** The index of the last bank in use; 0 on failure. */
+    std::uint8_t getLastBankIndex();
+
+    /** True when the console reports a change since the last query; false when not, or on failure. */
+    bool getContentChanged();
+
+    /** The pad sound's checksum; 0 on failure. */
+    std::uint32_t getPadCrc (std::uint8_t pad);
+
+    /** Asks for the audio chosen by getPadAudioLength; it then arrives as reports 6. */
+    bool beginPadAudioRead();
+
+    /** The pad sound's channel count, 0 on failure; its normalise flag, false on failure. */
+    std::uint8_t getPadChannels (std::uint8_t pad);
+    bool getPadNormalise (std::uint8_t pad);
+
+    bool getBankName (std::uint8_t bank, juce::String& name);
+    bool setBankName (std::uint8_t bank, const juce::String& name);
+
+    bool command18();
+    bool clearBank (std::uint8_t bank);
+
+    bool getSettingsSize (std::uint32_t& size);
+    /** Command 21: the settings block then arrives as one report 6 (download) or is to be sent as one
+        report 3 (upload). */
+    bool beginSettingsDownload();
+    bool beginSettingsUpload();
+
+    /** Sets the console clock to the computer's local time now, or to the given local time. */
+    bool setDateTime();
+    bool setDateTime (const std::tm& localTime);
+
+    bool cancelTransfer();
+
+    /** The information query (reports 2 and 1). */
+    bool queryInfo();
+
+    //==============================================================================
+    // Connection operations, used by the connection thread.
+
+    /** Probes 0x0011 then 0x0019; closes the record when neither is present; sets the alternate
+        identity flag. */
+    bool isDevicePresent();
+
+    /** Opens the console when needed (0x0011, else 0x0019) and reads its firmware version. */
+    bool connectDevice();
+
+    /** Marks the firmware version missing. */
+    void resetVersion();
+
+    /** Closes the console's interface. */
+    void disconnect();
+
+    //==============================================================================
+    // Exchange level. Each takes the device lock for itself; a caller that needs several steps in a
+    // row without another exchange in between holds it across them.
+
+    /** One command exchange, up to three attempts. For a read, data receives the 64-byte answer;
+        for a write, data holds the block to send and receives the final reply. A failed exchange
+        leaves data zero. */
+    bool sendCommand (std::uint8_t mode, std::uint8_t target, std::uint16_t count,
+                      const std::array<std::uint8_t, 4>& args, Frame& data);
+
+    /** Waits up to about 5 s for a reply (report 4); other reports are dropped. out is zero on
+        failure. */
+    bool AwaitHidReport4 (std::uint8_t* out);
+    /** The same for a bulk block (report 6), 2048 bytes. */
+    bool AwaitHidReport3 (std::uint8_t* out);
+    /** The same for the information reply: the first report whose first payload byte is 'I'. */
+    bool AwaitHidReport1();
+
+    bool writeCommandReport (const std::uint8_t* frame);
+    bool writeBulkReport (const std::uint8_t* block);
+    bool writeInfoReport (const std::uint8_t* query);
+
+    /** A bulk block on report 3 followed by the console's acknowledgement (whose arrival does not
+        change the result): true when the block was written. */
+    bool writeBlock (const std::uint8_t* block);
+
+private:
+    using AcceptReport = bool (*) (std::uint8_t reportId, const std::uint8_t* payload);
+
+    bool awaitReport (std::uint8_t* out, int length, AcceptReport accept, const char* failureText);
+    bool runCommand (std::uint8_t mode, const std::array<std::uint8_t, 4>& args, Frame& data);
+    bool runCommand (std::uint8_t mode, MixdeckCommandId command, std::uint8_t argument, Frame& data);
+    bool readName (MixdeckCommandId command, std::uint8_t index, juce::String& name);
+    bool writeName (MixdeckCommandId command, std::uint8_t index, const juce::String& name);
+    bool writeZeroBlock (MixdeckCommandId command, std::uint8_t argument);
+
+    juce::CriticalSection lock;
+    const std::uint16_t vendorId;
+    HidDeviceRecord record;
+
+    std::atomic<std::uint8_t> extraVersion[3];
+    std::atomic<std::uint8_t> major { 0xFF }, minor { 0xFF }, patch { 0xFF };
+    std::atomic<std::uint32_t> infoWord { 2048 };
+    std::uint8_t receiveBuffer[bulkSize] = {};
+    std::atomic<bool> alternateIdentity { false };
+    std::atomic<bool> recordOpen { false };
+};

@@ -1,0 +1,83 @@
+#include "files/Settings.h"
+
+JUCE_IMPLEMENT_SINGLETON (Settings)
+
+namespace
+{
+const juce::String lastSaveKey { "LastSavePosition" };
+const juce::String lastLoadKey { "LastLoadPosition" };
+
+// Per user, XML, saved at every change.
+juce::PropertiesFile::Options storageOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "HALVEX PRO";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 0;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+    // The framework would put the maker's folder straight into the home folder; desktop settings
+    // belong in the user's configuration folder. An absolute folder name replaces the default parent.
+    auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    if (! juce::File::isAbsolutePath (configHome))
+        configHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config").getFullPathName();
+
+    options.folderName = juce::File (configHome).getChildFile ("Vant").getFullPathName();
+    return options;
+}
+}
+
+Settings::Settings()
+{
+    properties.setStorageParameters (storageOptions());
+}
+
+Settings::~Settings()
+{
+    getUserSettings().setValue ("PAD MODES", "L,L,L,L,L,L,L,L");
+    properties.closeFiles();
+    clearSingletonInstance();
+}
+
+juce::PropertiesFile& Settings::getUserSettings()
+{
+    // The framework creates the file object on first use; it is never null once storage is set.
+    return *properties.getUserSettings();
+}
+
+bool Settings::getSyncTime()        { return getUserSettings().getBoolValue ("SyncTime", true); }
+bool Settings::getUseTooltips()     { return getUserSettings().getBoolValue ("Use Tooltips", true); }
+bool Settings::getSmallWindowMode() { return getUserSettings().getBoolValue ("Small Window Mode", false); }
+
+void Settings::setLastSavePosition (const juce::File& folder) { storeFolder (lastSaveKey, folder); }
+void Settings::setLastLoadPosition (const juce::File& folder) { storeFolder (lastLoadKey, folder); }
+juce::File Settings::getLastSavePosition()                    { return storedFolder (lastSaveKey); }
+juce::File Settings::getLastLoadPosition()                    { return storedFolder (lastLoadKey); }
+
+void Settings::storeFolder (const juce::String& key, const juce::File& folder)
+{
+    if (! folder.isDirectory())
+    {
+        // Callers hand over the folder of a chosen file; anything else is their mistake.
+        jassertfalse;
+        return;
+    }
+
+    getUserSettings().setValue (key, folder.getFullPathName());
+}
+
+juce::File Settings::storedFolder (const juce::String& key)
+{
+    const auto path = getUserSettings().getValue (key);
+
+    if (juce::File::isAbsolutePath (path))
+        if (const juce::File folder (path); folder.isDirectory())
+            return folder;
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}

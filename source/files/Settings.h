@@ -1,0 +1,50 @@
+#pragma once
+
+// The companion application's store of user choices: one properties file, saved at every change.
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+class Settings : private juce::DeletedAtShutdown
+{
+public:
+    /** The application reaches its one instance through getInstance(). */
+    Settings();
+    ~Settings() override;
+
+    /** Title property of a known-recording entry. */
+    const juce::Identifier FileDesc { "FileDesc" };
+    const juce::Identifier FileDateStamp { "FileDateStamp" };
+    /** Colour property of a known-recording entry. */
+    const juce::Identifier Colour { "Colour" };
+
+    /** Whether the console clock is set on connection ("SyncTime", default true). */
+    bool getSyncTime();
+    /** "Use Tooltips", default true. */
+    bool getUseTooltips();
+    /** "Small Window Mode", default false. */
+    bool getSmallWindowMode();
+
+    /** The user settings file ($XDG_CONFIG_HOME, else ~/.config, then "Vant/HALVEX PRO.settings");
+        keys without their own accessor are read and written through it. */
+    juce::PropertiesFile& getUserSettings();
+
+    /** Remembers the folder the save choosers start in; anything but an existing folder is ignored. */
+    void setLastSavePosition (const juce::File& folder);
+    /** Remembers the folder the load choosers start in; anything but an existing folder is ignored. */
+    void setLastLoadPosition (const juce::File& folder);
+    /** The remembered save folder while it still exists, else the user's documents folder. */
+    juce::File getLastSavePosition();
+    /** The remembered load folder while it still exists, else the user's documents folder. */
+    juce::File getLastLoadPosition();
+
+    JUCE_DECLARE_SINGLETON (Settings, true)
+
+private:
+    juce::ApplicationProperties properties;
+
+    void storeFolder (const juce::String& key, const juce::File& folder);
+    juce::File storedFolder (const juce::String& key);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
+};

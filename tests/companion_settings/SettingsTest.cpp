@@ -1,0 +1,166 @@
+#include "files/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace
+{
+// Every test gets a fresh home and configuration folder, so nothing touches the real user's files.
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home = juce::File::createTempFile ("settings-home");
+        ASSERT_TRUE (home.createDirectory());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", configHome().getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        home.deleteRecursively();
+    }
+
+    juce::File configHome() const   { return home.getChildFile ("config"); }
+    juce::File settingsFile() const { return configHome().getChildFile ("Vant/HALVEX PRO.settings"); }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File home;
+};
+
+TEST_F (SettingsTest, FileLivesInTheMakersFolderOfTheConfigurationFolder)
+{
+    struct Case
+    {
+        std::optional<juce::String> xdgConfigHome;   // nothing: unset
+        const char* expectedBelowHome;
+    };
+
+    const Case cases[] {
+        { configHome().getFullPathName(), "config/Vant/HALVEX PRO.settings" },
+        { std::nullopt, ".config/Vant/HALVEX PRO.settings" },
+        { juce::String(), ".config/Vant/HALVEX PRO.settings" },
+        { juce::String ("relative/path"), ".config/Vant/HALVEX PRO.settings" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expectedBelowHome);
+
+        if (c.xdgConfigHome.has_value())
+            ::setenv ("XDG_CONFIG_HOME", c.xdgConfigHome->toRawUTF8(), 1);
+        else
+            ::unsetenv ("XDG_CONFIG_HOME");
+
+        const auto expected = home.getChildFile (c.expectedBelowHome);
+
+        {
+            Settings settings;
+            EXPECT_EQ (settings.getUserSettings().getFile(), expected);
+            EXPECT_FALSE (expected.exists()) << "nothing is written before a change";
+
+            settings.getUserSettings().setValue ("Small Window Mode", true);
+            EXPECT_TRUE (expected.existsAsFile()) << "every change is saved at once";
+        }
+
+        EXPECT_FALSE (home.getChildFile ("Vant").exists());
+        EXPECT_FALSE (home.getChildFile (".Vant").exists());
+        expected.getParentDirectory().deleteRecursively();
+    }
+}
+
+TEST_F (SettingsTest, DefaultsAndStoredValuesSurviveARestart)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    {
+        Settings settings;
+        EXPECT_TRUE (settings.getSyncTime());
+        EXPECT_TRUE (settings.getUseTooltips());
+        EXPECT_FALSE (settings.getSmallWindowMode());
+        EXPECT_EQ (settings.getLastSavePosition(), documents);
+        EXPECT_EQ (settings.getLastLoadPosition(), documents);
+        EXPECT_FALSE (settings.getUserSettings().containsKey ("WinPos"));
+
+        settings.getUserSettings().setValue ("SyncTime", false);
+        settings.getUserSettings().setValue ("Use Tooltips", false);
+        settings.getUserSettings().setValue ("Small Window Mode", true);
+        settings.setLastSavePosition (home);
+        settings.setLastLoadPosition (configHome().getParentDirectory());
+    }
+
+    auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr) << "the settings file is the framework's XML properties file";
+    EXPECT_EQ (xml->getTagName(), "PROPERTIES");
+
+    Settings settings;
+    EXPECT_FALSE (settings.getSyncTime());
+    EXPECT_FALSE (settings.getUseTooltips());
+    EXPECT_TRUE (settings.getSmallWindowMode());
+    EXPECT_EQ (settings.getLastSavePosition(), home);
+    EXPECT_EQ (settings.getLastLoadPosition(), home);
+    EXPECT_EQ (settings.getUserSettings().getValue ("PAD MODES"), "L,L,L,L,L,L,L,L");
+}
+
+TEST_F (SettingsTest, OnlyExistingFoldersAreRememberedAndVanishedOnesFallBack)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = home.getChildFile ("shows");
+    const auto file = home.getChildFile ("show.hvxshow");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("x"));
+
+    struct Case
+    {
+        const char* what;
+        juce::File argument;
+        juce::File expected;
+    };
+
+    const Case cases[] {
+        { "an existing folder is stored", folder, folder },
+        { "a file stores nothing", file, folder },
+        { "a missing folder stores nothing", home.getChildFile ("missing"), folder },
+    };
+
+    Settings settings;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settings.setLastSavePosition (c.argument);
+        settings.setLastLoadPosition (c.argument);
+        EXPECT_EQ (settings.getLastSavePosition(), c.expected);
+        EXPECT_EQ (settings.getLastLoadPosition(), c.expected);
+    }
+
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_EQ (settings.getLastSavePosition(), documents);
+    EXPECT_EQ (settings.getLastLoadPosition(), documents);
+}
+
+TEST_F (SettingsTest, UnreadableFileGivesTheDefaults)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"SyncTime\" val"));
+
+    Settings settings;
+    EXPECT_TRUE (settings.getSyncTime());
+    EXPECT_TRUE (settings.getUseTooltips());
+    EXPECT_FALSE (settings.getSmallWindowMode());
+}
+
+TEST_F (SettingsTest, SingletonIsMadeOncePerRun)
+{
+    auto* first = Settings::getInstance();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (Settings::getInstance(), first);
+
+    Settings::deleteInstance();
+    EXPECT_EQ (Settings::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (Settings::getInstance(), nullptr) << "a request after the shutdown deletion builds nothing";
+}
+}

@@ -1,0 +1,239 @@
+#include "TestBus.h"
+
+#include "device/DeviceManager.h"
+#include "sim/ConsoleSimulator.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using Console = sim::ConsoleSimulator;
+
+/** Records every call it gets, with what the device showed at that moment. */
+struct RecordingListener : public DeviceManagerListener
+{
+    struct Call
+    {
+        bool connected;
+        bool onMessageThread;
+        bool versionMissing;
+        bool alternateIdentity;
+    };
+
+    explicit RecordingListener (DeviceManager& m, std::vector<RecordingListener*>* order = nullptr)
+        : manager (m), callOrder (order)
+    {
+    }
+
+    void deviceConnectionChanged (juce::String, bool connected) override
+    {
+        auto& device = manager.getDevice();
+        calls.push_back ({ connected, juce::MessageManager::existsAndIsCurrentThread(), device.isVersionMissing(),
+                           device.isAlternateIdentity() });
+
+        if (callOrder != nullptr)
+            callOrder->push_back (this);
+
+        if (removeSelfWhenCalled)
+            manager.removeListener (this);
+    }
+
+    DeviceManager& manager;
+    std::vector<RecordingListener*>* callOrder;
+    std::vector<Call> calls;
+    bool removeSelfWhenCalled = false;
+};
+
+class DeviceManagerTest : public ::testing::Test
+{
+protected:
+    DeviceManagerTest() { manager.addListener (&listener); }
+    ~DeviceManagerTest() override
+    {
+        manager.removeListener (&listener);
+        manager.stopThread();
+    }
+
+    /** Runs the message loop until condition holds or timeoutMs passes. */
+    bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
+    void dispatchFor (int milliseconds)
+    {
+        dispatchUntil ([] { return false; }, milliseconds);
+    }
+
+    ScopedTestBus bus;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    Console console;
+    DeviceManager manager;
+    RecordingListener listener { manager };
+};
+
+TEST_F (DeviceManagerTest, StartingUnpluggedReportsFalseOnceThenNothing)
+{
+    manager.startThread();
+    EXPECT_EQ (manager.getState(), DeviceManager::stateWatching);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.calls.empty(); }, 2000));
+    dispatchFor (1000);
+
+    ASSERT_EQ (listener.calls.size(), 1u);
+    EXPECT_FALSE (listener.calls[0].connected);
+    EXPECT_TRUE (listener.calls[0].onMessageThread);
+    EXPECT_FALSE (manager.isConnected());
+}
+
+TEST_F (DeviceManagerTest, PluggingInOpensTheConsoleAndReadsItsVersionBeforeTelling)
+{
+    console.setFirmwareVersion ({ 1, 4, 2, 0, 0, 0 });
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+
+    ASSERT_TRUE (console.plug());
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+
+    const auto call = listener.calls[1];
+    EXPECT_TRUE (call.connected);
+    EXPECT_TRUE (call.onMessageThread);
+    EXPECT_FALSE (call.versionMissing);
+    EXPECT_FALSE (call.alternateIdentity);
+    EXPECT_TRUE (manager.isConnected());
+    EXPECT_EQ (manager.getDevice().getMinorVersion(), 4);
+    EXPECT_EQ (manager.getDevice().getPatchVersion(), 2);
+
+    // Nothing changes, nothing more is told.
+    dispatchFor (600);
+    EXPECT_EQ (listener.calls.size(), 2u);
+
+    console.unplug();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 3; }, 2000));
+    EXPECT_FALSE (listener.calls[2].connected);
+    EXPECT_TRUE (listener.calls[2].versionMissing);
+    EXPECT_FALSE (manager.getDevice().isOpen());
+}
+
+TEST_F (DeviceManagerTest, TheSecondIdentitySetsTheAlternateFlagUntilTheConsoleGoes)
+{
+    console.setProductId (Console::alternateProductId);
+    ASSERT_TRUE (console.plug());
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+
+    EXPECT_TRUE (listener.calls[0].connected);
+    EXPECT_TRUE (listener.calls[0].alternateIdentity);
+    EXPECT_FALSE (listener.calls[0].versionMissing);
+    EXPECT_NE (manager.getDevice().getRecord().getPath().find ("pid_0019"), std::string::npos);
+
+    console.unplug();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    EXPECT_FALSE (listener.calls[1].connected);
+    EXPECT_FALSE (manager.getDevice().isAlternateIdentity());
+}
+
+TEST_F (DeviceManagerTest, UnpluggingDuringAnExchangeFailsItQuickly)
+{
+    ASSERT_TRUE (console.plug());
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
+
+    // The console stops answering; a job's exchange is left waiting for its reply.
+    console.dropReplies (100);
+    std::atomic<bool> finished { false };
+    std::uint32_t answer = 1;
+    double exchangeMs = 0;
+    std::thread job ([&] {
+        exchangeMs = millisecondsFor ([&] { answer = manager.getDevice().getFreeMemory(); });
+        finished = true;
+    });
+
+    EXPECT_TRUE (waitUntil ([&] { return console.commandLog().size() >= 2; }, 2000));   // version query, then ours
+    const auto unpluggedAt = juce::Time::getMillisecondCounter();
+    console.unplug();
+
+    EXPECT_TRUE (dispatchUntil ([&] { return finished && listener.calls.size() == 2; }, 3000));
+    job.join();
+    ASSERT_EQ (listener.calls.size(), 2u);
+    EXPECT_EQ (answer, 0u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - unpluggedAt, 1000u);
+    EXPECT_LT (exchangeMs, 2000);
+    EXPECT_FALSE (listener.calls[1].connected);
+}
+
+TEST_F (DeviceManagerTest, StopThreadDuringAVersionWaitReturnsPromptlyAndFreesTheLock)
+{
+    console.setVersionAnswered (false);
+    ASSERT_TRUE (console.plug());
+    manager.startThread();
+    ASSERT_TRUE (waitUntil ([&] { return ! console.commandLog().empty(); }, 2000));
+    juce::Thread::sleep (300);   // well inside the 5000 ms wait
+
+    const auto elapsed = millisecondsFor ([&] { manager.stopThread(); });
+    EXPECT_LT (elapsed, 500);
+
+    // The thread ended on its own and closed the record; nobody holds the device lock.
+    EXPECT_FALSE (manager.getDevice().isOpen());
+    std::atomic<bool> lockFree { false };
+    std::thread other ([&] {
+        lockFree = manager.getDevice().getLock().tryEnter();
+        if (lockFree)
+            manager.getDevice().getLock().exit();
+    });
+    other.join();
+    EXPECT_TRUE (lockFree);
+
+    // The version query was in flight: nobody hears of the connection.
+    dispatchFor (100);
+    EXPECT_TRUE (listener.calls.empty());
+}
+
+TEST_F (DeviceManagerTest, ListenersAreCalledLastRegisteredFirst)
+{
+    std::vector<RecordingListener*> order;
+    RecordingListener first (manager, &order), second (manager, &order), third (manager, &order);
+    manager.addListener (&first);
+    manager.addListener (&second);
+    manager.addListener (&third);
+    second.removeSelfWhenCalled = true;
+
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return order.size() == 3; }, 2000));
+    EXPECT_EQ (order, (std::vector<RecordingListener*> { &third, &second, &first }));
+
+    // second removed itself during its call and hears nothing more.
+    ASSERT_TRUE (console.plug());
+    ASSERT_TRUE (dispatchUntil ([&] { return order.size() == 5; }, 2000));
+    EXPECT_EQ (second.calls.size(), 1u);
+    EXPECT_EQ (first.calls.size(), 2u);
+
+    manager.removeListener (&first);
+    manager.removeListener (&third);
+}
+
+TEST_F (DeviceManagerTest, RestartingTheThreadReportsThePresenceAgain)
+{
+    ASSERT_TRUE (console.plug());
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    EXPECT_TRUE (listener.calls[1].connected);
+    EXPECT_FALSE (listener.calls[1].versionMissing);
+}
+} // namespace
