@@ -7,6 +7,7 @@
 #include "sim/ConsoleSimulator.h"
 #include "sim/DevsimTool.h"
 #include "sim/EchoDevice.h"
+#include "sim/UsbProductDevice.h"
 
 #include <functional>
 #include <iostream>
@@ -28,6 +29,12 @@ const Simulator simulators[] = {
           if (id != sim::ConsoleSimulator::normalProductId && id != sim::ConsoleSimulator::alternateProductId)
               return nullptr;
           return std::make_unique<sim::ConsoleSimulator> ((std::uint16_t) id); } },
+    { "product", sim::UsbProductDevice::usage(),
+      [] (const juce::StringArray& args) -> std::unique_ptr<sim::VirtualHidDevice> {
+          if (auto options = sim::UsbProductDevice::parseOptions (args))
+              return std::make_unique<sim::UsbProductDevice> (*options);
+          return nullptr;
+      } },
 };
 
 int usage()

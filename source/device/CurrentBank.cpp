@@ -1,0 +1,3 @@
+#include "device/CurrentBank.h"
+
+std::atomic<std::uint8_t> currentBank { 0 };

@@ -1,0 +1,130 @@
+#include "device/PodcastComms.h"
+
+#include "device/DeviceManager.h"
+
+JUCE_IMPLEMENT_SINGLETON (PodcastComms)
+
+DeviceManagerBeforePodcastComms::DeviceManagerBeforePodcastComms()
+{
+    DeviceManager::getInstance();
+}
+
+PodcastComms::PodcastComms() = default;
+
+PodcastComms::~PodcastComms()
+{
+    // The pool, destroyed first as the last member, drops the jobs not yet started and gives a
+    // running one up to 5 seconds.
+    clearSingletonInstance();
+}
+
+void PodcastComms::setMainComponent (PollingTarget* target)
+{
+    const juce::ScopedLock sl (mainComponentLock);
+    mainComponent = target;
+}
+
+bool PodcastComms::isPolling() const
+{
+    const juce::ScopedLock sl (mainComponentLock);
+    return mainComponent != nullptr && mainComponent->isPolling();
+}
+
+void PodcastComms::setPolling (bool on)
+{
+    addJob ([this, on]
+    {
+        const juce::ScopedLock sl (mainComponentLock);
+
+        if (mainComponent != nullptr)
+            mainComponent->setPolling (on);
+    });
+}
+
+void PodcastComms::addJob (std::function<void()> job)
+{
+    // Counting and queueing under one lock keeps the count in the pool's order even when several
+    // threads queue at once.
+    const std::lock_guard<std::mutex> lg (queueLock);
+    ++jobsQueued;
+
+    jobPool.addJob ([this, job = std::move (job)]
+    {
+        job();
+        jobFinished();
+    });
+}
+
+void PodcastComms::jobFinished()
+{
+    bool someoneWaitsForThis = false;
+
+    {
+        const std::lock_guard<std::mutex> lg (queueLock);
+        ++jobsFinished;
+
+        // Waking a waiter after every one of hundreds of jobs would cost more than the jobs
+        // themselves; wake only when a wait can end.
+        someoneWaitsForThis = jobsFinished == jobsQueued
+                               || (! waitTargets.empty() && jobsFinished >= *waitTargets.begin());
+    }
+
+    if (someoneWaitsForThis)
+        jobDone.notify_all();
+}
+
+bool PodcastComms::waitForPendingJobs()
+{
+    std::unique_lock<std::mutex> lock (queueLock);
+    const auto target = jobsQueued;
+    const auto registration = waitTargets.insert (target);
+    const bool finished = jobDone.wait_for (lock, std::chrono::milliseconds (5000),
+                                            [this, target] { return jobsFinished >= target; });
+    waitTargets.erase (registration);
+    jassert (finished);   // the console is slow or stuck; the caller goes on regardless
+    return finished;
+}
+
+bool PodcastComms::waitUntilIdle (const std::function<bool()>& shouldCancel)
+{
+    std::unique_lock<std::mutex> lock (queueLock);
+
+    while (jobsFinished < jobsQueued)
+    {
+        if (shouldCancel != nullptr)
+        {
+            lock.unlock();
+            const bool cancel = shouldCancel();
+            lock.lock();
+
+            if (cancel)
+                return false;
+        }
+
+        jobDone.wait_for (lock, std::chrono::milliseconds (10));
+    }
+
+    return true;
+}
+
+void PodcastComms::notify (Notification value)
+{
+    pendingNotification.store (value);
+    triggerAsyncUpdate();
+}
+
+void PodcastComms::handleAsyncUpdate()
+{
+    auto* deviceManager = DeviceManager::getInstanceWithoutCreating();
+    const bool connected = deviceManager != nullptr && deviceManager->isConnected();
+
+    // Taken and cleared before the calls, so that a value a job stores meanwhile is delivered by
+    // the next update instead of being wiped out by this one.
+    const int value = pendingNotification.exchange (notifyNothing);
+
+    if ((value & notifyData) != 0)
+        listeners.call (&Listener::deviceDataChanged, connected);
+
+    if ((value & notifyMemory) != 0)
+        listeners.call (&Listener::deviceMemoryChanged, connected);
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "device/PollingTarget.h"
+#include "device/ShowData.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+
+/** Creates the DeviceManager before the DeletedAtShutdown base of PodcastComms registers itself.
+    The framework deletes singletons in the reverse order of their creation, so the manager (and
+    its device object) then outlives PodcastComms, and a job still running while the job pool
+    shuts down never reaches a deleted device. */
+struct DeviceManagerBeforePodcastComms
+{
+    DeviceManagerBeforePodcastComms();
+};
+
+/** The process-wide console service: the console model, the one job thread on which every console
+    job runs in the order queued, and the notifications that tell the pages on the message thread
+    what changed. */
+class PodcastComms : private DeviceManagerBeforePodcastComms,
+                     public juce::DeletedAtShutdown,
+                     public juce::AsyncUpdater
+{
+public:
+    class Listener
+    {
+    public:
+        /** Pads, banks or the connection changed. */
+        virtual void deviceDataChanged (bool /*connected*/) {}
+        /** The free sound memory was read again. */
+        virtual void deviceMemoryChanged (bool /*connected*/) {}
+        /** One file was sent to a pad. */
+        virtual void padSoundTransferred (const juce::File& /*file*/, int /*padIndex*/) {}
+
+        virtual ~Listener() = default;
+    };
+
+    PodcastComms();
+    ~PodcastComms() override;
+
+    JUCE_DECLARE_SINGLETON (PodcastComms, true)
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** The live model; see ShowData for how to read it safely. */
+    ShowData& getShowData() noexcept { return showData; }
+
+    /** Registers what runs the poll (message thread). Pass nullptr before that object goes away:
+        this waits for a pause or resume job that is calling it. */
+    void setMainComponent (PollingTarget* target);
+
+    /** Whether the poll timer is running. */
+    bool isPolling() const;
+
+    /** Queues a job that starts or stops the poll, after everything queued before it. */
+    void setPolling (bool on);
+
+    /** The next poll job re-reads everything instead of asking the console for changes. */
+    void requestRefresh() noexcept { refreshRequested.store (true); }
+
+    /** Queues a job on the job thread, after everything queued before it. */
+    void addJob (std::function<void()> job);
+
+    /** Waits until the job queued last before this call has finished, at most 5000 ms. Returns
+        false when it gave up. */
+    bool waitForPendingJobs();
+
+    /** Waits until no job is queued or running, including jobs that those jobs queue. Returns
+        false when shouldCancel (polled every few milliseconds) said to stop waiting first. */
+    bool waitUntilIdle (const std::function<bool()>& shouldCancel = {});
+
+    //==============================================================================
+    // Posters: callable from any thread; they only queue.
+
+    void pollDevice();
+    void queueNotifyAll();
+    /** The full re-read followed by a data notification. */
+    void resyncAll();
+    /** Reads every pad (colour, style, name, size, sound key, normalise) and every bank name. */
+    void requestAllPadData();
+
+    void requestFreeMemory (bool notify);
+    void requestPadSize (int pad);
+    void requestPadColour (int pad);
+    void requestPadPlayStyle (int pad);
+    void requestPadName (int pad);
+    void requestPadNormalise (int pad);
+    void requestPadCrc (int pad);
+    void requestBankName (int bank);
+    /** Only while the console is connected. */
+    void requestBankCount();
+
+    void setPadColour (int pad, juce::Colour colour, bool notify);
+    void setPadPlayStyle (int pad, int style, bool notify);
+    void setPadName (int pad, const juce::String& name);
+    void setBankName (int bank, const juce::String& name);
+    /** Only when the model holds a sound for the pad. */
+    void clearPad (int pad, bool notify);
+    void clearBank (int bank);
+    void syncDeviceTime();
+    void cancelDeviceTransfer();
+
+    /** Message thread: on connection queues the full read of banks, pads and free memory followed
+        by a notification of all listeners; on disconnection notifies them at once. */
+    void onConnectionChanged (bool connected);
+
+    /** Message thread: queues the clearing of every bank and empties the model at once. */
+    void clearAllBanks();
+
+private:
+    /** What the next notification tells the listeners; a job stores its value, replacing one that
+        was not yet delivered. */
+    enum Notification
+    {
+        notifyNothing = 0,
+        notifyData = 1,
+        notifyMemory = 2,
+        notifyAll = 3
+    };
+
+    void handleAsyncUpdate() override;
+
+    void notify (Notification value);
+    void jobFinished();
+
+    void queueBankCountIfConnected();
+    void runPoll();
+
+    juce::ListenerList<Listener> listeners;
+
+    // The lock that a pause or resume job holds while it calls the main component, so that
+    // setMainComponent (nullptr) cannot return while the component is still being called.
+    juce::CriticalSection mainComponentLock;
+    PollingTarget* mainComponent = nullptr;
+
+    ShowData showData;
+
+    std::atomic<int> pendingNotification { notifyNothing };
+    std::atomic<bool> refreshRequested { false };
+
+    // Jobs are counted as they are queued and as they finish; the pool runs them in order on one
+    // thread, so "finished >= n" means the first n queued jobs are done.
+    std::mutex queueLock;
+    std::condition_variable jobDone;
+    juce::uint64 jobsQueued = 0;
+    juce::uint64 jobsFinished = 0;
+    std::multiset<juce::uint64> waitTargets;   // of the waitForPendingJobs calls in progress
+
+    // Declared last so that it is destroyed first, while everything its jobs use still exists.
+    juce::ThreadPool jobPool { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PodcastComms)
+};

@@ -1,0 +1,360 @@
+// The console jobs and the posters that queue them. Every job runs on the one job thread, in the
+// order queued; each command operation takes the device lock for its own exchange.
+
+#include "device/PodcastComms.h"
+
+#include "device/DeviceManager.h"
+#include "device/SoundKey.h"
+
+namespace
+{
+// The device object, or none once the manager is gone at shut-down; a job without a device
+// behaves as one whose exchange failed.
+MixdeckDevice* getDevice()
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    return manager != nullptr ? &manager->getDevice() : nullptr;
+}
+
+bool isConsoleConnected()
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    return manager != nullptr && manager->isConnected();
+}
+
+std::uint8_t toPadByte (int pad)
+{
+    return (std::uint8_t) PadIndex::mask (pad);
+}
+
+bool isValidBank (int bank)
+{
+    return bank >= 0 && bank < PadIndex::numBanks;
+}
+} // namespace
+
+//==============================================================================
+void PodcastComms::pollDevice()
+{
+    addJob ([this] { runPoll(); });
+}
+
+void PodcastComms::runPoll()
+{
+    if (! refreshRequested.load())
+    {
+        if (auto* device = getDevice())
+        {
+            const juce::ScopedLock sl (device->getLock());
+            refreshRequested.store (device->getContentChanged());
+        }
+    }
+
+    if (! refreshRequested.load())
+        return;
+
+    queueBankCountIfConnected();
+    requestFreeMemory (true);
+    requestAllPadData();
+    addJob ([this] { notify (notifyData); });   // the finish job
+    refreshRequested.store (false);
+}
+
+void PodcastComms::queueNotifyAll()
+{
+    addJob ([this] { notify (notifyAll); });
+}
+
+void PodcastComms::resyncAll()
+{
+    requestAllPadData();
+    addJob ([this] { notify (notifyData); });
+}
+
+void PodcastComms::requestAllPadData()
+{
+    for (int bank = 0; bank < PadIndex::numBanks; ++bank)
+    {
+        for (int pad = 0; pad < PadIndex::padsPerBank; ++pad)
+        {
+            const int index = PadIndex::make (bank, pad);
+            requestPadColour (index);
+            requestPadPlayStyle (index);
+            requestPadName (index);
+            requestPadSize (index);
+            requestPadCrc (index);
+            requestPadNormalise (index);
+        }
+
+        requestBankName (bank);
+    }
+}
+
+//==============================================================================
+// Read jobs.
+
+void PodcastComms::requestFreeMemory (bool notifyMemoryChange)
+{
+    addJob ([this, notifyMemoryChange]
+    {
+        auto* device = getDevice();
+        showData.setFreeMemory (device != nullptr ? device->getFreeMemory() : 0);
+
+        if (notifyMemoryChange)
+            notify (notifyMemory);
+    });
+}
+
+void PodcastComms::requestPadSize (int pad)
+{
+    addJob ([this, pad]
+    {
+        auto* device = getDevice();
+        showData.setPadJingleSize (pad, device != nullptr ? (int) device->getPadSize (toPadByte (pad)) : 0);
+    });
+}
+
+void PodcastComms::requestPadColour (int pad)
+{
+    addJob ([this, pad]
+    {
+        std::uint8_t red = 0, green = 0, blue = 0;
+
+        if (auto* device = getDevice())
+            if (device->getPadColour (toPadByte (pad), red, green, blue))
+                showData.setPadColour (pad, 0xff000000u | ((juce::uint32) red << 16) | ((juce::uint32) green << 8) | blue);
+    });
+}
+
+void PodcastComms::requestPadPlayStyle (int pad)
+{
+    addJob ([this, pad]
+    {
+        std::uint8_t style = 0;
+
+        if (auto* device = getDevice())
+            if (device->getPadPlayStyle (toPadByte (pad), style))
+                showData.setPadPlayStyle (pad, style);
+    });
+}
+
+void PodcastComms::requestPadName (int pad)
+{
+    addJob ([this, pad]
+    {
+        juce::String name;
+
+        if (auto* device = getDevice())
+            if (device->getPadName (toPadByte (pad), name))
+                showData.setPadName (pad, name);
+    });
+}
+
+void PodcastComms::requestPadNormalise (int pad)
+{
+    addJob ([this, pad]
+    {
+        auto* device = getDevice();
+        showData.setPadNormalise (pad, device != nullptr && device->getPadNormalise (toPadByte (pad)));
+    });
+}
+
+void PodcastComms::requestPadCrc (int pad)
+{
+    addJob ([this, pad]
+    {
+        juce::uint32 checksum = 0, size = 0;
+
+        if (auto* device = getDevice())
+        {
+            checksum = device->getPadCrc (toPadByte (pad));
+            size = device->getPadSize (toPadByte (pad));
+        }
+
+        showData.setPadCrc (pad, makeSoundKey (checksum, size));
+    });
+}
+
+void PodcastComms::requestBankName (int bank)
+{
+    if (! isValidBank (bank))
+    {
+        jassertfalse;
+        return;
+    }
+
+    addJob ([this, bank]
+    {
+        juce::String name;
+
+        if (auto* device = getDevice())
+            if (device->getBankName ((std::uint8_t) bank, name))
+                showData.setBankName (bank, name);
+    });
+}
+
+void PodcastComms::requestBankCount()
+{
+    queueBankCountIfConnected();
+}
+
+void PodcastComms::queueBankCountIfConnected()
+{
+    if (! isConsoleConnected())
+        return;
+
+    addJob ([this]
+    {
+        auto* device = getDevice();
+        showData.setLastBankIndex (device != nullptr ? device->getLastBankIndex() : 0);
+    });
+}
+
+//==============================================================================
+// Write jobs: the model changes only once the console accepted the write.
+
+void PodcastComms::setPadColour (int pad, juce::Colour colour, bool notifyChange)
+{
+    addJob ([this, pad, colour, notifyChange]
+    {
+        auto* device = getDevice();
+
+        if (device == nullptr || ! device->setPadColour (toPadByte (pad), colour.getRed(), colour.getGreen(), colour.getBlue()))
+            return;
+
+        showData.setPadColour (pad, colour.withAlpha ((juce::uint8) 0xff).getARGB());
+
+        if (notifyChange)
+            notify (notifyData);
+    });
+}
+
+void PodcastComms::setPadPlayStyle (int pad, int style, bool notifyChange)
+{
+    addJob ([this, pad, style, notifyChange]
+    {
+        // A quick second change must not let the pages redraw from the first one in between.
+        cancelPendingUpdate();
+
+        auto* device = getDevice();
+
+        if (device != nullptr && device->setPadPlayStyle (toPadByte (pad), (std::uint8_t) style))
+        {
+            showData.setPadPlayStyle (pad, style);
+
+            if (notifyChange)
+            {
+                notify (notifyData);
+                return;
+            }
+        }
+
+        // The delivery cancelled above belonged to an earlier job; it must still happen.
+        if (pendingNotification.load() != notifyNothing)
+            triggerAsyncUpdate();
+    });
+}
+
+void PodcastComms::setPadName (int pad, const juce::String& name)
+{
+    addJob ([this, pad, name]
+    {
+        if (auto* device = getDevice())
+            if (device->setPadName (toPadByte (pad), name))
+                showData.setPadName (pad, name);
+    });
+}
+
+void PodcastComms::setBankName (int bank, const juce::String& name)
+{
+    if (! isValidBank (bank))
+    {
+        jassertfalse;
+        return;
+    }
+
+    addJob ([this, bank, name]
+    {
+        if (auto* device = getDevice())
+            if (device->setBankName ((std::uint8_t) bank, name))
+                showData.setBankName (bank, name);
+    });
+}
+
+void PodcastComms::clearPad (int pad, bool notifyChange)
+{
+    if (showData.getPad (pad).jingleSize == 0)
+        return;
+
+    addJob ([this, pad, notifyChange]
+    {
+        if (auto* device = getDevice())
+        {
+            // Command 3 relies on its caller holding the device lock.
+            const juce::ScopedLock sl (device->getLock());
+            device->beginPadUpload (toPadByte (pad), 0, 0, {});
+        }
+
+        // The next re-read shows the emptied pad; the pages are told whatever the outcome.
+        if (notifyChange)
+            notify (notifyAll);
+    });
+}
+
+void PodcastComms::clearBank (int bank)
+{
+    if (! isValidBank (bank))
+    {
+        jassertfalse;
+        return;
+    }
+
+    addJob ([bank]
+    {
+        if (auto* device = getDevice())
+            device->clearBank ((std::uint8_t) bank);
+    });
+}
+
+void PodcastComms::syncDeviceTime()
+{
+    addJob ([]
+    {
+        if (auto* device = getDevice())
+            device->setDateTime();
+    });
+}
+
+void PodcastComms::cancelDeviceTransfer()
+{
+    addJob ([]
+    {
+        if (auto* device = getDevice())
+            device->cancelTransfer();
+    });
+}
+
+//==============================================================================
+void PodcastComms::onConnectionChanged (bool connected)
+{
+    if (! connected)
+    {
+        notify (notifyAll);
+        return;
+    }
+
+    queueBankCountIfConnected();
+    requestAllPadData();
+    requestFreeMemory (false);
+    queueBankCountIfConnected();
+    queueNotifyAll();
+}
+
+void PodcastComms::clearAllBanks()
+{
+    for (int bank = PadIndex::numBanks - 1; bank >= 0; --bank)
+        clearBank (bank);
+
+    showData.resetAllPads();
+    notify (notifyData);
+}

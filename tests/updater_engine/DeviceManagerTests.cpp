@@ -1,0 +1,203 @@
+#include "ProductFixture.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+struct RecordingListener : public DeviceManagerListener
+{
+    void deviceConnectionChanged (juce::String name, bool connected) override
+    {
+        calls.push_back ({ name, connected });
+    }
+
+    std::vector<std::pair<juce::String, bool>> calls;
+};
+
+class DeviceManagerTest : public ProductFixture
+{
+protected:
+    DeviceManagerTest() { manager.addListener (&listener); }
+    ~DeviceManagerTest() override { manager.removeListener (&listener); }
+
+    /** Runs the message loop until the condition holds; false when the time ran out. */
+    bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return true;
+    }
+
+    double stopTakes()
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        manager.stopHidThread();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    DeviceManager manager;
+    RecordingListener listener;
+};
+}
+
+TEST_F (DeviceManagerTest, WatchingReportsAbsenceOnceThenEachChange)
+{
+    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    EXPECT_EQ (manager.getState(), DeviceManager::watching);
+    EXPECT_EQ (manager.getProductName(), "KQ-7");
+    EXPECT_TRUE (manager.hasHidThread());
+
+    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.calls.empty(); }, 2000));
+    dispatchUntil ([] { return false; }, 300);
+    ASSERT_EQ (listener.calls.size(), 1u) << "the first turn reports once, then only changes";
+    EXPECT_EQ (listener.calls[0], std::make_pair (juce::String ("KQ-7"), false));
+
+    plugProduct (Kind::kq7, {}, false);
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isConnected(); }, 2000));
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    EXPECT_EQ (listener.calls[1], std::make_pair (juce::String ("KQ-7"), true));
+    EXPECT_TRUE (manager.getUpdater()->getDeviceVersion() == (FirmwareVersion { 1, 2, 2 }));
+
+    device->unplug();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! manager.isConnected(); }, 2000));
+
+    EXPECT_LT (stopTakes(), 500.0);
+    EXPECT_FALSE (manager.hasHidThread());
+    EXPECT_EQ (manager.getProductName(), "");
+}
+
+TEST_F (DeviceManagerTest, AnUnknownProductChangesNothing)
+{
+    ASSERT_TRUE (manager.selectProduct ("Orvane"));
+    auto* updater = manager.getUpdater();
+
+    EXPECT_FALSE (manager.selectProduct ("Skylet"));
+    EXPECT_EQ (manager.getState(), DeviceManager::watching);
+    EXPECT_EQ (manager.getUpdater(), updater);
+    EXPECT_FALSE (manager.hasHidThread()) << "the watch was stopped before the name was looked up";
+
+    DeviceManager fresh;
+    EXPECT_FALSE (fresh.selectProduct ("kq-7"));
+    EXPECT_EQ (fresh.getState(), DeviceManager::idle);
+    EXPECT_EQ (fresh.getUpdater(), nullptr);
+}
+
+TEST_F (DeviceManagerTest, UpdateFromTheRunningFirmware)
+{
+    auto& product = plugProduct (Kind::kq7, {}, false);
+    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isConnected(); }, 2000));
+
+    manager.startUpdate();
+    EXPECT_EQ (manager.getState(), DeviceManager::updating);
+    EXPECT_FALSE (manager.isDone());
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 20000));
+
+    EXPECT_TRUE (manager.wasSuccessful());
+    EXPECT_EQ (manager.getProgress(), 100);
+    EXPECT_FALSE (manager.hasHidThread());
+    EXPECT_EQ (manager.getProductName(), "");
+    EXPECT_TRUE (product.flashEqualsImage());
+
+    EXPECT_EQ (countEvents (product, "restart-request"), 1);
+    const auto appeared = eventTime (product, "appear bootloader");
+    const auto firstQuery = eventTime (product, "V", appeared);
+    ASSERT_GE (appeared, 0);
+    EXPECT_GE (firstQuery - appeared, 2000.0) << "the bootloader is given 2000 ms to settle";
+    EXPECT_EQ (countEvents (product, "E "), 44);
+    EXPECT_EQ (countEvents (product, "P "), 44);
+    EXPECT_EQ (countEvents (product, "R"), 1) << "one restart into the new firmware";
+    EXPECT_TRUE (waitUntil ([&] { return ! product.inBootloader() && product.isPlugged(); }, 3000));
+}
+
+TEST_F (DeviceManagerTest, UpdateWithTheBootloaderAlreadyThere)
+{
+    auto& product = plugProduct (Kind::orvane);
+    ASSERT_TRUE (manager.selectProduct ("Orvane"));
+    const auto started = product.millisecondsSinceStart();
+
+    manager.startUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 10000));
+
+    EXPECT_TRUE (manager.wasSuccessful());
+    EXPECT_EQ (countEvents (product, "restart-request"), 0);
+    EXPECT_LT (eventTime (product, "V", started) - started, 1000.0) << "no settling wait";
+    EXPECT_TRUE (product.flashEqualsImage());
+}
+
+TEST_F (DeviceManagerTest, HalvexProUpdateFromTheRunningConsole)
+{
+    auto& product = plugProduct (Kind::halvexPro, {}, false);
+    ASSERT_TRUE (manager.selectProduct ("Halvex Pro"));
+    manager.startUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 30000));
+
+    EXPECT_TRUE (manager.wasSuccessful());
+    EXPECT_TRUE (product.flashEqualsImage());
+    EXPECT_EQ (countEvents (product, "restart-request"), 1);
+    EXPECT_EQ (countEvents (product, "P "), 2016);
+    EXPECT_TRUE (waitUntil ([&] { return ! product.inBootloader() && product.isPlugged(); }, 3000));
+}
+
+TEST_F (DeviceManagerTest, AFailedUpdateEndsDoneWithoutSuccess)
+{
+    auto& product = plugProduct (Kind::kq7, { "nak-erase:4" });
+    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    manager.startUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 10000));
+
+    EXPECT_FALSE (manager.wasSuccessful());
+    EXPECT_EQ (manager.getProgress(), 100);
+    EXPECT_EQ (countEvents (product, "R"), 0) << "no restart after a failure";
+}
+
+TEST_F (DeviceManagerTest, StoppingWakesEveryWait)
+{
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+        bool inBootloader;
+        const char* fault;
+        const char* waitFor; // the event after which the thread is inside the wait
+    };
+    const Case cases[] = {
+        { "reply wait", Kind::kq7, true, "mute:V", "V" },
+        { "settling", Kind::kq7, false, "", "appear bootloader" },
+        { "console restart pause", Kind::halvexPro, false, "", "restart-request" },
+        { "unanswered restart request", Kind::kq7, false, "ignore-restart", "restart-request ignored" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& product = *c.fault == 0 ? plugProduct (c.kind, {}, c.inBootloader)
+                                      : plugProduct (c.kind, { c.fault }, c.inBootloader);
+        ASSERT_TRUE (manager.selectProduct (productName (c.kind)));
+        manager.startUpdate();
+        ASSERT_TRUE (waitUntil ([&] { return eventTime (product, c.waitFor) >= 0; }, 5000));
+        juce::Thread::sleep (100);
+
+        EXPECT_LT (stopTakes(), 500.0);
+        EXPECT_FALSE (manager.hasHidThread()) << "stopped, not killed";
+        ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 1000));
+        EXPECT_FALSE (manager.wasSuccessful());
+    }
+}
+
+TEST (DeviceManagerSingleton, NotMadeAgainAfterShutdown)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto* first = DeviceManager::getInstance();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (DeviceManager::getInstance(), first);
+
+    juce::DeletedAtShutdown::deleteAll();
+    EXPECT_EQ (DeviceManager::getInstance(), nullptr);
+}

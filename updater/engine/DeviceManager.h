@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/CFirmwareUpdater.h"
+#include "engine/DeviceManagerListener.h"
+#include "engine/HidDeviceThread.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+/** The updater's service for its three USB products. The pages choose a product (selectProduct),
+    which starts a HID device thread that watches the product's two USB identities and tells the
+    listeners on the message thread when it comes and goes; startUpdate runs one whole update on a
+    thread of the same kind, whose progress, result and end the pages poll.
+
+    state: 0 idle, 1 watching, 2 updating. */
+class DeviceManager : public juce::DeletedAtShutdown,
+                      public HidDeviceThreadListener,
+                      private juce::AsyncUpdater
+{
+public:
+    enum State
+    {
+        idle = 0,
+        watching = 1,
+        updating = 2
+    };
+
+    DeviceManager();
+    ~DeviceManager() override;
+
+    /** The process-wide manager, made on first use and deleted at shutdown; null after that. */
+    static DeviceManager* getInstance();
+
+    /** A new updater for the product of that name (a name of the product table), or null. */
+    static std::unique_ptr<CFirmwareUpdater> createUpdater (const juce::String& productName);
+
+    /** Watches the named product from now on; false for an unknown name, which changes nothing. */
+    bool selectProduct (const juce::String& name);
+
+    /** Runs one update of the chosen product on a new thread. */
+    void startUpdate();
+
+    /** Stops the thread (500 ms at most; every wait of the thread wakes on the request). */
+    void stopHidThread();
+
+    void addListener (DeviceManagerListener* listener) { listeners.add (listener); }
+    void removeListener (DeviceManagerListener* listener) { listeners.remove (listener); }
+
+    int getState() const { return state; }
+    juce::String getProductName() const { return productName; }
+    bool hasHidThread() const { return thread != nullptr; }
+    CFirmwareUpdater* getUpdater() const { return updater.get(); }
+    int getProgress() const { return progress; }
+    bool wasSuccessful() const { return success; }
+    bool isDone() const { return done; }
+    bool isConnected() const { return connected; }
+
+    // HidDeviceThreadListener, called on the HID device thread.
+    void updateFinished (bool success) override;
+    void connectionChanged (bool connected) override;
+
+private:
+    void handleAsyncUpdate() override;
+    void startThread (HidDeviceThread::Mode mode);
+
+    int state = idle;
+    juce::String productName;
+    std::unique_ptr<CFirmwareUpdater> updater;
+    std::unique_ptr<HidDeviceThread> thread;
+    std::atomic<int> progress { 0 };
+    std::atomic<bool> success { false };
+    std::atomic<bool> done { false };
+    std::atomic<bool> connected { false };
+    juce::ListenerList<DeviceManagerListener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceManager)
+};
