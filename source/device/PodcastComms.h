@@ -2,6 +2,7 @@
 
 #include "device/PollingTarget.h"
 #include "device/ShowData.h"
+#include "files/RecordingDownload.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -114,6 +115,9 @@ public:
 
     /** Message thread: queues the clearing of every bank and empties the model at once. */
     void clearAllBanks();
+
+    /** Message thread: exports a recording into per-track WAV files, asking the user where. */
+    void downloadPodcast (const PodcastRecord& recording) { AudioUtils::RecordingDownload::run (recording, [this] (bool on) { setPolling (on); }); }
 
 private:
     /** What the next notification tells the listeners; a job stores its value, replacing one that

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in their own build folder and runs each for a while.
+#   fuzz/run.sh [seconds per target, default 60]
+# Not part of the tests: CI never runs it.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+SECONDS_PER_TARGET=${1:-60}
+BUILD=${VANT_FUZZ_BUILD:-"$ROOT/build/fuzz"}
+
+if ! command -v clang++ > /dev/null; then
+    echo "clang++ is not installed: nothing to fuzz with" >&2
+    exit 1
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
+      -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+      -DVANT_FUZZ=ON -DVANT_BUILD_TESTS=OFF -DVANT_BUILD_BENCH=OFF
+cmake --build "$BUILD" -j "$(nproc)" --target fuzz_read_recording_info fuzz_recording_seeds
+
+run_target() {
+    local target=$1 corpus="$BUILD/corpus/$1"
+    mkdir -p "$corpus"
+    echo "== $target for $SECONDS_PER_TARGET s (corpus $corpus)"
+    "$(find "$BUILD/fuzz" -type f -name "$target" | head -1)" "$corpus" \
+        -max_total_time="$SECONDS_PER_TARGET" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1
+}
+
+"$(find "$BUILD/fuzz" -type f -name fuzz_recording_seeds | head -1)" "$(mkdir -p "$BUILD/corpus/fuzz_read_recording_info" && echo "$BUILD/corpus/fuzz_read_recording_info")"
+run_target fuzz_read_recording_info

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "files/RecordingExport.h"
+#include "files/ThreadWithProgress.h"
+
+namespace AudioUtils
+{
+/** Exports one recording as per-track WAV files behind the progress window. A cancelled export
+    deletes every file it created. */
+class DeinterleavePodcastThread : public ThreadWithProgress
+{
+public:
+    /** Message thread. The track files are folder/name + suffix [+ part] + ".wav". */
+    DeinterleavePodcastThread (const juce::File& folder, const PodcastRecord& record, const juce::String& name);
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    /** Whether the export succeeded; read after runThread. */
+    bool getResult() const noexcept { return result; }
+
+private:
+    juce::File folder;
+    PodcastRecord record;
+    juce::String name;
+    ExportContext context;
+    std::atomic<bool> result { false };
+
+    JUCE_DECLARE_NON_COPYABLE (DeinterleavePodcastThread)
+};
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <vector>
+
+/** One recording found on the console's card: the files of all its parts, what their headers say,
+    and the title and colour the user gave it. Counts of frames and bytes are 64-bit, since a long
+    recording outgrows 32 bits once its parts are joined. */
+struct PodcastRecord
+{
+    juce::String title;      // "Podcast " + n, or the stored title; empty from the reader
+    juce::String key;        // local date and time; identifies the recording in the settings
+    juce::String dateText;   // date and time shown to the user
+
+    /** The file's 20-byte ICRD entry followed by 4 zero bytes; all zero without one. */
+    std::array<juce::uint8, 24> created {};
+
+    juce::Time time;         // start of the recording, local time; 0 without an ICRD entry
+
+    int formatTag = 0;       // 1 integer PCM, 3 float
+    juce::uint32 sampleRate = 0;
+    int bitsPerSample = 0;
+    juce::int64 dataBytes = 0;   // sample bytes of all files
+    juce::int64 frames = 0;      // sample frames of all files
+    juce::int64 seconds = 0;     // sum of each file's whole seconds
+    int channels = 0;            // 2 or 14
+    int part = 0;                // ICRD part letter minus 'A'
+    bool readOnly = false;
+    juce::uint32 colour = 0x00ffffff;
+
+    std::vector<juce::String> files;                  // full paths, in part order
+    std::vector<std::vector<juce::uint32>> markers;   // per file: marker frames from that file's start
+    std::vector<juce::int64> fileFrames;              // per file: its frame count
+    std::vector<juce::int64> fileStartFrames;         // per file: its first frame within the recording
+};
+
+namespace AudioUtils
+{
+/** Reads one WAV file of the card into record, which must come in empty. True when the file is a
+    recording: RIFF/WAVE, an "INFO" list before "fmt ", one of the console's three formats, and a
+    "data" chunk inside the file. */
+bool readRecordingInfo (const juce::String& path, PodcastRecord& record);
+
+/** The key of a recording from its date and time text. The settings turn the key into an XML name
+    after replacing space, ",", ":" and "/"; so reading-order marks are dropped and every other
+    character that an XML name may not hold, or whose class the XML parser takes from the process
+    locale (anything beyond ASCII), is spelled "u" + its code in hexadecimal. Keys of different
+    dates stay different in every locale. */
+juce::String recordingKey (const juce::String& dateAndTime);
+}

@@ -1,0 +1,520 @@
+#include "files/RecordingExport.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace AudioUtils
+{
+namespace
+{
+// Bytes read from the source per block: large enough for few system calls, small enough that a
+// block takes well under the 200 ms a cancel may wait and memory stays flat.
+constexpr size_t sourceBlockBytes = 2 << 20;
+
+constexpr juce::int64 maxRiffSize = 0xFFFFFFFFLL;
+
+// Bytes of a track file besides its samples: header, "fmt ", "data" header and pad byte, "cue "
+// and "adtl" headers; then per marker a cue point and a label.
+constexpr juce::int64 fixedTrackBytes = 12 + 24 + 9 + 12 + 12;
+constexpr juce::int64 bytesPerMarker = 24 + 20;
+
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog (text);
+}
+
+std::vector<juce::int64> globalMarkers (const PodcastRecord& record)
+{
+    std::vector<juce::int64> markers;
+    for (size_t k = 0; k < record.markers.size() && k < record.fileStartFrames.size(); ++k)
+        for (auto m : record.markers[k])
+            markers.push_back ((juce::int64) m + record.fileStartFrames[k]);
+    return markers;
+}
+
+juce::String partFileName (const juce::String& name, const juce::String& suffix, int part)
+{
+    return name + suffix + (part >= 1 ? " " + juce::String (part + 1) : juce::String());
+}
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+
+    // The card's file system may not tell case apart, so an existing target is compared by identity.
+    std::error_code error;
+    return a.existsAsFile() && b.existsAsFile()
+           && std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+}
+
+bool wouldOverwriteSource (const PodcastRecord& record, const juce::File& folder, const juce::String& name,
+                           const std::vector<TrackSpec>& tracks, juce::int64 parts)
+{
+    for (int part = 0; part < parts; ++part)
+        for (auto& track : tracks)
+        {
+            const auto target = trackFile (folder, partFileName (name, track.suffix, part));
+            for (auto& source : record.files)
+                if (isSameFile (target, juce::File (source)))
+                    return true;
+        }
+    return false;
+}
+
+int writeFormat (CRiffFile& file, const PodcastRecord& record, int channels)
+{
+    const auto blockAlign = (juce::uint16) (channels * record.bitsPerSample / 8);
+    int result = file.beginChunk (CRiffFile::fmtId);
+    if (result == CFile::ok) result = file.writeUInt16 ((juce::uint16) record.formatTag);
+    if (result == CFile::ok) result = file.writeUInt16 ((juce::uint16) channels);
+    if (result == CFile::ok) result = file.writeUInt32 (record.sampleRate);
+    if (result == CFile::ok) result = file.writeUInt32 (record.sampleRate * blockAlign);
+    if (result == CFile::ok) result = file.writeUInt16 (blockAlign);
+    if (result == CFile::ok) result = file.writeUInt16 ((juce::uint16) record.bitsPerSample);
+    if (result == CFile::ok) result = file.endChunk();
+    return result;
+}
+
+// Copies one track's bytes out of every frame of a block; the common widths get a fixed-size copy
+// that the compiler turns into plain moves.
+template <size_t width>
+void gatherFixed (const juce::uint8* source, size_t stride, juce::uint8* destination, size_t frames)
+{
+    for (size_t i = 0; i < frames; ++i)
+        std::memcpy (destination + i * width, source + i * stride, width);
+}
+
+void gather (const juce::uint8* source, size_t stride, size_t width, juce::uint8* destination, size_t frames)
+{
+    switch (width)
+    {
+        case 3: gatherFixed<3> (source, stride, destination, frames); break;
+        case 4: gatherFixed<4> (source, stride, destination, frames); break;
+        case 6: gatherFixed<6> (source, stride, destination, frames); break;
+        case 8: gatherFixed<8> (source, stride, destination, frames); break;
+        default:
+            for (size_t i = 0; i < frames; ++i)
+                std::memcpy (destination + i * width, source + i * stride, width);
+            break;
+    }
+}
+
+// Scatters source blocks into the track files on a few worker threads while the caller reads the
+// next block: the source is read once, and the tracks are written in parallel. Each track file is
+// written by one worker only; blocks rotate through a few buffers.
+class ParallelScatter
+{
+public:
+    ParallelScatter (std::vector<CRiffFile>& files, const std::vector<TrackSpec>& trackSpecs,
+                     size_t bytesPerSample, size_t frameBytes, size_t maxFrames)
+        : trackFiles (files), blockAlign (frameBytes), framesPerBlock (maxFrames)
+    {
+        size_t offset = 0;
+        for (auto& spec : trackSpecs)
+        {
+            const auto width = (size_t) spec.channels * bytesPerSample;
+            tracks.push_back ({ offset, width });
+            offset += width;
+        }
+
+        for (auto& buffer : buffers)
+            buffer.block.resize (framesPerBlock * blockAlign);
+
+        // Tracks go to the least loaded worker, widest first, so the workers write similar amounts.
+        const auto workerCount = std::min (tracks.size(), (size_t) std::clamp ((int) std::thread::hardware_concurrency() - 1, 1, 4));
+        workers.resize (workerCount);
+        std::vector<size_t> order (tracks.size());
+        for (size_t t = 0; t < order.size(); ++t)
+            order[t] = t;
+        std::stable_sort (order.begin(), order.end(), [this] (size_t a, size_t b) { return tracks[a].width > tracks[b].width; });
+        std::vector<size_t> load (workerCount, 0);
+        for (auto t : order)
+        {
+            const auto w = (size_t) (std::min_element (load.begin(), load.end()) - load.begin());
+            load[w] += tracks[t].width;
+            workers[w].tracks.push_back (t);
+        }
+
+        for (size_t w = 0; w < workerCount; ++w)
+        {
+            auto& worker = workers[w];
+            for (auto t : worker.tracks)
+                if (tracks[t].width != blockAlign)
+                    worker.scratch.resize (std::max (worker.scratch.size(), framesPerBlock * tracks[t].width));
+            worker.thread = std::thread ([this, w] { work (w); });
+        }
+    }
+
+    ~ParallelScatter() { finish(); }
+
+    /** The buffer for block number index once the workers are done with its previous use; null
+        after a failed write. */
+    juce::uint8* bufferFor (juce::int64 index)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [&] { return failed || slowestWorker() + (juce::int64) buffers.size() > index; });
+        return failed ? nullptr : buffers[(size_t) index % buffers.size()].block.data();
+    }
+
+    void publish (juce::int64 index, size_t frames)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            buffers[(size_t) index % buffers.size()].frames = frames;
+            published = index + 1;
+        }
+        changed.notify_all();
+    }
+
+    /** Lets the workers write what was published, then ends them; false when a write failed. */
+    bool finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        changed.notify_all();
+        for (auto& worker : workers)
+            if (worker.thread.joinable())
+                worker.thread.join();
+        return ! failed;
+    }
+
+private:
+    struct Track
+    {
+        size_t offset, width;
+    };
+
+    struct Buffer
+    {
+        std::vector<juce::uint8> block;
+        size_t frames = 0;
+    };
+
+    struct Worker
+    {
+        std::vector<size_t> tracks;
+        std::vector<juce::uint8> scratch;
+        juce::int64 completed = 0;
+        std::thread thread;
+    };
+
+    juce::int64 slowestWorker() const
+    {
+        auto slowest = published;
+        for (auto& worker : workers)
+            slowest = std::min (slowest, worker.completed);
+        return slowest;
+    }
+
+    void work (size_t w)
+    {
+        auto& worker = workers[w];
+        for (juce::int64 index = 0;; ++index)
+        {
+            const Buffer* buffer = nullptr;
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [&] { return failed || finished || published > index; });
+                if (failed || published <= index)
+                    return;
+                buffer = &buffers[(size_t) index % buffers.size()];
+            }
+
+            bool ok = true;
+            for (auto t : worker.tracks)
+            {
+                const auto& track = tracks[t];
+                const auto* data = buffer->block.data();
+                if (track.width != blockAlign)
+                {
+                    gather (data + track.offset, blockAlign, track.width, worker.scratch.data(), buffer->frames);
+                    data = worker.scratch.data();
+                }
+                ok = ok && trackFiles[t].write (buffer->frames * track.width, data) == CFile::ok;
+            }
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                worker.completed = index + 1;
+                failed = failed || ! ok;
+            }
+            changed.notify_all();
+        }
+    }
+
+    std::vector<CRiffFile>& trackFiles;
+    const size_t blockAlign, framesPerBlock;
+    std::vector<Track> tracks;
+    std::array<Buffer, 3> buffers;
+    std::vector<Worker> workers;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    juce::int64 published = 0;
+    bool finished = false;
+    bool failed = false;
+};
+
+struct SourceFormat
+{
+    int formatTag = 0;
+    int channels = 0;
+    int blockAlign = 0;
+    int bitsPerSample = 0;
+};
+
+// Opens a source file at its "data" chunk after checking that its format is still the record's.
+bool openSource (CRiffFile& source, const juce::String& path, const PodcastRecord& record, SourceFormat& format)
+{
+    juce::uint32 formType = 0;
+    if (source.open (path, "rb") != CFile::ok || source.readHeader (&formType, nullptr) != CFile::ok
+        || formType != CRiffFile::waveId || ! source.findChunk (CRiffFile::fmtId, false))
+        return false;
+
+    juce::uint8 fmt[16] {};
+    const bool read = source.getCurrentChunk()->size >= sizeof (fmt) && source.readInChunk (sizeof (fmt), fmt) == CFile::ok;
+    source.endChunk();
+    if (! read)
+        return false;
+
+    format.formatTag = juce::ByteOrder::littleEndianShort (fmt);
+    format.channels = juce::ByteOrder::littleEndianShort (fmt + 2);
+    format.blockAlign = juce::ByteOrder::littleEndianShort (fmt + 12);
+    format.bitsPerSample = juce::ByteOrder::littleEndianShort (fmt + 14);
+
+    return format.formatTag == record.formatTag && format.channels == record.channels
+           && format.bitsPerSample == record.bitsPerSample
+           && format.blockAlign == record.channels * record.bitsPerSample / 8
+           && source.findChunk (CRiffFile::dataId, true);
+}
+}
+
+std::vector<TrackSpec> trackLayout (int channels)
+{
+    if (channels == 14)
+        return { { 2, " - Stereo Mix" }, { 1, " - Mic 1" }, { 1, " - Mic 2" }, { 1, " - Mic 3" }, { 1, " - Mic 4" },
+                 { 2, " - USB" }, { 2, " - TRRS" }, { 2, " - Bluetooth" }, { 2, " - Sounds" } };
+    if (channels == 2)
+        return { { 2, "" } };
+    return {};
+}
+
+bool deinterleaveRecording (const juce::File& folder, const PodcastRecord& record,
+                            const juce::String& name, ExportContext& context)
+{
+    const auto tracks = trackLayout (record.channels);
+    return ! tracks.empty() && deinterleavePodcast (record, folder, name, tracks, context);
+}
+
+juce::int64 partLength (const PodcastRecord& record, const std::vector<TrackSpec>& tracks,
+                        const ExportContext& context)
+{
+    int widestTrack = 0;
+    for (auto& track : tracks)
+        widestTrack = std::max (widestTrack, track.channels * record.bitsPerSample / 8);
+
+    // Every marker of the recording could fall into one part, so all of them are allowed for.
+    const auto markerBytes = (juce::int64) globalMarkers (record).size() * bytesPerMarker;
+    const auto riffFrames = widestTrack > 0 ? (maxRiffSize - fixedTrackBytes - markerBytes) / widestTrack : 0;
+    return std::max ((juce::int64) 1, std::min (context.partFrames, riffFrames));
+}
+
+juce::File trackFile (const juce::File& folder, const juce::String& fileName)
+{
+    // The name is kept whole, dots included, and ".wav" appended.
+    return folder.getChildFile (fileName.replaceCharacters ("\\/:*?|<>\"", "_________") + ".wav");
+}
+
+bool openTrackFile (const juce::File& folder, const juce::String& fileName, CRiffFile& track,
+                    const PodcastRecord& record, int channels, ExportContext& context)
+{
+    const auto file = trackFile (folder, fileName);
+    if (file.existsAsFile() && ! file.deleteFile())
+        return false;
+
+    if (! file.create())
+        return false;
+    context.createdFiles.add (file);
+
+    if (track.open (file.getFullPathName(), "wb") != CFile::ok || track.writeHeader() != CFile::ok
+        || writeFormat (track, record, channels) != CFile::ok || track.beginChunk (CRiffFile::dataId) != CFile::ok)
+        return false;
+
+    log ("file opened " + file.getFullPathName());
+    return true;
+}
+
+bool copyFramesToTracks (ExportContext& context, const juce::String& sourcePath, const PodcastRecord& record,
+                         std::vector<CRiffFile>& trackFiles, const std::vector<TrackSpec>& tracks,
+                         juce::int64 firstFrame, juce::int64 frameCount, juce::int64& done, juce::int64 total)
+{
+    CRiffFile source;
+    SourceFormat format;
+    if (! openSource (source, sourcePath, record, format))
+        return false;
+
+    // The frames asked for must all be in the file: a short source fails rather than repeating frames.
+    const auto blockAlign = (juce::int64) format.blockAlign;
+    if (firstFrame < 0 || frameCount < 0 || (firstFrame + frameCount) * blockAlign > source.getCurrentChunk()->size
+        || source.seekInChunk (firstFrame * blockAlign) != CFile::ok)
+        return false;
+
+    const auto framesPerBlock = std::max ((size_t) 1, sourceBlockBytes / (size_t) blockAlign);
+    ParallelScatter scatter (trackFiles, tracks, (size_t) format.bitsPerSample / 8, (size_t) blockAlign, framesPerBlock);
+
+    juce::int64 index = 0;
+    for (auto remaining = frameCount; remaining > 0; ++index)
+    {
+        if (context.shouldStop())
+            return false;
+
+        const auto frames = (size_t) std::min (remaining, (juce::int64) framesPerBlock);
+        auto* block = scatter.bufferFor (index);
+        if (block == nullptr || source.readInChunk (frames * (size_t) blockAlign, block) != CFile::ok)
+            return false;
+        scatter.publish (index, frames);
+
+        remaining -= (juce::int64) frames;
+        done += (juce::int64) frames;
+        if (context.progress)
+            context.progress ((float) ((double) done * 100.0 / (double) total));
+    }
+
+    if (! scatter.finish())
+        return false;
+
+    source.endChunk();
+    return source.close() == CFile::ok;
+}
+
+bool writeMarkers (CRiffFile& track, const std::vector<juce::uint32>& markers, juce::int64 firstMarkerIndex)
+{
+    const auto count = (juce::uint32) markers.size();
+
+    int result = track.beginChunk (CRiffFile::cueId);
+    if (result == CFile::ok) result = track.writeUInt32 (count);
+    for (juce::uint32 i = 0; i < count && result == CFile::ok; ++i)
+    {
+        const juce::uint32 point[] = { i, markers[i], CRiffFile::dataId, 0, 0, markers[i] };
+        for (auto value : point)
+            if (result == CFile::ok)
+                result = track.writeUInt32 (value);
+    }
+    if (result == CFile::ok) result = track.endChunk();
+
+    if (result == CFile::ok) result = track.beginAdtlList();
+    for (juce::uint32 i = 0; i < count && result == CFile::ok; ++i)
+    {
+        // Two digits below 100, else three or more, then four spaces; the 8-byte field is zero-filled
+        // and a longer text is cut to it.
+        const auto number = firstMarkerIndex + i + 1;
+        char text[32] {};
+        std::snprintf (text, sizeof (text), number < 100 ? "%.2lld    " : "%.3lld    ", (long long) number);
+        char label[8] {};
+        std::memcpy (label, text, std::min (sizeof (label), std::strlen (text)));
+
+        result = track.beginChunk (CRiffFile::lablId);
+        if (result == CFile::ok) result = track.writeUInt32 (i);
+        if (result == CFile::ok) result = track.write (sizeof (label), label);
+        if (result == CFile::ok) result = track.endChunk();
+    }
+    if (result == CFile::ok) result = track.endChunk();
+
+    return result == CFile::ok;
+}
+
+bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder, const juce::String& name,
+                          const std::vector<TrackSpec>& tracks, ExportContext& context)
+{
+    int channelSum = 0;
+    for (auto& track : tracks)
+        channelSum += track.channels;
+
+    const auto fileCount = record.files.size();
+    if (tracks.empty() || channelSum != record.channels || record.bitsPerSample % 8 != 0
+        || record.fileFrames.size() != fileCount || record.fileStartFrames.size() != fileCount)
+        return false;
+
+    const auto markers = globalMarkers (record);
+    const auto total = record.frames;
+    if (total <= 0)
+        return true;
+
+    const auto partFrames = partLength (record, tracks, context);
+    if (wouldOverwriteSource (record, folder, name, tracks, (total + partFrames - 1) / partFrames))
+    {
+        log ("export refused: a track would overwrite the recording itself");
+        return false;
+    }
+
+    juce::int64 done = 0;
+    for (int part = 0; done < total; ++part)
+    {
+        std::vector<CRiffFile> trackFiles (tracks.size());
+        for (size_t t = 0; t < tracks.size(); ++t)
+        {
+            if (context.shouldStop())
+                return false;
+
+            if (! openTrackFile (folder, partFileName (name, tracks[t].suffix, part), trackFiles[t],
+                                 record, tracks[t].channels, context))
+                return false;
+        }
+
+        const auto framesInPart = std::min (total - done, partFrames);
+
+        log ("create markers");
+        std::vector<juce::uint32> partMarkers;
+        juce::int64 first = 0;
+        for (size_t g = 0; g < markers.size(); ++g)
+        {
+            if (markers[g] >= done && markers[g] < done + framesInPart)
+            {
+                if (partMarkers.empty())
+                    first = (juce::int64) g;
+                partMarkers.push_back ((juce::uint32) (markers[g] - done));
+            }
+        }
+
+        for (const auto partEnd = done + framesInPart; done < partEnd;)
+        {
+            size_t k = 0;
+            for (size_t i = 0; i < fileCount; ++i)
+                if (record.fileStartFrames[i] <= done)
+                    k = i;
+
+            log ("write file :" + record.files[k]);
+            if (context.shouldStop())
+                return false;
+
+            const auto offset = done - record.fileStartFrames[k];
+            const auto frames = std::min (partEnd - done, record.fileFrames[k] - offset);
+            if (frames <= 0
+                || ! copyFramesToTracks (context, record.files[k], record, trackFiles, tracks, offset, frames, done, total))
+                return false;
+        }
+
+        log ("write markers");
+        for (auto& trackFile : trackFiles)
+            if (trackFile.endChunk() != CFile::ok || ! writeMarkers (trackFile, partMarkers, first))
+                return false;
+
+        log ("close files");
+        for (auto& trackFile : trackFiles)
+            if (trackFile.close() != CFile::ok)
+                return false;
+    }
+
+    log ("exit thread");
+    return true;
+}
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/main/MainComponent.h"
+#include "ui/main/MixdeckApp.h"
+
+/** The one top-level window: native title bar with minimise and close, not resizable, sized by
+    its content plus the 24-pixel menu bar. Its position is kept in the setting "WinPos". */
+class MixdeckApp::MainWindow : public juce::DocumentWindow
+{
+public:
+    static constexpr int menuBarHeight = 24;
+
+    explicit MainWindow (const juce::String& title);
+    ~MainWindow() override;
+
+    void closeButtonPressed() override;
+
+    MainComponent& getMainComponent() noexcept { return *mainComponent; }
+
+    /** Whether a stored window state fits the window as it is now: four coordinates whose width
+        and height are those of the content with the menu bar. */
+    static bool isUsableWindowState (const juce::String& state, int contentWidth, int contentHeight);
+
+private:
+    MainComponent* mainComponent = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};

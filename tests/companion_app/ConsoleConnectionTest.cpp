@@ -1,0 +1,322 @@
+#include "AppTestSupport.h"
+#include "MenuItems.h"
+
+#include "device/CurrentBank.h"
+#include "device/DeviceManager.h"
+#include "files/Constants.h"
+#include "ui/lookandfeel/ThemeColours.h"
+#include "ui/main/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+
+using apptest::countFrames;
+using apptest::countProductAlerts;
+using apptest::pumpFor;
+using apptest::pumpUntil;
+using apptest::setDesktopLightTheme;
+using apptest::setSetting;
+
+namespace
+{
+constexpr int contentChangedCommand = 13;
+constexpr int dateTimeCommand = 22;
+constexpr int padNameCommand = 2;
+
+bool waitForConnection (MainComponent& main, bool connected)
+{
+    return pumpUntil ([&] { return main.isConnected() == connected && main.isPolling() == connected; });
+}
+
+juce::uint32 argb (juce::Component& c, int colourId)
+{
+    return c.findColour (colourId).getARGB();
+}
+
+int countLogoPixels (MainComponent& main, juce::Colour colour)
+{
+    auto& logo = main.getLogoButton();
+    const auto image = logo.createComponentSnapshot (logo.getLocalBounds());
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y) == colour)
+                ++count;
+
+    return count;
+}
+}
+
+TEST (ConsoleConnection, WarnsOnceAboutFirmwareOlderThan140AndClosesTheBoxOnUnplug)
+{
+    EXPECT_EQ (MainComponent::firmwareWarning, "Your Halvex Pro firmware is out of date - please update.");
+
+    struct Case
+    {
+        const char* what;
+        std::array<std::uint8_t, 6> version;
+        bool warns;
+    };
+
+    const Case cases[] {
+        { "1.3.9", { 1, 3, 9, 0, 0, 0 }, true },
+        { "0.9.255", { 0, 9, 255, 0, 0, 0 }, true },
+        { "1.4.0", { 1, 4, 0, 0, 0, 0 }, false },
+        { "2.0.0", { 2, 0, 0, 0, 0, 0 }, false },
+        { "missing", { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        sim::ConsoleSimulator console;
+        console.setFirmwareVersion (c.version);
+        ASSERT_TRUE (console.plug());
+
+        MixdeckApp::MainWindow window (productName);
+        auto& main = window.getMainComponent();
+        ASSERT_TRUE (waitForConnection (main, true));
+        pumpFor (300);
+        ASSERT_EQ (countProductAlerts(), c.warns ? 1 : 0);
+
+        if (c.warns)
+        {
+            auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            ASSERT_NE (alert, nullptr);
+            const auto buttons = apptest::alertButtons (*alert);
+            ASSERT_EQ (buttons.size(), 1);
+            EXPECT_EQ (buttons[0]->getButtonText(), "OK");
+        }
+
+        // Unplugging closes every modal component and stops the poll; the version is gone, so
+        // nothing new is said.
+        console.unplug();
+        ASSERT_TRUE (waitForConnection (main, false));
+        pumpFor (100);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
+}
+
+TEST (ConsoleConnection, SetsTheConsoleClockOnceOnConnectionOnlyWithSyncTime)
+{
+    for (const bool syncTime : { true, false })
+    {
+        SCOPED_TRACE (syncTime ? "SyncTime on" : "SyncTime off");
+        setSetting ("SyncTime", syncTime);
+        sim::ConsoleSimulator console;
+        ASSERT_TRUE (console.plug());
+
+        MixdeckApp::MainWindow window (productName);
+        ASSERT_TRUE (waitForConnection (window.getMainComponent(), true));
+
+        // The first poll re-reads everything; the clock job was queued before it. Once the polls
+        // ask the console for changes, every job of the connection has run.
+        ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, contentChangedCommand) >= 3; }));
+        EXPECT_EQ (countFrames (console, dateTimeCommand), syncTime ? 1 : 0);
+        EXPECT_EQ (console.clock().set, syncTime);
+    }
+
+    setSetting ("SyncTime", true);
+}
+
+TEST (ConsoleConnection, PollsEveryQuarterSecondAndStopsWhenUnplugged)
+{
+    sim::ConsoleSimulator console;
+    ASSERT_TRUE (console.plug());
+    MixdeckApp::MainWindow window (productName);
+    auto& main = window.getMainComponent();
+    ASSERT_TRUE (waitForConnection (main, true));
+    ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, contentChangedCommand) >= 1; }));
+
+    const int before = countFrames (console, contentChangedCommand);
+    pumpFor (1000);
+    const int polls = countFrames (console, contentChangedCommand) - before;
+    EXPECT_GE (polls, 3);
+    EXPECT_LE (polls, 5);
+
+    // Pausing (as a long operation does) stops the polls; resuming asks for a full re-read.
+    main.setPolling (false);
+    pumpFor (100);
+    const int paused = countFrames (console, contentChangedCommand);
+    pumpFor (600);
+    EXPECT_EQ (countFrames (console, contentChangedCommand), paused);
+    const auto resumedAt = console.commandLog().size();
+    main.setPolling (true);
+    ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, contentChangedCommand) > paused; }, 3000));
+
+    // The first poll after resuming re-reads every pad instead of asking for changes.
+    std::set<int> padsRead;
+    const auto log = console.commandLog();
+
+    for (auto i = resumedAt; i < log.size() && log[i].command() != contentChangedCommand; ++i)
+        if (! log[i].isDataBlock && log[i].command() == padNameCommand)
+            padsRead.insert (log[i].argument (0));
+
+    EXPECT_EQ (padsRead.size(), 64u);
+
+    console.unplug();
+    ASSERT_TRUE (waitForConnection (main, false));
+    main.setPolling (true);
+    EXPECT_FALSE (main.isPolling());
+}
+
+TEST (ConsoleConnection, FollowsTheDesktopThemeWithinOneTickOnlyWhileConnected)
+{
+    setDarkMode (false);
+    setDesktopLightTheme ("1");
+    setSetting ("Support Dark Mode", true);
+
+    sim::ConsoleSimulator console;
+    ASSERT_TRUE (console.plug());
+    MixdeckApp::MainWindow window (productName);
+    auto& main = window.getMainComponent();
+    ASSERT_TRUE (waitForConnection (main, true));
+
+    const auto* lookAndFeelBefore = &juce::Desktop::getInstance().getDefaultLookAndFeel();
+    const juce::Colour darkLogo (0xffbfbfbf);
+    EXPECT_EQ (countLogoPixels (main, darkLogo), 0);
+
+    setDesktopLightTheme ("0");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE (pumpUntil ([] { return isDarkMode(); }, 3000));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+    EXPECT_LE (elapsed.count(), MainComponent::pollIntervalMs + 350);
+
+    EXPECT_NE (&juce::Desktop::getInstance().getDefaultLookAndFeel(), lookAndFeelBefore);
+    EXPECT_GT (countLogoPixels (main, darkLogo), 0);
+
+    auto* bar = window.getMenuBarComponent();
+    ASSERT_NE (bar, nullptr);
+    EXPECT_EQ (argb (*bar, juce::TextButton::buttonColourId), 0xff282828u);
+    EXPECT_EQ (argb (*bar, juce::TextButton::buttonOnColourId), 0xff1c1c1cu);
+    EXPECT_EQ (argb (*bar, juce::TextButton::textColourOnId), 0xffdadadau);
+    EXPECT_EQ (argb (*bar, juce::TextButton::textColourOffId), 0xffccccccu);
+
+    // With the setting off nothing follows the desktop.
+    setSetting ("Support Dark Mode", false);
+    setDesktopLightTheme ("1");
+    pumpFor (700);
+    EXPECT_TRUE (isDarkMode());
+    setSetting ("Support Dark Mode", true);
+    ASSERT_TRUE (pumpUntil ([] { return ! isDarkMode(); }, 3000));
+    EXPECT_EQ (argb (*bar, juce::TextButton::buttonOnColourId), 0xffb6b6b6u);
+
+    // Without a console the theme stays until the poll runs again.
+    console.unplug();
+    ASSERT_TRUE (waitForConnection (main, false));
+    setDesktopLightTheme ("0");
+    pumpFor (700);
+    EXPECT_FALSE (isDarkMode());
+
+    ASSERT_TRUE (console.plug());
+    ASSERT_TRUE (pumpUntil ([] { return isDarkMode(); }, 5000));
+
+    setDesktopLightTheme ("1");
+    ASSERT_TRUE (pumpUntil ([] { return ! isDarkMode(); }, 3000));
+}
+
+TEST (ConsoleConnection, RefusesToQuitDuringConsoleOperationsAndWhileADialogIsOpen)
+{
+    sim::ConsoleSimulator console;
+    ASSERT_TRUE (console.plug());
+    MixdeckApp::MainWindow window (productName);
+    auto& main = window.getMainComponent();
+    ASSERT_TRUE (waitForConnection (main, true));
+
+    struct Case
+    {
+        const char* what;
+        bool plugged, polling, dialogOpen, allowed;
+    };
+
+    const Case cases[] {
+        { "connected and polled", true, true, false, true },
+        { "connected, poll paused by an operation", true, false, false, false },
+        { "connected and polled, a dialog open", true, true, true, false },
+        { "connected, paused, a dialog open", true, false, true, false },
+        { "unplugged", false, false, false, true },
+        { "unplugged, a dialog open", false, false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (! c.plugged && console.isPlugged())
+        {
+            console.unplug();
+            ASSERT_TRUE (waitForConnection (main, false));
+        }
+
+        if (c.plugged)
+            main.setPolling (c.polling);
+
+        juce::Component dialog;
+        if (c.dialogOpen)
+            dialog.enterModalState (false);
+
+        EXPECT_EQ (MixdeckApp::isQuitAllowed(), c.allowed);
+
+        if (c.dialogOpen)
+            dialog.exitModalState (0);
+
+        pumpFor (20);
+    }
+}
+
+TEST (ConsoleConnection, OffersClearBankOnlyForTheConsolesMainIdentity)
+{
+    for (const auto productId : { sim::ConsoleSimulator::normalProductId, sim::ConsoleSimulator::alternateProductId })
+    {
+        SCOPED_TRACE (productId);
+        sim::ConsoleSimulator console (productId);
+        ASSERT_TRUE (console.plug());
+        MixdeckApp::MainWindow window (productName);
+        ASSERT_TRUE (waitForConnection (window.getMainComponent(), true));
+
+        const auto file = window.getMainComponent().getMenuBar().getMenuForIndex (0, "File");
+        EXPECT_EQ (apptest::findMenuItem (file, MenuBar::clearCurrentBankItem)->isEnabled,
+                   productId == sim::ConsoleSimulator::normalProductId);
+    }
+}
+
+TEST (ConsoleConnection, ClearsTheCurrentBankOnlyAfterTheUserSaysOK)
+{
+    constexpr int clearBankCommand = 19;
+    sim::ConsoleSimulator console;
+    ASSERT_TRUE (console.plug());
+    MixdeckApp::MainWindow window (productName);
+    auto& main = window.getMainComponent();
+    ASSERT_TRUE (waitForConnection (main, true));
+    currentBank = 2;
+
+    {
+        apptest::AlertAnswerer cancel (1);
+        main.getMenuBar().menuItemSelected (MenuBar::clearCurrentBankItem, 0);
+        EXPECT_TRUE (cancel.hasAnswered());
+    }
+    pumpFor (500);
+    EXPECT_EQ (countFrames (console, clearBankCommand), 0);
+
+    {
+        apptest::AlertAnswerer ok (0);
+        main.getMenuBar().menuItemSelected (MenuBar::clearCurrentBankItem, 0);
+        EXPECT_TRUE (ok.hasAnswered());
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, clearBankCommand) == 1; }, 5000));
+
+    for (const auto& entry : console.commandLog())
+    {
+        if (! entry.isDataBlock && entry.command() == clearBankCommand)
+        {
+            EXPECT_EQ (entry.argument (0), 2);
+        }
+    }
+
+    // The poll was paused around the clearing and runs again.
+    EXPECT_TRUE (pumpUntil ([&] { return main.isPolling(); }, 3000));
+    currentBank = 0;
+}

@@ -1,0 +1,263 @@
+// The real "Halvex Pro" program under the test display, against a simulated console run by
+// vant-devsim in another process, on a private bus and with a private home.
+
+#include "ChildProcess.h"
+#include "X11Windows.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+using namespace guitest;
+
+namespace
+{
+constexpr const char* title = "Halvex Pro";
+constexpr int versionTarget = 1;
+constexpr int padNameCommand = 2;
+constexpr int bankNameCommand = 17;
+constexpr int contentChangedCommand = 13;
+constexpr int modeRead = 1;
+
+bool waitFor (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+
+    return true;
+}
+
+class CompanionProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vgui-XXXXXX";
+        home = ::mkdtemp (pattern);
+        bus = home + "/bus";
+        std::filesystem::create_directory (bus);
+
+        // The program and the simulator inherit all of this.
+        ::setenv ("HOME", home.c_str(), 1);
+        ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::setenv ("VANT_HID_BUS", bus.c_str(), 1);
+        ::setenv ("VANT_APPS_USE_LIGHT_THEME", "1", 1);
+
+        ASSERT_TRUE (console.start ({ VANT_DEVSIM, "console", "--bus", bus }));
+        ASSERT_TRUE (waitFor ([&] { return console.output().find ("plugged") != std::string::npos; }, 10000))
+            << console.output();
+    }
+
+    void TearDown() override
+    {
+        program.stop (SIGINT, 10000);
+        console.send ("quit");
+        console.stop (SIGTERM, 5000);
+
+        // A sanitizer report in the program fails the test even when everything else went well.
+        EXPECT_EQ (program.output().find ("Sanitizer"), std::string::npos) << program.output();
+
+        std::error_code ignored;
+        std::filesystem::remove_all (home, ignored);
+    }
+
+    bool startProgram (ChildProcess& process) { return process.start ({ VANT_HALVEX_PROGRAM }); }
+
+    /** The windows of the program under test. */
+    std::vector<ShownWindow> shownWindows() { return findWindows (title, program.processId()); }
+
+    std::vector<ShownWindow> waitForWindow()
+    {
+        std::vector<ShownWindow> windows;
+        waitFor ([&] { windows = shownWindows(); return ! windows.empty(); }, 30000);
+        return windows;
+    }
+
+    /** The console's state as vant-devsim dumps it. */
+    juce::var dump()
+    {
+        const auto before = console.output().size();
+        console.send ("dump");
+        std::string line;
+
+        waitFor ([&]
+        {
+            const auto text = console.output();
+            const auto start = text.find ("\n{", before > 0 ? before - 1 : 0);
+
+            if (start == std::string::npos)
+                return false;
+
+            const auto end = text.find ('\n', start + 1);
+
+            if (end == std::string::npos)
+                return false;
+
+            line = text.substr (start + 1, end - start - 1);
+            return true;
+        }, 5000);
+
+        return juce::JSON::parse (juce::String (line));
+    }
+
+    /** The command frames that reached the console, oldest first. */
+    std::vector<juce::var> frames()
+    {
+        std::vector<juce::var> result;
+        const auto state = dump();
+
+        if (const auto* log = state["commands"].getArray())
+            for (const auto& entry : *log)
+                if (entry["kind"].toString() == "frame")
+                    result.push_back (entry);
+
+        return result;
+    }
+
+    static int countPolls (const std::vector<juce::var>& log, size_t from = 0)
+    {
+        return (int) std::count_if (log.begin() + (long) from, log.end(),
+                                    [] (const juce::var& f) { return (int) f["command"] == contentChangedCommand; });
+    }
+
+    std::string home, bus;
+    ChildProcess console, program;
+};
+}
+
+TEST_F (CompanionProgram, ConnectsReadsTheConsoleAndPollsItUntilUnplugged)
+{
+    ASSERT_TRUE (startProgram (program));
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
+
+    // The window shows first and then grows by the menu bar.
+    std::vector<ShownWindow> windows;
+    EXPECT_TRUE (waitFor ([&] {
+        windows = shownWindows();
+        return windows.size() == 1 && windows[0].width == 320 && windows[0].height == 790 + 24; }, 10000));
+
+    std::vector<juce::var> log;
+    ASSERT_TRUE (waitFor ([&] { log = frames(); return countPolls (log) >= 8; }, 30000));
+
+    // The version query opens the connection, then the console is read in full, then the polls.
+    EXPECT_EQ ((int) log.front()["target"], versionTarget);
+
+    const auto firstPoll = (size_t) std::distance (log.begin(), std::find_if (log.begin(), log.end(), [] (const juce::var& f) {
+        return (int) f["command"] == contentChangedCommand; }));
+    std::set<int> padsRead, banksRead;
+
+    for (size_t i = 1; i < firstPoll; ++i)
+    {
+        if ((int) log[i]["mode"] != modeRead)
+            continue;
+
+        if ((int) log[i]["command"] == padNameCommand)
+            padsRead.insert ((int) log[i]["arguments"][0]);
+        else if ((int) log[i]["command"] == bankNameCommand)
+            banksRead.insert ((int) log[i]["arguments"][0]);
+    }
+
+    EXPECT_EQ (padsRead.size(), 64u);
+    EXPECT_EQ (banksRead.size(), 8u);
+
+    std::vector<double> intervals;
+    double last = -1;
+
+    for (size_t i = firstPoll; i < log.size(); ++i)
+    {
+        if ((int) log[i]["command"] != contentChangedCommand)
+            continue;
+
+        if (last >= 0)
+            intervals.push_back ((double) log[i]["timeMs"] - last);
+
+        last = (double) log[i]["timeMs"];
+    }
+
+    ASSERT_GE (intervals.size(), 6u);
+    std::sort (intervals.begin(), intervals.end());
+    const auto median = intervals[intervals.size() / 2];
+    EXPECT_GT (median, 200.0);
+    EXPECT_LT (median, 320.0);
+
+    // Unplugged, nothing reaches the console; plugged again, the connection starts over with the
+    // version query and the polls come back.
+    console.send ("unplug");
+    ASSERT_TRUE (waitFor ([&] { return console.output().find ("unplugged") != std::string::npos; }, 5000));
+    const auto whilePlugged = frames().size();
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    EXPECT_EQ (frames().size(), whilePlugged);
+    EXPECT_TRUE (program.isRunning());
+
+    console.send ("plug");
+    ASSERT_TRUE (waitFor ([&] { log = frames(); return countPolls (log, whilePlugged) >= 2; }, 30000));
+    EXPECT_EQ ((int) log[whilePlugged]["target"], versionTarget);
+}
+
+TEST_F (CompanionProgram, ASecondStartExitsAtOnceAndClosingTheWindowQuits)
+{
+    ASSERT_TRUE (startProgram (program));
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
+
+    ChildProcess second;
+    ASSERT_TRUE (startProgram (second));
+    ASSERT_TRUE (second.waitForExit (15000)) << second.output();
+    EXPECT_EQ (second.exitCode(), 0) << second.output();
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    EXPECT_TRUE (program.isRunning());
+    const auto windows = shownWindows();
+    ASSERT_EQ (windows.size(), 1u);
+
+    // Connected and polling, no dialog open: the close button quits, and the position is stored.
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 1; }, 30000));
+    ASSERT_TRUE (closeWindow (windows[0].id));
+    ASSERT_TRUE (program.waitForExit (15000)) << program.output();
+    EXPECT_EQ (program.exitCode(), 0) << program.output();
+
+    const auto settings = juce::parseXML (juce::File (home + "/.config/Vant/HALVEX PRO.settings"));
+    ASSERT_NE (settings, nullptr);
+    const auto* position = settings->getChildByAttribute ("name", "WinPos");
+    ASSERT_NE (position, nullptr);
+    const auto tokens = juce::StringArray::fromTokens (position->getStringAttribute ("val"), false);
+    ASSERT_GE (tokens.size(), 4);
+    EXPECT_EQ (tokens[2], "320");
+    EXPECT_EQ (tokens[3], "814");
+}
+
+TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUntilUnplugged)
+{
+    console.send ("set version 1.3.9");
+    ASSERT_TRUE (startProgram (program));
+    const auto windows = waitForWindow();
+    ASSERT_EQ (windows.size(), 1u) << program.output();
+
+    // The warning is a box of its own, titled with the product name like the main window.
+    ASSERT_TRUE (waitFor ([&] { return shownWindows().size() == 2; }, 30000));
+
+    ASSERT_TRUE (closeWindow (windows[0].id));
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    EXPECT_TRUE (program.isRunning());
+
+    // Unplugging closes the box; then closing quits.
+    console.send ("unplug");
+    ASSERT_TRUE (waitFor ([&] { return shownWindows().size() == 1; }, 10000));
+    ASSERT_TRUE (closeWindow (windows[0].id));
+    ASSERT_TRUE (program.waitForExit (15000)) << program.output();
+    EXPECT_EQ (program.exitCode(), 0);
+}

@@ -1,0 +1,128 @@
+#include "X11Windows.h"
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace guitest
+{
+namespace
+{
+using DisplayPtr = std::unique_ptr<Display, int (*) (Display*)>;
+
+// Other programs' windows come and go while the tree is walked: a window gone meanwhile is simply
+// skipped instead of ending the test through Xlib's default handler.
+int ignoreErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+DisplayPtr openDisplay()
+{
+    XSetErrorHandler (ignoreErrors);
+    return DisplayPtr (XOpenDisplay (nullptr), XCloseDisplay);
+}
+
+std::string textProperty (Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, name, False), 0, 1024, False, AnyPropertyType,
+                            &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        if (format == 8)
+            text.assign (reinterpret_cast<const char*> (data), count);
+
+        XFree (data);
+    }
+
+    return text;
+}
+
+// The title as the window manager shows it: the UTF-8 name when there is one, else WM_NAME (which
+// the framework also writes as UTF-8 text).
+std::string titleOf (Display* display, Window window)
+{
+    const auto title = textProperty (display, window, "_NET_WM_NAME");
+    return title.empty() ? textProperty (display, window, "WM_NAME") : title;
+}
+
+long processOf (Display* display, Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+
+    if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, AnyPropertyType,
+                            &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        if (format == 32 && count == 1)
+            pid = *reinterpret_cast<const long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
+
+void collect (Display* display, Window window, const std::string& title, long processId, std::vector<ShownWindow>& found)
+{
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
+        && titleOf (display, window) == title && processOf (display, window) == processId)
+        found.push_back ({ window, attributes.width, attributes.height });
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return;
+
+    for (unsigned int i = 0; i < count; ++i)
+        collect (display, children[i], title, processId, found);
+
+    if (children != nullptr)
+        XFree (children);
+}
+}
+
+std::vector<ShownWindow> findWindows (const std::string& title, long processId)
+{
+    std::vector<ShownWindow> found;
+    auto display = openDisplay();
+
+    if (display != nullptr)
+        collect (display.get(), DefaultRootWindow (display.get()), title, processId, found);
+
+    return found;
+}
+
+bool closeWindow (unsigned long id)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom (display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const bool sent = XSendEvent (display.get(), id, False, NoEventMask, &event) != 0;
+    XFlush (display.get());
+    return sent;
+}
+}
