@@ -106,21 +106,28 @@ void MainComponent::resized()
     const int pagesHeight = std::max (h - pagesTop, 0);
     soundboardPage.setBounds (0, pagesTop, w, pagesHeight);
     recordingsPage.setBounds (4, pagesTop + 8, std::max (w - 8, 0), std::max (pagesHeight - 16, 0));
+
+    // A fade in progress ends on the bounds it started with; aim it at the new ones instead.
+    if (animator.isAnimating (&soundboardPage))
+        fadePage (soundboardPage, shownPage == 0);
+    if (animator.isAnimating (&recordingsPage))
+        fadePage (recordingsPage, shownPage == 1);
 }
 
 //==============================================================================
 void MainComponent::segmentChanged (SegmentedControl*, int newIndex)
 {
+    shownPage = newIndex;
+    fadePage (soundboardPage, newIndex == 0);
+    fadePage (recordingsPage, newIndex == 1);
+}
+
+void MainComponent::fadePage (juce::Component& page, bool show)
+{
     // Cross-fade through proxy images; a page ends up visible only when its final opacity is
     // above 0. Animating a page that is still fading restarts its animation from where it is.
-    const auto fade = [this] (juce::Component& page, bool show)
-    {
-        animator.animateComponent (&page, page.getBounds(), show ? 1.0f : 0.0f, pageFadeMs, true,
-                                   show ? 1.0 : 0.0, show ? 0.0 : 1.0);
-    };
-
-    fade (soundboardPage, newIndex == 0);
-    fade (recordingsPage, newIndex == 1);
+    animator.animateComponent (&page, page.getBounds(), show ? 1.0f : 0.0f, pageFadeMs, true,
+                               show ? 1.0 : 0.0, show ? 0.0 : 1.0);
 }
 
 //==============================================================================

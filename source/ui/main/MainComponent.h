@@ -59,6 +59,7 @@ private:
     void timerCallback() override;
     void updateLogo();
     void warnIfFirmwareIsOld();
+    void fadePage (juce::Component& page, bool show);
 
     // The two pages are filled in by their own components; until then they hold their place.
     juce::Component recordingsPage;
@@ -66,6 +67,7 @@ private:
     SegmentedControl pageSelector { "test" };
     std::unique_ptr<VantLookAndFeel> lookAndFeel;
     juce::ComponentAnimator animator;
+    int shownPage = 0;
     juce::DrawableButton logoButton { {}, juce::DrawableButton::ImageFitted };
     MenuBar menuBar { *this };
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
