@@ -1,4 +1,5 @@
-#include "TestBus.h"
+#include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include "device/DeviceManager.h"
 #include "sim/ConsoleSimulator.h"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+
+using testsupport::millisecondsFor;
+using testsupport::waitUntil;
 
 namespace
 {
@@ -79,7 +83,7 @@ protected:
         dispatchUntil ([] { return false; }, milliseconds);
     }
 
-    ScopedTestBus bus;
+    testsupport::PrivateBus bus;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     Console console;
     DeviceManager manager;

@@ -1,4 +1,5 @@
-#include "TestBus.h"
+#include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include "device/HidTransport.h"
 #include "platform/VendorId.h"
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+using testsupport::millisecondsFor;
+using testsupport::waitUntil;
 
 namespace
 {
@@ -27,7 +31,7 @@ protected:
         return paths;
     }
 
-    ScopedTestBus bus;
+    testsupport::PrivateBus bus;
 };
 
 TEST_F (HidTransportTest, ProbeTellsPresenceWithoutOpening)

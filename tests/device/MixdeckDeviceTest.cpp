@@ -1,5 +1,6 @@
 #include "ScriptedConsole.h"
-#include "TestBus.h"
+#include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include "device/HidTransport.h"
 #include "device/MixdeckDevice.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using testsupport::millisecondsFor;
 
 namespace
 {
@@ -27,7 +30,7 @@ protected:
     /** The command frames and data blocks the console received since the last clear. */
     std::vector<Console::CommandLogEntry> received() const { return console.commandLog(); }
 
-    ScopedTestBus bus;
+    testsupport::PrivateBus bus;
     Console console;
     MixdeckDevice device;
 };
@@ -303,7 +306,7 @@ protected:
         ASSERT_TRUE (device.connectDevice());
     }
 
-    ScopedTestBus bus;
+    testsupport::PrivateBus bus;
     ScriptedConsole console;
     MixdeckDevice device;
 };

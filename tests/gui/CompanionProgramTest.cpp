@@ -3,6 +3,7 @@
 
 #include "ChildProcess.h"
 #include "X11Windows.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -27,19 +28,10 @@ constexpr int bankNameCommand = 17;
 constexpr int contentChangedCommand = 13;
 constexpr int modeRead = 1;
 
+// The program's windows and the console's log are read through other processes: look every 50 ms.
 bool waitFor (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-
-    return true;
+    return testsupport::waitUntil (done, timeoutMs, 50);
 }
 
 class CompanionProgram : public ::testing::Test

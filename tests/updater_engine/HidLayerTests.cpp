@@ -1,10 +1,13 @@
-#include "TestBus.h"
+#include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include "engine/HidLayer.h"
 #include "platform/VendorId.h"
 #include "sim/EchoDevice.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::waitUntil;
 
 namespace
 {
@@ -22,7 +25,7 @@ protected:
         openHidDevice ("no such device", none, true);
     }
 
-    ScopedTestBus bus;
+    testsupport::PrivateBus bus;
 };
 
 std::vector<std::uint8_t> lastHostReport (const sim::VirtualHidDevice& device)

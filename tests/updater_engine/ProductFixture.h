@@ -2,11 +2,34 @@
 
 // A simulated product on a private bus, and the updater the device manager makes for it.
 
-#include "TestBus.h"
+#include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
+
+#include "sim/UsbProductDevice.h"
 
 #include "engine/DeviceManager.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::waitUntil;
+
+inline int countEvents (const sim::UsbProductDevice& device, const juce::String& prefix)
+{
+    int count = 0;
+    for (const auto& e : device.events())
+        if (juce::String (e.text).startsWith (prefix))
+            ++count;
+    return count;
+}
+
+/** The time of the first event with exactly this text at or after fromMs; -1 when there is none. */
+inline double eventTime (const sim::UsbProductDevice& device, const std::string& text, double fromMs = 0)
+{
+    for (const auto& e : device.events())
+        if (e.text == text && e.timeMs >= fromMs)
+            return e.timeMs;
+    return -1;
+}
 
 class ProductFixture : public ::testing::Test
 {
@@ -43,7 +66,7 @@ protected:
         return *updater;
     }
 
-    ScopedTestBus bus;
+    testsupport::PrivateBus bus;
     std::unique_ptr<sim::UsbProductDevice> device;
     std::unique_ptr<CFirmwareUpdater> updater;
     std::atomic<int> progress { -1 };
