@@ -10,7 +10,7 @@ HidDeviceRecord::HidDeviceRecord (const HidDeviceRecord& other)
       handle (other.handle != nullptr ? other.handle->duplicate() : nullptr),
       outputReportLength (other.outputReportLength),
       inputReportLength (other.inputReportLength),
-      connectionLost (other.connectionLost)
+      connectionLost (other.connectionLost.load())
 {
 }
 
@@ -23,7 +23,7 @@ HidDeviceRecord& HidDeviceRecord::operator= (const HidDeviceRecord& other)
         handle = other.handle != nullptr ? other.handle->duplicate() : nullptr;
         outputReportLength = other.outputReportLength;
         inputReportLength = other.inputReportLength;
-        connectionLost = other.connectionLost;
+        connectionLost = other.connectionLost.load();
     }
 
     return *this;

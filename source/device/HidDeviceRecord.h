@@ -2,6 +2,7 @@
 
 #include "platform/Hid.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +39,8 @@ public:
     int getInputReportLength() const noexcept { return inputReportLength; }
 
     /** True once a read or write on the current handle failed because the connection is gone (the
-        device was unplugged); such a handle never works again. */
+        device was unplugged); such a handle never works again. The connection thread reads it
+        while an exchange on another thread may set it. */
     bool isConnectionLost() const noexcept { return connectionLost; }
 
 private:
@@ -51,5 +53,5 @@ private:
     std::unique_ptr<platform::hid::Handle> handle;
     int outputReportLength = 0;
     int inputReportLength = 0;
-    bool connectionLost = false;
+    std::atomic<bool> connectionLost { false };
 };

@@ -47,24 +47,28 @@ std::string lowerCased (std::string text)
     return text;
 }
 
-// The 2000 ms of one read or write, handed out in slices.
-class IoDeadline
+// Runs one read or write (io, given the milliseconds it may wait) until it is done or failed, at
+// most 2000 ms. The time is handed out in slices so that a thread or job asked to stop gives up
+// within one slice instead of sitting out the whole time.
+template <typename Io>
+platform::hid::IoResult runWithinTimeout (Io&& io)
 {
-public:
-    int sliceMs() const
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ioTimeoutMs);
+
+    while (! isAskedToStop())
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now());
-        return (int) std::max<long long> (0, std::min<long long> (ioSliceMs, left.count()));
+
+        if (left.count() <= 0)
+            break;
+
+        const auto result = io ((int) std::min<long long> (ioSliceMs, left.count()));
+
+        if (result != platform::hid::IoResult::timedOut)
+            return result;
     }
 
-private:
-    const std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now()
-                                                      + std::chrono::milliseconds (ioTimeoutMs);
-};
-
-bool shouldGiveUp()
-{
-    return juce::Thread::currentThreadShouldExit();
+    return platform::hid::IoResult::timedOut;
 }
 } // namespace
 
@@ -236,23 +240,15 @@ bool waitForOverlappedIo (HidDeviceRecord& record)
     if (length == 0 || record.handle == nullptr)
         return false;
 
-    for (IoDeadline deadline; deadline.sliceMs() > 0 && ! shouldGiveUp();)
+    const auto result = runWithinTimeout ([&] (int sliceMs)
     {
-        switch (record.handle->write (writeBuffer.data(), (size_t) length, deadline.sliceMs()))
-        {
-            case platform::hid::IoResult::done:
-                return true;
+        return record.handle->write (writeBuffer.data(), (size_t) length, sliceMs);
+    });
 
-            case platform::hid::IoResult::timedOut:
-                break;
+    if (result == platform::hid::IoResult::failed)
+        record.connectionLost = true;
 
-            case platform::hid::IoResult::failed:
-                record.connectionLost = true;
-                return false;
-        }
-    }
-
-    return false;
+    return result == platform::hid::IoResult::done;
 }
 
 bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId)
@@ -264,35 +260,33 @@ bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t lengt
     const int reportLength = std::min (record.inputReportLength > 0 ? record.inputReportLength : length + 1,
                                        reportBufferSize);
 
-    for (IoDeadline deadline; deadline.sliceMs() > 0 && ! shouldGiveUp();)
+    std::size_t received = 0;
+    const auto result = runWithinTimeout ([&] (int sliceMs)
     {
-        std::size_t received = 0;
+        return record.handle->read (readBuffer.data(), (size_t) reportLength, sliceMs, &received);
+    });
 
-        switch (record.handle->read (readBuffer.data(), (size_t) reportLength, deadline.sliceMs(), &received))
-        {
-            case platform::hid::IoResult::done:
-            {
-                if (received == 0)
-                    return false;
+    if (result == platform::hid::IoResult::failed)
+        record.connectionLost = true;
 
-                // A short report leaves the rest of out zero rather than stale.
-                const auto available = std::min ((std::size_t) length, received - 1);
-                reportId = readBuffer[0];
-                std::memcpy (out, readBuffer.data() + 1, available);
-                std::memset (out + available, 0, length - available);
-                return true;
-            }
+    if (result != platform::hid::IoResult::done || received == 0)
+        return false;
 
-            case platform::hid::IoResult::timedOut:
-                break;
+    // A short report leaves the rest of out zero rather than stale.
+    const auto available = std::min ((std::size_t) length, received - 1);
+    reportId = readBuffer[0];
+    std::memcpy (out, readBuffer.data() + 1, available);
+    std::memset (out + available, 0, length - available);
+    return true;
+}
 
-            case platform::hid::IoResult::failed:
-                record.connectionLost = true;
-                return false;
-        }
-    }
+bool isAskedToStop()
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return true;
 
-    return false;
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
 }
 
 void debugPrint (const char* format, ...)

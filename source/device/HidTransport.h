@@ -49,13 +49,16 @@ bool writeReport (HidDeviceRecord& record, std::uint8_t reportId, const std::uin
                   std::uint16_t length);
 
 /** One input report: reportId receives its first byte and out the length bytes after it. out and
-    reportId are untouched on failure or time-out. Gives up early when the calling thread is asked
-    to exit. */
+    reportId are untouched on failure or time-out. Gives up early when isAskedToStop(). */
 bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId);
 
 /** Completes a write of this thread that could not go out at once, waiting up to 2000 ms. False
     when no write is pending. */
 bool waitForOverlappedIo (HidDeviceRecord& record);
+
+/** True when the calling thread, or the thread-pool job it is running, has been asked to stop (the
+    thread is being stopped, or the pool deleted). Every wait of the console link then ends early. */
+bool isAskedToStop();
 
 /** printf-style diagnostic: formatted into a small buffer and discarded. */
 void debugPrint (const char* format, ...)

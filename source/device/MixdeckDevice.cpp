@@ -64,7 +64,7 @@ bool enterLockUnlessStopping (const juce::CriticalSection& lock, int graceMs)
 
     while (! lock.tryEnter())
     {
-        if (juce::Thread::currentThreadShouldExit()
+        if (isAskedToStop()
             && (int) (juce::Time::getMillisecondCounter() - start) >= graceMs)
             return false;
 
@@ -152,9 +152,9 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
     const juce::ScopedLock sl (lock);
     const auto start = std::chrono::steady_clock::now();
 
-    // A closed or lost connection, or a thread asked to stop, ends the wait at once instead of
-    // spinning on failing reads until the deadline.
-    while (record.isOpen() && ! record.isConnectionLost() && ! juce::Thread::currentThreadShouldExit()
+    // A closed or lost connection, or a thread or job asked to stop, ends the wait at once instead
+    // of spinning on failing reads until the deadline.
+    while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop()
            && std::chrono::steady_clock::now() - start <= std::chrono::milliseconds (replyTimeoutMs))
     {
         std::memset (receiveBuffer, 0, sizeof (receiveBuffer));
@@ -209,7 +209,7 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
     putU16 (frame.data() + 6, count);
     std::memcpy (frame.data() + 8, args.data(), args.size());
 
-    for (int attempt = 0; attempt < attempts && ! juce::Thread::currentThreadShouldExit(); ++attempt)
+    for (int attempt = 0; attempt < attempts && ! isAskedToStop(); ++attempt)
     {
         if (! writeCommandReport (frame.data()))
             continue;
@@ -528,6 +528,12 @@ bool MixdeckDevice::isDevicePresent()
             break;
         }
     }
+
+    // A connection that failed never works again, even when the console is back at the same path
+    // (it was unplugged and plugged in again between two probes): count the console as gone for
+    // this pass, so that the next one opens it afresh.
+    if (record.isConnectionLost())
+        found = 0;
 
     if (found == 0 && enterLockUnlessStopping (lock, 0))
     {

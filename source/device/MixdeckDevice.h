@@ -19,8 +19,8 @@
 
     Every command operation takes the (recursive) device lock for its whole exchange (except
     beginPadUpload, whose caller holds it), fails at once when the record is not open, and must not
-    run on the message thread. The waits give up early when the calling juce::Thread is asked to exit
-    and when the connection is lost.
+    run on the message thread. The waits give up early when the calling thread or thread-pool job is
+    asked to stop (isAskedToStop) and when the connection is lost.
 */
 class MixdeckDevice
 {

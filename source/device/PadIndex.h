@@ -13,6 +13,9 @@ struct PadIndex
     /** Every lookup keeps only the six index bits, so any int addresses one of the 64 pads. */
     static constexpr int mask (int index) noexcept { return index & 0x3f; }
 
+    /** Banks are 0-7. */
+    static constexpr bool isValidBank (int bank) noexcept { return bank >= 0 && bank < numBanks; }
+
     /** The next pad of the same bank: the pad bits wrap from 7 to 0, the bank bits stay. */
     static constexpr int next (int index) noexcept { return ((index + 1) & 7) | (index & 0x38); }
 };

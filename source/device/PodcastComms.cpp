@@ -13,8 +13,8 @@ PodcastComms::PodcastComms() = default;
 
 PodcastComms::~PodcastComms()
 {
-    // The pool, destroyed first as the last member, drops the jobs not yet started and gives a
-    // running one up to 5 seconds.
+    // The pool, destroyed first as the last member, drops the jobs not yet started and asks a
+    // running one to stop: its console waits end at once and it queues nothing more.
     clearSingletonInstance();
 }
 
@@ -43,6 +43,11 @@ void PodcastComms::setPolling (bool on)
 
 void PodcastComms::addJob (std::function<void()> job)
 {
+    // A job that the pool asks to stop (the service is being deleted) queues nothing more: the
+    // pool would neither run nor free what it queued.
+    if (auto* current = juce::ThreadPoolJob::getCurrentThreadPoolJob(); current != nullptr && current->shouldExit())
+        return;
+
     // Counting and queueing under one lock keeps the count in the pool's order even when several
     // threads queue at once.
     const std::lock_guard<std::mutex> lg (queueLock);

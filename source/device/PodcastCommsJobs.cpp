@@ -26,11 +26,6 @@ std::uint8_t toPadByte (int pad)
 {
     return (std::uint8_t) PadIndex::mask (pad);
 }
-
-bool isValidBank (int bank)
-{
-    return bank >= 0 && bank < PadIndex::numBanks;
-}
 } // namespace
 
 //==============================================================================
@@ -177,7 +172,7 @@ void PodcastComms::requestPadCrc (int pad)
 
 void PodcastComms::requestBankName (int bank)
 {
-    if (! isValidBank (bank))
+    if (! PadIndex::isValidBank (bank))
     {
         jassertfalse;
         return;
@@ -267,7 +262,7 @@ void PodcastComms::setPadName (int pad, const juce::String& name)
 
 void PodcastComms::setBankName (int bank, const juce::String& name)
 {
-    if (! isValidBank (bank))
+    if (! PadIndex::isValidBank (bank))
     {
         jassertfalse;
         return;
@@ -303,7 +298,7 @@ void PodcastComms::clearPad (int pad, bool notifyChange)
 
 void PodcastComms::clearBank (int bank)
 {
-    if (! isValidBank (bank))
+    if (! PadIndex::isValidBank (bank))
     {
         jassertfalse;
         return;

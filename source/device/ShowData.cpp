@@ -85,7 +85,7 @@ void ShowData::setPadNormalise (int index, bool normalise)
 
 juce::String ShowData::getBankName (int bank) const
 {
-    if (! isValidBank (bank))
+    if (! PadIndex::isValidBank (bank))
         return {};
 
     const juce::SpinLock::ScopedLockType sl (textLock);
@@ -94,7 +94,7 @@ juce::String ShowData::getBankName (int bank) const
 
 void ShowData::setBankName (int bank, const juce::String& name)
 {
-    if (isValidBank (bank))
+    if (PadIndex::isValidBank (bank))
         swapText (bankNames[(size_t) bank], name);
 }
 

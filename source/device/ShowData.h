@@ -58,8 +58,6 @@ private:
         std::atomic<bool> normalise { false };
     };
 
-    static bool isValidBank (int bank) noexcept { return bank >= 0 && bank < PadIndex::numBanks; }
-
     void storePad (int index, const PadData& pad);
     void swapText (juce::String& field, juce::String newText);
 

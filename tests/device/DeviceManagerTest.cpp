@@ -179,6 +179,31 @@ TEST_F (DeviceManagerTest, UnpluggingDuringAnExchangeFailsItQuickly)
     EXPECT_FALSE (listener.calls[1].connected);
 }
 
+TEST_F (DeviceManagerTest, AConsoleBackBeforeTheNextProbeIsOpenedAfresh)
+{
+    ASSERT_TRUE (console.plug());
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
+
+    // Out and in again between two probes: the old connection is dead although the console is
+    // present at the same path. The next exchange (a poll, say) finds that out.
+    console.unplug();
+    ASSERT_TRUE (console.plug());
+    auto freeMemory = [&] {
+        std::uint32_t answer = 0;
+        std::thread job ([&] { answer = manager.getDevice().getFreeMemory(); });
+        job.join();
+        return answer;
+    };
+    freeMemory();
+
+    // Listeners hear the console go and come back, and it answers again.
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() >= 3 && listener.calls.back().connected; }, 3000));
+    EXPECT_FALSE (listener.calls[1].connected);
+    EXPECT_FALSE (listener.calls.back().versionMissing);
+    EXPECT_GT (freeMemory(), 0u);
+}
+
 TEST_F (DeviceManagerTest, StopThreadDuringAVersionWaitReturnsPromptlyAndFreesTheLock)
 {
     console.setVersionAnswered (false);

@@ -67,8 +67,12 @@ protected:
 
     void TearDown() override
     {
-        comms->removeListener (&listener);
-        comms.reset();
+        if (comms != nullptr)
+        {
+            comms->removeListener (&listener);
+            comms.reset();
+        }
+
         console.unplug();
     }
 

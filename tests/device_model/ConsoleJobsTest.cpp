@@ -3,6 +3,7 @@
 #include "ConsoleFixture.h"
 
 #include "device/SoundKey.h"
+#include "support/WaitUntil.h"
 
 using namespace devicetest;
 
@@ -242,4 +243,14 @@ TEST_F (ConsoleJobs, UnpluggingDuringTheRereadFailsTheRestAtOnce)
     }
 
     EXPECT_EQ (model.getBankName (7), "Show 7");
+}
+
+TEST_F (ConsoleJobs, DeletingTheServiceAbandonsAReplyWaitAtOnce)
+{
+    console.dropReplies (3);
+    comms->requestFreeMemory (false);
+    ASSERT_TRUE (pumpUntil ([this] { return ! console.commandLog().empty(); }));
+
+    comms->removeListener (&listener);
+    EXPECT_LT (testsupport::millisecondsFor ([this] { comms.reset(); }), 1000);
 }

@@ -42,6 +42,9 @@ class JobQueue : public ::testing::Test
 protected:
     void TearDown() override
     {
+        if (comms == nullptr)
+            return;
+
         comms->removeListener (&second);
         comms->removeListener (&first);
         comms.reset();
@@ -192,6 +195,24 @@ TEST_F (JobQueue, WaitForPendingJobsGivesUpAfterFiveSeconds)
 
     release.signal();
     EXPECT_TRUE (comms->waitForPendingJobs());
+}
+
+TEST_F (JobQueue, DeletingTheServiceDropsWhatARunningJobQueues)
+{
+    auto* service = comms.get();
+    juce::WaitableEvent running;
+    std::atomic<bool> lateJobRan { false };
+
+    service->addJob ([&]
+    {
+        running.signal();
+        juce::Thread::sleep (200);   // the deletion is under way by now
+        service->addJob ([&] { lateJobRan = true; });
+    });
+
+    ASSERT_TRUE (running.wait (5000));
+    comms.reset();
+    EXPECT_FALSE (lateJobRan);
 }
 
 TEST_F (JobQueue, SetPollingWithoutMainComponentDoesNothing)
