@@ -18,7 +18,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
       -DVANT_FUZZ=ON -DVANT_BUILD_TESTS=OFF -DVANT_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j "$(nproc)" --target fuzz_read_recording_info fuzz_recording_seeds
+cmake --build "$BUILD" -j "$(nproc)" --target fuzz_read_recording_info fuzz_recording_seeds fuzz_riff_chunks
 
 run_target() {
     local target=$1 corpus="$BUILD/corpus/$1"
@@ -30,3 +30,8 @@ run_target() {
 
 "$(find "$BUILD/fuzz" -type f -name fuzz_recording_seeds | head -1)" "$(mkdir -p "$BUILD/corpus/fuzz_read_recording_info" && echo "$BUILD/corpus/fuzz_read_recording_info")"
 run_target fuzz_read_recording_info
+
+# The chunk reader starts from the recording seeds too: they are RIFF files with every chunk kind.
+mkdir -p "$BUILD/corpus/fuzz_riff_chunks"
+cp -n "$BUILD/corpus/fuzz_read_recording_info"/* "$BUILD/corpus/fuzz_riff_chunks"/ 2> /dev/null || true
+run_target fuzz_riff_chunks

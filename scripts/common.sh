@@ -6,7 +6,7 @@ VANT_PACKAGES=(
     libgtest-dev libgmock-dev
     xvfb xauth openbox x11-utils imagemagick
     fonts-lato fonts-roboto-unhinted fonts-noto-cjk fonts-dejavu-core fontconfig
-    sox
+    sox lame
 )
 
 as_root() {

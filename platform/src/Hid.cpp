@@ -58,16 +58,24 @@ std::string matchText (std::uint16_t vendorId, std::uint16_t productId)
 
 std::string virtualBusFolder()
 {
-    std::string folder;
-
     if (const char* bus = std::getenv ("VANT_HID_BUS"); bus != nullptr && *bus != 0)
-        folder = bus;
-    else if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0)
-        folder = std::string (runtime) + "/vant-hid";
-    else
-        folder = "/tmp/vant-hid-" + std::to_string (getuid());
+        return virtualBusFolder (bus);
 
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0)
+        return virtualBusFolder (std::string (runtime) + "/vant-hid");
+
+    return virtualBusFolder ("/tmp/vant-hid-" + std::to_string (getuid()));
+}
+
+std::string virtualBusFolder (const std::string& spelling)
+{
+    // Hosts find a device by the path its socket was bound to, as the kernel lists it, so every
+    // process must spell a folder alike: absolute, without "." or doubled or trailing separators.
     std::error_code ignored;
+    auto folder = std::filesystem::absolute (spelling, ignored).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+
     std::filesystem::create_directories (folder, ignored);
     return folder;
 }

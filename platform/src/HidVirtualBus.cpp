@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -40,16 +41,68 @@ std::optional<std::string> stringField (const juce::var& json, const char* name)
     return value.toString().toStdString();
 }
 
+// Anybody may write into the bus folder, and every enumeration reads every descriptor: only a
+// regular file of a sensible size is read (a pipe would block the reader for good).
+std::optional<std::string> readDescriptorText (const std::string& jsonPath)
+{
+    constexpr std::size_t maxDescriptorBytes = 1 << 20;
+
+    const int fd = ::open (jsonPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    std::optional<std::string> text;
+    struct stat status {};
+    if (::fstat (fd, &status) == 0 && S_ISREG (status.st_mode)
+        && static_cast<std::size_t> (status.st_size) <= maxDescriptorBytes)
+    {
+        text.emplace (static_cast<std::size_t> (status.st_size), '\0');
+        if (::read (fd, text->data(), text->size()) != static_cast<ssize_t> (text->size()))
+            text.reset();
+    }
+
+    ::close (fd);
+    return text;
+}
+
+// The JSON parser recurses once per level, so text nested deeper than a descriptor ever is would
+// exhaust the stack; it is refused before parsing.
+bool nestsAtMost (const std::string& text, int limit)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+
+    for (const char c : text)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if ((c == '{' || c == '[') && ++depth > limit)
+            return false;
+        else if (c == '}' || c == ']')
+            --depth;
+    }
+
+    return true;
+}
+
 // A descriptor that is missing, truncated, not JSON, or lacks a field makes the interface absent.
 std::optional<Descriptor> readDescriptor (const std::string& jsonPath, const std::string& socketPath)
 {
-    std::ifstream in (jsonPath, std::ios::binary);
-    if (! in)
+    const auto text = readDescriptorText (jsonPath);
+    if (! text || ! nestsAtMost (*text, 64))
         return std::nullopt;
 
-    std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
     juce::var json;
-    if (juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), json).failed()
+    if (juce::JSON::parse (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())), json).failed()
         || ! json.isObject())
         return std::nullopt;
 
@@ -99,9 +152,13 @@ std::set<std::string> listeningSockets()
             || static_cast<size_t> (pathStart) >= line.size())
             continue;
 
+        // A device may spell its folder otherwise ("//", "/./"); the enumeration's paths are normal.
         constexpr unsigned long acceptingConnections = 0x10000; // __SO_ACCEPTCON
         if ((std::strtoul (flags, nullptr, 16) & acceptingConnections) != 0)
-            paths.insert (line.substr (static_cast<size_t> (pathStart)));
+        {
+            const std::filesystem::path bound (line.substr (static_cast<size_t> (pathStart)));
+            paths.insert (bound.lexically_normal().string());
+        }
     }
 
     return paths;
@@ -130,6 +187,11 @@ public:
 
     IoResult write (const std::uint8_t* data, std::size_t length, int timeoutMs) override
     {
+        // A report has at least its id; an empty message would read on the device side as the end
+        // of the connection.
+        if (length == 0)
+            return IoResult::failed;
+
         if (const auto ready = waitForFd (fd, POLLOUT, timeoutMs); ready != IoResult::done)
             return ready;
 

@@ -4,6 +4,7 @@
 
 #include "platform/Hid.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -64,7 +65,9 @@ DescriptorSummary parseReportDescriptor (const std::uint8_t* data, std::size_t l
             const int kind = tag == 8 ? input : tag == 9 ? output : tag == 11 ? feature : -1;
             if (kind >= 0)
             {
-                bits[kind][globals.reportId] += static_cast<std::uint64_t> (globals.reportSize) * globals.reportCount;
+                // Crafted sizes and counts must not wrap the sum: one item counts 2^32 bits at most.
+                bits[kind][globals.reportId] += std::min<std::uint64_t> (
+                    static_cast<std::uint64_t> (globals.reportSize) * globals.reportCount, std::uint64_t (1) << 32);
                 if (firstId[kind] < 0)
                     firstId[kind] = static_cast<int> (globals.reportId);
             }
@@ -120,8 +123,9 @@ DescriptorSummary parseReportDescriptor (const std::uint8_t* data, std::size_t l
         for (const auto& [id, count] : bits[kind])
             longest = std::max (longest, count);
 
+        // Windows keeps report lengths in 16 bits; no real report comes near that.
         if (! bits[kind].empty())
-            *lengths[kind] = static_cast<int> ((longest + 7) / 8 + 1);
+            *lengths[kind] = static_cast<int> (std::min<std::uint64_t> ((longest + 7) / 8 + 1, 0xFFFF));
         if (ids[kind] != nullptr && firstId[kind] > 0)
             *ids[kind] = firstId[kind];
     }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace sim
 {
 namespace
@@ -14,6 +16,12 @@ constexpr std::uint8_t commandReport = 5;
 constexpr std::uint8_t replyReport = 4;
 constexpr std::uint8_t infoQueryReport = 2;
 constexpr std::uint8_t infoReplyReport = 1;
+constexpr std::uint8_t bulkOutReport = 3;
+constexpr std::uint8_t bulkInReport = 6;
+
+// The stream keeps at most this much unread in the host's queue (which holds about 200 KiB).
+constexpr std::size_t streamWindowBytes = 96 * 1024;
+constexpr int streamBurstBlocks = 16;
 
 constexpr std::uint8_t modeWrite = 0;
 constexpr std::uint8_t targetVersion = 1;
@@ -100,9 +108,12 @@ bool inRange (int value, int low, int high)
 
 bool ConsoleSimulator::Pad::operator== (const Pad& other) const
 {
+    const auto sameAudio = audio == other.audio
+                           || (audio != nullptr && other.audio != nullptr && *audio == *other.audio);
+
     return red == other.red && green == other.green && blue == other.blue && style == other.style
            && name == other.name && soundSize == other.soundSize && checksum == other.checksum
-           && channels == other.channels && normalise == other.normalise;
+           && channels == other.channels && normalise == other.normalise && sameAudio;
 }
 
 ConsoleSimulator::ConsoleSimulator (std::uint16_t productId, const std::string& serial)
@@ -132,6 +143,8 @@ void ConsoleSimulator::setProductId (std::uint16_t productId)
         const std::lock_guard<std::mutex> guard (stateLock);
         currentProductId = productId;
         awaitingData = false;
+        upload = {};
+        stream = {};
     }
 
     setIdentity (identityName (productId, serialText), consoleDescriptor (productId));
@@ -158,6 +171,11 @@ void ConsoleSimulator::setPad (int index, const Pad& newPad)
     auto& p = pads[(size_t) (index & 0x3F)];
     p = newPad;
     p.name.resize (std::min (p.name.size(), maxNameBytes));
+
+    // A size set on its own describes a sound of that many (zero) bytes.
+    if (p.audio != nullptr && p.audio->size() != p.soundSize)
+        p.audio = nullptr;
+
     changed = true;
 }
 
@@ -174,16 +192,100 @@ void ConsoleSimulator::setBankName (int bank, const std::string& name)
     changed = true;
 }
 
+std::uint64_t ConsoleSimulator::heldBytes() const
+{
+    std::uint64_t held = 0;
+
+    for (const auto& p : pads)
+        held += p.soundSize;
+
+    return held;
+}
+
 std::uint32_t ConsoleSimulator::freeMemory() const
 {
     const std::lock_guard<std::mutex> guard (stateLock);
-    return freeBytes;
+    const auto held = heldBytes();
+    return (std::uint32_t) std::min<std::uint64_t> (capacityBytes > held ? capacityBytes - held : 0, 0xFFFFFFFFu);
 }
 
 void ConsoleSimulator::setFreeMemory (std::uint32_t bytes)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
-    freeBytes = bytes;
+    capacityBytes = heldBytes() + bytes;
+}
+
+std::uint64_t ConsoleSimulator::capacity() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return capacityBytes;
+}
+
+void ConsoleSimulator::setCapacity (std::uint64_t bytes)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    capacityBytes = bytes;
+}
+
+void ConsoleSimulator::setPadSound (int index, std::uint8_t channelCount, const Audio& pcm)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    auto& p = pads[(size_t) (index & 0x3F)];
+    p.channels = channelCount;
+    p.audio = std::make_shared<const Audio> (pcm);
+    p.soundSize = (std::uint32_t) pcm.size();
+    p.checksum = crc32 (pcm.data(), pcm.size());
+    changed = true;
+}
+
+ConsoleSimulator::Audio ConsoleSimulator::padSound (int index) const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    const auto& p = pads[(size_t) (index & 0x3F)];
+
+    if (p.audio != nullptr)
+        return *p.audio;
+
+    return Audio (p.soundSize, 0);
+}
+
+std::uint32_t ConsoleSimulator::crc32 (const std::uint8_t* data, std::size_t length)
+{
+    auto crc = ::crc32 (0L, Z_NULL, 0);
+
+    // zlib takes the length as a 32-bit count.
+    for (std::size_t done = 0; done < length;)
+    {
+        const auto n = (uInt) std::min<std::size_t> (length - done, 1u << 30);
+        crc = ::crc32 (crc, data + done, n);
+        done += n;
+    }
+
+    return (std::uint32_t) crc;
+}
+
+int ConsoleSimulator::bulkBlocksReceived() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return blocksReceived;
+}
+
+int ConsoleSimulator::bulkBlocksSent() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return blocksSent;
+}
+
+bool ConsoleSimulator::isUploading() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return upload.active;
+}
+
+bool ConsoleSimulator::isStreaming() const
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    return stream.active;
 }
 
 std::uint8_t ConsoleSimulator::lastBankIndex() const
@@ -266,6 +368,42 @@ void ConsoleSimulator::sendStrayBeforeNextReply (std::uint8_t reportId)
     strayReportId = reportId;
 }
 
+void ConsoleSimulator::refuseUploadBlock (int k)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    refuseBlock = k;
+}
+
+void ConsoleSimulator::dropUploadAcknowledgement (int k)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    dropAcknowledgement = k;
+}
+
+void ConsoleSimulator::unplugAtUploadBlock (int k)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    unplugAtBlock = k;
+}
+
+void ConsoleSimulator::dropStreamBlock (int k)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    dropStream = k;
+}
+
+void ConsoleSimulator::stallStreamAfter (int k)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    stallStream = k;
+}
+
+void ConsoleSimulator::setRoundedPadSize (bool rounded)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    roundedPadSize = rounded;
+}
+
 std::vector<ConsoleSimulator::CommandLogEntry> ConsoleSimulator::commandLog() const
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -276,6 +414,8 @@ void ConsoleSimulator::clearCommandLog()
 {
     const std::lock_guard<std::mutex> guard (stateLock);
     commands.clear();
+    blocksReceived = 0;
+    blocksSent = 0;
 }
 
 //==============================================================================
@@ -305,15 +445,35 @@ void ConsoleSimulator::onOutputReport (const std::uint8_t* data, std::size_t len
             handleInfoQuery (payload);
             break;
 
+        case bulkOutReport:
+            if (length >= 1 + (std::size_t) bulkSize)
+                handleBulkBlock (payload);
+            break;
+
         default:
             break;
     }
+}
+
+void ConsoleSimulator::onIdle()
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    continueStream();
 }
 
 void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
 {
     logCommand (frame, false);
     awaitingData = false;
+
+    // The upload's blocks must follow one another without any command between them.
+    if (upload.active)
+        abortUpload();
+
+    // The stream stops as soon as the host starts to cancel it, not only once the cancel's data
+    // block has come through the blocks still on their way.
+    if (frame[8] == Command::cancelTransfer)
+        stream = {};
     std::uint8_t answer[frameSize] = {};
 
     if (frame[5] == targetVersion)
@@ -336,6 +496,9 @@ void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
 
     answerRead (frame, answer);
     reply (replyReport, answer, frameSize, false);
+
+    if (frame[8] == Command::beginPadAudioRead)
+        startStream();
 }
 
 void ConsoleSimulator::handleDataBlock (const std::uint8_t* block)
@@ -361,9 +524,23 @@ void ConsoleSimulator::answerRead (const std::uint8_t* frame, std::uint8_t* answ
 
         case Command::padPlayStyle:      answer[0] = p.style; break;
         case Command::padName:           putName (answer, p.name); break;
-        case Command::padSize:           putU32 (answer, p.soundSize); break;
-        case Command::freeMemory:        putU32 (answer, freeBytes); break;
-        case Command::padAudioLength:    putU32 (answer, p.soundSize); break;
+        case Command::freeMemory:
+        {
+            const auto held = heldBytes();
+            putU32 (answer, (std::uint32_t) std::min<std::uint64_t> (capacityBytes > held ? capacityBytes - held : 0,
+                                                                      0xFFFFFFFFu));
+            break;
+        }
+
+        case Command::padSize:
+            putU32 (answer, roundedPadSize ? (std::uint32_t) ((((std::uint64_t) p.soundSize + bulkSize - 1) / bulkSize) * bulkSize)
+                                           : p.soundSize);
+            break;
+
+        case Command::padAudioLength:
+            selectedPad = argument & 0x3F;
+            putU32 (answer, p.soundSize);
+            break;
         case Command::lastBankIndex:     answer[0] = lastBank; break;
         case Command::padCrc:            putU32 (answer, p.checksum); break;
         case Command::bankName:          putName (answer, bankNames[(size_t) (argument & 7)]); break;
@@ -379,8 +556,7 @@ void ConsoleSimulator::answerRead (const std::uint8_t* frame, std::uint8_t* answ
             answer[1] = p.normalise ? 1 : 0;
             break;
 
-        // Commands 4, 5, 15 and 21 answer with zeros; the streams that 15 and 21 start belong to
-        // the pad and settings transfers.
+        // Commands 4, 5, 15 and 21 answer with zeros; 15 then starts the pad audio stream.
         default:
             break;
     }
@@ -408,16 +584,8 @@ void ConsoleSimulator::applyWrite (const std::uint8_t* frame, const std::uint8_t
             break;
 
         case Command::padUpload:
-        {
-            // Frame count, channel count and name describe the sound to come; all zero clears the pad.
-            const auto frames = getU32 (block);
-            p.channels = frame[10];
-            p.name = nameFromBlock (block + 4, 12);
-            p.soundSize = frames * p.channels * 2u;
-            p.checksum = 0;
-            p.normalise = false;
+            beginUpload (p, argument & 0x3F, frame[10], getU32 (block), nameFromBlock (block + 4, 12));
             break;
-        }
 
         case Command::bankName:
             bankNames[(size_t) (argument & 7)] = nameFromBlock (block, frameSize);
@@ -438,10 +606,179 @@ void ConsoleSimulator::applyWrite (const std::uint8_t* frame, const std::uint8_t
             clockState.year = block[5] | (block[6] << 8);
             break;
 
-        // Commands 18, 21 and 23 change nothing here.
+        // Commands 18, 21 and 23 change nothing here (23 ended the stream at its frame).
         default:
             break;
     }
+}
+
+//==============================================================================
+void ConsoleSimulator::beginUpload (Pad& p, int index, std::uint8_t channelCount, std::uint32_t frames,
+                                    const std::string& name)
+{
+    // The old sound goes at once, whatever becomes of the new one.
+    p.soundSize = 0;
+    p.checksum = 0;
+    p.channels = 0;
+    p.normalise = false;
+    p.audio = nullptr;
+
+    upload = {};
+    upload.pad = index;
+    upload.channels = channelCount;
+    upload.frames = frames;
+    upload.name = name;
+    upload.bytes = 2ull * channelCount * frames;
+    upload.blocks = (upload.bytes + bulkSize - 1) / bulkSize;
+
+    if (upload.bytes == 0)
+    {
+        // Nothing to receive: the (empty) sound and the name take effect now; all zero clears the pad.
+        p.channels = channelCount;
+        p.name = name;
+        upload = {};
+        return;
+    }
+
+    upload.active = true;
+    upload.refused = channelCount > 2 || upload.bytes > capacityBytes - std::min (capacityBytes, heldBytes());
+
+    if (! upload.refused)
+        upload.pcm.reserve ((std::size_t) upload.bytes);
+}
+
+void ConsoleSimulator::abortUpload()
+{
+    upload = {};
+}
+
+void ConsoleSimulator::acknowledgeBlock (bool accepted)
+{
+    std::uint8_t answer[frameSize] = {};
+    answer[0] = accepted ? 0 : 1;
+    reply (replyReport, answer, frameSize, false);
+}
+
+void ConsoleSimulator::handleBulkBlock (const std::uint8_t* block)
+{
+    ++blocksReceived;
+
+    if (! upload.active)
+    {
+        acknowledgeBlock (false);
+        return;
+    }
+
+    const auto k = (int) upload.received++;
+
+    if (k == unplugAtBlock)
+    {
+        unplugAtBlock = -1;
+        abortUpload();
+        unplug();
+        return;
+    }
+
+    if (upload.refused || k == refuseBlock)
+    {
+        if (k == refuseBlock)
+            refuseBlock = -1;
+
+        abortUpload();
+        acknowledgeBlock (false);
+        return;
+    }
+
+    const auto left = upload.bytes - upload.pcm.size();
+    const auto used = (std::size_t) std::min<std::uint64_t> (left, bulkSize);
+    const bool last = upload.received == upload.blocks;
+
+    // A last block with anything but zeros after the sound is a broken upload.
+    if (last && std::any_of (block + used, block + bulkSize, [] (std::uint8_t b) { return b != 0; }))
+    {
+        abortUpload();
+        acknowledgeBlock (false);
+        return;
+    }
+
+    // Answered first, stored after: the host makes its next block meanwhile, as it would while a
+    // console writes to its memory.
+    if (k == dropAcknowledgement)
+        dropAcknowledgement = -1;
+    else
+        acknowledgeBlock (true);
+
+    upload.pcm.insert (upload.pcm.end(), block, block + used);
+    upload.checksum = (std::uint32_t) ::crc32 (upload.checksum, block, (uInt) used);
+
+    if (last)
+    {
+        auto& p = pads[(size_t) upload.pad];
+        p.channels = upload.channels;
+        p.name = upload.name;
+        p.soundSize = (std::uint32_t) upload.pcm.size();
+        p.checksum = upload.checksum;
+        p.audio = std::make_shared<const Audio> (std::move (upload.pcm));
+        changed = true;
+        upload = {};
+    }
+}
+
+void ConsoleSimulator::startStream()
+{
+    stream = {};
+
+    if (selectedPad < 0)
+        return;
+
+    const auto& p = pads[(size_t) selectedPad];
+    stream.audio = p.audio;
+    stream.length = p.soundSize;
+    stream.blocks = (std::uint32_t) (((std::uint64_t) p.soundSize + bulkSize - 1) / bulkSize);
+    stream.active = stream.blocks > 0;
+    continueStream();
+}
+
+void ConsoleSimulator::continueStream()
+{
+    // In bursts, so that a command (23 above all) coming meanwhile is still heard.
+    int burst = 0;
+
+    for (; stream.active && burst < streamBurstBlocks && unreadInputBytes() < streamWindowBytes; ++burst)
+    {
+        if ((int) stream.next == stallStream)
+        {
+            // The console hangs: nothing more comes until a new stream starts.
+            stallStream = -1;
+            stream = {};
+            return;
+        }
+
+        const auto k = stream.next++;
+        std::vector<std::uint8_t> report ((size_t) reportLength, 0);
+        report[0] = bulkInReport;
+
+        const auto offset = (std::size_t) k * bulkSize;
+        const auto n = std::min<std::size_t> (bulkSize, stream.length - offset);
+
+        if (stream.audio != nullptr)
+            std::memcpy (report.data() + 1, stream.audio->data() + offset, n);
+
+        if (stream.next == stream.blocks)
+            stream.active = false;
+
+        if ((int) k == dropStream)
+        {
+            dropStream = -1;
+            continue;
+        }
+
+        ++blocksSent;
+        sendInputReport (std::move (report));
+    }
+
+    if (stream.active && burst == streamBurstBlocks)
+        idleAgainSoon();
 }
 
 void ConsoleSimulator::handleInfoQuery (const std::uint8_t* query)
@@ -530,7 +867,9 @@ juce::var ConsoleSimulator::consoleStateAsJson() const
         banks.add (juce::String::fromUTF8 (name.data(), (int) name.size()));
     object->setProperty ("banks", banks);
 
-    object->setProperty ("freeMemory", (juce::int64) freeBytes);
+    const auto held = heldBytes();
+    object->setProperty ("capacity", (juce::int64) capacityBytes);
+    object->setProperty ("freeMemory", (juce::int64) (capacityBytes > held ? capacityBytes - held : 0));
     object->setProperty ("lastBankIndex", (int) lastBank);
     object->setProperty ("contentChanged", changed);
     object->setProperty ("settings", juce::String::toHexString (settings.data(), (int) settings.size(), 0));
@@ -575,7 +914,10 @@ void ConsoleSimulator::loadConsoleState (const juce::var& json)
         for (int i = 0; i < std::min (bankCount, banks->size()); ++i)
             bankNames[(size_t) i] = (*banks)[i].toString().toStdString().substr (0, maxNameBytes);
 
-    freeBytes = (std::uint32_t) (juce::int64) json["freeMemory"];
+    if (json.hasProperty ("capacity"))
+        capacityBytes = (std::uint64_t) (juce::int64) json["capacity"];
+    else
+        capacityBytes = heldBytes() + (std::uint64_t) (juce::int64) json["freeMemory"];
     lastBank = (std::uint8_t) (int) json["lastBankIndex"];
 
     juce::MemoryBlock block;
@@ -622,6 +964,19 @@ void ConsoleSimulator::saveState (const juce::File& folder) const
         json = consoleStateAsJson();
     }
     folder.getChildFile ("console.json").replaceWithText (juce::JSON::toString (json));
+
+    // Pad sounds beside it, one raw PCM file per pad that has one.
+    const std::lock_guard<std::mutex> guard (stateLock);
+
+    for (int i = 0; i < padCount; ++i)
+    {
+        const auto file = folder.getChildFile ("pad-" + juce::String (i).paddedLeft ('0', 2) + ".pcm");
+
+        if (const auto& audio = pads[(size_t) i].audio; audio != nullptr)
+            file.replaceWithData (audio->data(), audio->size());
+        else
+            file.deleteFile();
+    }
 }
 
 void ConsoleSimulator::loadState (const juce::File& folder)
@@ -640,6 +995,20 @@ void ConsoleSimulator::loadState (const juce::File& folder)
     {
         const std::lock_guard<std::mutex> guard (stateLock);
         loadConsoleState (json);
+
+        for (int i = 0; i < padCount; ++i)
+        {
+            auto& p = pads[(size_t) i];
+            juce::MemoryBlock data;
+
+            // A sound file that no longer matches its pad's size is ignored.
+            if (folder.getChildFile ("pad-" + juce::String (i).paddedLeft ('0', 2) + ".pcm").loadFileAsData (data)
+                && data.getSize() == p.soundSize)
+                p.audio = std::make_shared<const Audio> ((const std::uint8_t*) data.getData(),
+                                                         (const std::uint8_t*) data.getData() + data.getSize());
+            else
+                p.audio = nullptr;
+        }
     }
 
     if (savedProductId == normalProductId || savedProductId == alternateProductId)
@@ -794,6 +1163,18 @@ bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
         setReplyDelay (argument.getIntValue());
     else if (kind == "no-version" && argument.isEmpty())
         setVersionAnswered (false);
+    else if (kind == "refuse-block" && numeric)
+        refuseUploadBlock (argument.getIntValue());
+    else if (kind == "drop-ack" && numeric)
+        dropUploadAcknowledgement (argument.getIntValue());
+    else if (kind == "unplug-at-block" && numeric)
+        unplugAtUploadBlock (argument.getIntValue());
+    else if (kind == "drop-stream" && numeric)
+        dropStreamBlock (argument.getIntValue());
+    else if (kind == "stall-stream" && numeric)
+        stallStreamAfter (argument.getIntValue());
+    else if (kind == "rounded-size" && argument.isEmpty())
+        setRoundedPadSize (true);
     else
         return VirtualHidDevice::applyFaultSpec (spec);
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -52,7 +53,13 @@ int runSimulator (VirtualHidDevice& device, const juce::StringArray& args)
 
     if (stateFolder != juce::File())
     {
-        stateFolder.createDirectory();
+        // A state that could not be kept must not look kept.
+        if (const auto made = stateFolder.createDirectory(); made.failed())
+        {
+            std::cerr << "cannot keep the state in " << stateFolder.getFullPathName() << ": " << made.getErrorMessage()
+                      << std::endl;
+            return 2;
+        }
         device.loadState (stateFolder);
     }
 
@@ -63,23 +70,24 @@ int runSimulator (VirtualHidDevice& device, const juce::StringArray& args)
     }
     say ("plugged " + juce::String (device.name()));
 
-    std::mutex lock;
-    std::deque<std::string> lines;
-    bool endOfInput = false;
-
     // Standard input is read on a thread of its own so that a signal can end the program while no
-    // command is coming; at the end of input the device keeps running until a signal.
-    std::thread reader ([&] {
+    // command is coming; at the end of input the device keeps running until a signal. The thread
+    // is never joined (it may wait for input until the process ends), so it shares only what it owns.
+    struct Input
+    {
+        std::mutex lock;
+        std::deque<std::string> lines;
+    };
+    const auto input = std::make_shared<Input>();
+
+    std::thread ([input] {
         std::string line;
         while (std::getline (std::cin, line))
         {
-            std::lock_guard<std::mutex> guard (lock);
-            lines.push_back (line);
+            std::lock_guard<std::mutex> guard (input->lock);
+            input->lines.push_back (line);
         }
-        std::lock_guard<std::mutex> guard (lock);
-        endOfInput = true;
-    });
-    reader.detach();
+    }).detach();
 
     const timespec tick { 0, 20 * 1000 * 1000 };
     for (;;)
@@ -89,8 +97,8 @@ int runSimulator (VirtualHidDevice& device, const juce::StringArray& args)
 
         std::deque<std::string> commands;
         {
-            std::lock_guard<std::mutex> guard (lock);
-            commands.swap (lines);
+            std::lock_guard<std::mutex> guard (input->lock);
+            commands.swap (input->lines);
         }
 
         bool quit = false;

@@ -2,13 +2,15 @@
 
 #include "platform/Hid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,23 +44,28 @@ juce::var DeviceDescriptor::toJson() const
     return juce::var (object);
 }
 
+bool isSmallNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= 8 && text.containsOnly ("0123456789");
+}
+
 std::optional<Fault> Fault::parse (const juce::String& spec)
 {
     const auto kind = spec.upToFirstOccurrenceOf (":", false, false).trim();
     const auto argument = spec.fromFirstOccurrenceOf (":", false, false).trim();
+    const bool numeric = isSmallNumber (argument);
     Fault fault;
 
     if (kind == "drop" && argument.isEmpty())
         fault.kind = Kind::drop;
     else if (kind == "duplicate" && argument.isEmpty())
         fault.kind = Kind::duplicate;
-    else if (kind == "delay" && argument.containsOnly ("0123456789") && argument.isNotEmpty())
+    else if (kind == "delay" && numeric)
     {
         fault.kind = Kind::delay;
         fault.delayMs = argument.getIntValue();
     }
-    else if (kind == "stray" && argument.containsOnly ("0123456789") && argument.isNotEmpty()
-             && argument.getIntValue() < 256)
+    else if (kind == "stray" && numeric && argument.getIntValue() < 256)
     {
         fault.kind = Kind::strayFirst;
         fault.strayReportId = static_cast<std::uint8_t> (argument.getIntValue());
@@ -84,9 +91,7 @@ VirtualHidDevice::~VirtualHidDevice()
 void VirtualHidDevice::setBusFolder (const std::string& newFolder)
 {
     std::lock_guard<std::mutex> guard (lock);
-    folder = newFolder;
-    std::error_code ignored;
-    std::filesystem::create_directories (folder, ignored);
+    folder = platform::hid::virtualBusFolder (newFolder);
 }
 
 void VirtualHidDevice::setIdentity (std::string newName, DeviceDescriptor newDescriptor)
@@ -157,7 +162,8 @@ bool VirtualHidDevice::plug()
         plugged = true;
     }
 
-    if (! thread.joinable())
+    // Plugged in again by its own thread (after a simulated restart), the device keeps that thread.
+    if (! onDeviceThread() && ! thread.joinable())
     {
         stopping = false;
         thread = std::thread ([this] { serve(); });
@@ -168,28 +174,30 @@ bool VirtualHidDevice::plug()
 
 void VirtualHidDevice::unplug()
 {
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        if (plugged)
-        {
-            plugged = false;
-            ::unlink (socketPath().c_str());
-            ::unlink (descriptorPath().c_str());
-            ::close (listenFd);
-            listenFd = -1;
-            for (int fd : connections)
-                ::close (fd);
-            connections.clear();
-            pending.clear();
-        }
-    }
-
+    // From another thread, the device's thread stops first: so it never works on a connection closed
+    // under it (whose descriptor number the process may already have given to another file), and
+    // cannot plug the device in again behind this call.
     if (! onDeviceThread() && thread.joinable())
     {
         stopping = true;
         wake();
         thread.join();
+        threadId = std::thread::id();
     }
+
+    std::lock_guard<std::mutex> guard (lock);
+    if (! plugged)
+        return;
+
+    plugged = false;
+    ::unlink (socketPath().c_str());
+    ::unlink (descriptorPath().c_str());
+    ::close (listenFd);
+    listenFd = -1;
+    for (int fd : connections)
+        ::close (fd);
+    connections.clear();
+    pending.clear();
 }
 
 void VirtualHidDevice::wake()
@@ -202,6 +210,19 @@ int VirtualHidDevice::connectionCount() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return static_cast<int> (connections.size());
+}
+
+std::size_t VirtualHidDevice::unreadInputBytes() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    std::size_t most = 0;
+    for (int fd : connections)
+    {
+        int queued = 0;
+        if (::ioctl (fd, SIOCOUTQ, &queued) == 0 && queued > 0)
+            most = std::max (most, static_cast<std::size_t> (queued));
+    }
+    return most;
 }
 
 double VirtualHidDevice::millisecondsSinceStart() const
@@ -294,6 +315,12 @@ void VirtualHidDevice::clearLog()
     entries.clear();
 }
 
+bool VirtualHidDevice::isOpenConnection (int fd) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return std::find (connections.begin(), connections.end(), fd) != connections.end();
+}
+
 void VirtualHidDevice::closeConnection (int fd)
 {
     {
@@ -315,11 +342,13 @@ void VirtualHidDevice::serve()
     while (! stopping)
     {
         std::vector<pollfd> fds { { wakeFd, POLLIN, 0 } };
-        int timeoutMs = 10;
+        int listening = -1;
+        int timeoutMs = idleSoon.exchange (false) ? 0 : 10;
         {
             std::lock_guard<std::mutex> guard (lock);
-            if (listenFd >= 0)
-                fds.push_back ({ listenFd, POLLIN, 0 });
+            listening = listenFd;
+            if (listening >= 0)
+                fds.push_back ({ listening, POLLIN, 0 });
             for (int fd : connections)
                 fds.push_back ({ fd, POLLIN, 0 });
 
@@ -342,9 +371,9 @@ void VirtualHidDevice::serve()
             if (fds[i].revents == 0)
                 continue;
 
-            if (fds[i].fd == listenFd)
+            if (fds[i].fd == listening)
             {
-                const int fd = ::accept4 (listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                const int fd = ::accept4 (listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd >= 0)
                 {
                     {
@@ -356,6 +385,11 @@ void VirtualHidDevice::serve()
                 continue;
             }
 
+            // A restart in an earlier callback of this round may have closed the connection. Only
+            // this thread closes connections while it runs, so what is open now stays open.
+            if (! isOpenConnection (fds[i].fd))
+                continue;
+
             if ((fds[i].revents & POLLIN) != 0)
             {
                 const auto got = ::recv (fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
@@ -363,9 +397,6 @@ void VirtualHidDevice::serve()
                 {
                     {
                         std::lock_guard<std::mutex> guard (lock);
-                        // An unplug may have closed this connection since the poll.
-                        if (std::find (connections.begin(), connections.end(), fds[i].fd) == connections.end())
-                            continue;
                         record (true, std::vector<std::uint8_t> (buffer.begin(), buffer.begin() + got));
                     }
                     onOutputReport (buffer.data(), static_cast<std::size_t> (got));

@@ -78,11 +78,6 @@ std::optional<std::array<std::uint8_t, 3>> parseVersion (const juce::String& tex
     }
     return v;
 }
-
-bool isNumber (const juce::String& text)
-{
-    return text.isNotEmpty() && text.length() < 9 && text.containsOnly ("0123456789");
-}
 }
 
 UsbProductDevice::UsbProductDevice (Options optionsToUse)
@@ -139,7 +134,7 @@ std::optional<UsbProductDevice::Options> UsbProductDevice::parseOptions (const j
             o.startInBootloader = true;
         else if (word == "blank")
             o.blankFlash = true;
-        else if (word.startsWith ("reboot-delay=") && isNumber (value))
+        else if (word.startsWith ("reboot-delay=") && isSmallNumber (value))
             o.rebootDelayMs = value.getIntValue();
         else
             return std::nullopt;
@@ -216,24 +211,24 @@ bool UsbProductDevice::applyFaultSpec (const juce::String& spec)
     const auto& kind = parts[0];
     const bool letterGiven = parts.size() >= 2 && parts[1].length() == 1;
 
-    if (kind == "nak-erase" && parts.size() == 2 && isNumber (parts[1]))
+    if (kind == "nak-erase" && parts.size() == 2 && isSmallNumber (parts[1]))
         nakEraseOfPage (parts[1].getIntValue());
-    else if (kind == "refuse-block" && parts.size() == 2 && isNumber (parts[1]))
+    else if (kind == "refuse-block" && parts.size() == 2 && isSmallNumber (parts[1]))
         refuseDataReport (parts[1].getIntValue());
     else if (kind == "mute" && parts.size() == 2 && letterGiven)
         muteLetter (static_cast<char> (parts[1][0]));
-    else if (kind == "late" && parts.size() == 3 && letterGiven && isNumber (parts[2]))
+    else if (kind == "late" && parts.size() == 3 && letterGiven && isSmallNumber (parts[2]))
         delayLetter (static_cast<char> (parts[1][0]), parts[2].getIntValue());
     else if (kind == "stray-echo" && parts.size() == 1)
         sendStrayEchoFirst();
-    else if (kind == "vanish" && parts.size() == 2 && isNumber (parts[1]))
+    else if (kind == "vanish" && parts.size() == 2 && isSmallNumber (parts[1]))
         vanishAtPage (parts[1].getIntValue());
     else if (kind == "ignore-restart" && parts.size() == 1)
         ignoreRestartRequest();
-    else if (kind == "page-size" && parts.size() == 2 && isNumber (parts[1]) && parts[1].getIntValue() > 0
+    else if (kind == "page-size" && parts.size() == 2 && isSmallNumber (parts[1]) && parts[1].getIntValue() > 0
              && parts[1].getIntValue() <= 0xFFFF)
         setPageSize (parts[1].getIntValue());
-    else if (kind == "blocks" && parts.size() == 3 && isNumber (parts[1]) && isNumber (parts[2])
+    else if (kind == "blocks" && parts.size() == 3 && isSmallNumber (parts[1]) && isSmallNumber (parts[2])
              && parts[2].getIntValue() <= 0xFFFF)
         announceBlocks (parts[1].getIntValue(), parts[2].getIntValue());
     else

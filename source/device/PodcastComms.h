@@ -119,6 +119,23 @@ public:
     /** Message thread: exports a recording into per-track WAV files, asking the user where. */
     void downloadPodcast (const PodcastRecord& recording) { AudioUtils::RecordingDownload::run (recording, [this] (bool on) { setPolling (on); }); }
 
+    //==============================================================================
+    // Pad sound transfers (message thread), behind the progress window. They are defined with the
+    // transfer threads, in files/PodcastCommsTransfers.cpp (see files/PadTransfers.h).
+
+    /** Sends the files to consecutive pads of startPad's bank, at most up to pad maxPads - 1 of
+        it; false only when the user cancelled. */
+    bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads);
+
+    /** Copies the pad's sound into target, which must exist; false only when the user cancelled. */
+    bool downloadPadSound (const juce::File& target, int pad);
+
+    /** Lets the user choose audio files and sends them to pad and the pads after it. */
+    void choosePadAudioFiles (int pad);
+
+    /** Lets the user choose a WAV file and copies the pad's sound into it. */
+    void savePadSoundAs (int pad);
+
 private:
     /** What the next notification tells the listeners; a job stores its value, replacing one that
         was not yet delivered. */

@@ -44,7 +44,8 @@ TEST (DevsimTool, RunsASimulatorUnderItsCommands)
 
 TEST (DevsimTool, RefusesUnknownOptionsAndFaults)
 {
-    for (const char* args : { " echo --fault explode", " echo --frobnicate", " nosuchdevice", "" })
+    for (const char* args : { " echo --fault explode", " echo --frobnicate", " echo --state /proc/version/state",
+                              " nosuchdevice", "" })
     {
         juce::ChildProcess tool;
         ASSERT_TRUE (tool.start (juce::String (VANT_DEVSIM) + args));

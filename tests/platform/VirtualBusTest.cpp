@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 
 using namespace platform::hid;
@@ -93,6 +94,8 @@ TEST_F (VirtualBus, ReportRoundTripIsByteForByte)
         out[i] = static_cast<std::uint8_t> (i * 7 + 5);
     out[0] = 5;
 
+    // A report has at least its id: an empty one is refused, as hidraw refuses it.
+    EXPECT_EQ (handle->write (out.data(), 0, 2000), IoResult::failed);
     ASSERT_EQ (handle->write (out.data(), out.size(), 2000), IoResult::done);
 
     std::vector<std::uint8_t> in (4096);
@@ -267,9 +270,12 @@ TEST_F (VirtualBus, BadOrStaleEntriesAreAbsent)
     {
         const char* what;
         std::optional<std::string> descriptor;
+        bool pipe = false;
     };
     const Case cases[] = {
         { "missing", std::nullopt },
+        { "a pipe that nobody writes", std::nullopt, true },
+        { "nested deeper than any descriptor", "{\"indexedStrings\":" + std::string (1000000, '[') },
         { "truncated", json.substr (0, json.size() / 2) },
         { "not JSON", "\x01\x02 not json" },
         { "lacks a field", juce::JSON::toString ([&] {
@@ -291,10 +297,13 @@ TEST_F (VirtualBus, BadOrStaleEntriesAreAbsent)
         broken.push_back (std::make_unique<sim::EchoDevice> (pid++));
         ASSERT_TRUE (broken.back()->plug());
         const auto jsonPath = folder + "/" + broken.back()->name() + ".json";
+        std::filesystem::remove (jsonPath);
         if (c.descriptor)
             write (broken.back()->name() + ".json", *c.descriptor);
-        else
-            std::filesystem::remove (jsonPath);
+        else if (c.pipe)
+        {
+            ASSERT_EQ (::mkfifo (jsonPath.c_str(), 0600), 0);
+        }
     }
 
     const auto start = Clock::now();
@@ -338,7 +347,8 @@ TEST_F (VirtualBus, DeviceFaultsShapeWhatTheHostReads)
     EXPECT_EQ (readId (1000), 4 * 256 + 4);
     EXPECT_GE (msSince (start), 190);
 
-    for (const char* bad : { "", "explode", "delay:", "delay:x", "stray:300", "drop:1" })
+    for (const char* bad : { "", "explode", "delay:", "delay:x", "delay:99999999999", "stray:300", "stray:4294967297",
+                             "drop:1" })
         EXPECT_FALSE (sim::Fault::parse (bad).has_value()) << bad;
 }
 
@@ -384,4 +394,29 @@ TEST_F (VirtualBus, WatcherReportsArrivalAndRemovalOnceEachInOrder)
     EXPECT_EQ (seen[1].second, pathOf (device));
     EXPECT_LT (times[0], 500);
     EXPECT_LT (times[1] - std::chrono::duration_cast<std::chrono::milliseconds> (unplugAt - start).count(), 500);
+}
+
+TEST_F (VirtualBus, EverySpellingOfTheBusFolderGivesTheSameAbsolutePaths)
+{
+    // A trailing separator, a doubled one, or a path relative to the working folder, given to the
+    // host and the device (the environment) or to the device alone (as vant-devsim --bus takes it).
+    const auto relative = std::filesystem::relative (bus.path()).string();
+    for (const auto& spelling : { bus.path() + "/", bus.path() + "//.", relative })
+    {
+        SCOPED_TRACE (spelling);
+        ::setenv ("VANT_HID_BUS", spelling.c_str(), 1);
+        EXPECT_EQ (virtualBusFolder(), bus.path());
+
+        sim::EchoDevice fromEnvironment (0x0011);
+        sim::EchoDevice fromOption (0x0012);
+        fromOption.setBusFolder (spelling);
+        ASSERT_TRUE (fromEnvironment.plug());
+        ASSERT_TRUE (fromOption.plug());
+
+        const auto socketPath = [&] (const sim::VirtualHidDevice& d) { return bus.path() + "/" + d.name() + ".sock"; };
+        const std::vector<std::string> expected { socketPath (fromEnvironment), socketPath (fromOption) };
+        EXPECT_EQ (presentPaths(), expected);
+        EXPECT_NE (open (socketPath (fromOption)), nullptr);
+    }
+    ::setenv ("VANT_HID_BUS", bus.path().c_str(), 1);
 }

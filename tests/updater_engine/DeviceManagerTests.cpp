@@ -131,6 +131,18 @@ TEST_F (DeviceManagerTest, UpdateWithTheBootloaderAlreadyThere)
     EXPECT_TRUE (product.flashEqualsImage());
 }
 
+TEST_F (DeviceManagerTest, NewsFromTheWatchNotYetDeliveredDoesNotEndTheUpdate)
+{
+    auto& product = plugProduct (Kind::kq7);
+    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    ASSERT_TRUE (waitUntil ([&] { return manager.isConnected(); }, 2000)) << "told, but not yet delivered";
+
+    manager.startUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 10000));
+    EXPECT_TRUE (manager.wasSuccessful());
+    EXPECT_TRUE (product.flashEqualsImage());
+}
+
 TEST_F (DeviceManagerTest, HalvexProUpdateFromTheRunningConsole)
 {
     auto& product = plugProduct (Kind::halvexPro, {}, false);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 using testsupport::waitUntil;
 
 namespace
@@ -170,4 +174,53 @@ TEST_F (HidLayer, AnInterfaceWithoutOutputReportLengthTakesNoWrites)
 
     const std::uint8_t payload[1] = { 'V' };
     EXPECT_FALSE (writeReport (record, 2, payload, 1));
+}
+
+TEST_F (HidLayer, AWriteThatCannotGetThroughEndsWhenTheThreadIsAskedToExit)
+{
+    // A device that listens but never takes its connections: the host's reports pile up in the
+    // connection until a write has to wait.
+    sim::DeviceDescriptor descriptor;
+    descriptor.vendorId = platform::vantVendorId;
+    descriptor.productId = echoProduct;
+    descriptor.outputReportLength = 1025;
+    const auto entry = bus.path() + "/" + echoMatch + "&stuck";
+    std::ofstream (entry + ".json") << juce::JSON::toString (descriptor.toJson()).toStdString();
+
+    const int listener = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, (entry + ".sock").c_str(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (listener, 4), 0);
+
+    struct Writer : public juce::Thread
+    {
+        Writer() : juce::Thread ("writer") {}
+
+        void run() override
+        {
+            HidDeviceRecord record;
+            if (openHidDevice (echoMatch, record, true) != 1)
+                return;
+
+            const std::vector<std::uint8_t> block (1024, 0x5A);
+            while (! threadShouldExit() && writeReport (record, 3, block.data(), 1024))
+                ++written;
+        }
+
+        std::atomic<int> written { 0 };
+    } writer;
+
+    writer.startThread();
+    ASSERT_TRUE (waitUntil ([&] {
+        const int before = writer.written;
+        juce::Thread::sleep (100);
+        return before > 0 && writer.written == before;
+    }, 5000)) << "the writes come to a stop";
+
+    writer.signalThreadShouldExit();
+    EXPECT_TRUE (writer.waitForThreadToExit (500)) << "the waiting write ends on the exit request";
+    writer.waitForThreadToExit (5000);
+    ::close (listener);
 }

@@ -17,12 +17,6 @@ FirmwareVersion versionInImage (const std::uint8_t* image, int imageSize)
     return FirmwareVersion::fromPacked (static_cast<std::uint16_t> (image[offset] | image[offset + 1] << 8));
 }
 
-int percentOf (long long part, long long whole)
-{
-    // Single precision, truncated, as the pages have always shown it.
-    return static_cast<int> (static_cast<float> (part) * 100.0f / static_cast<float> (whole));
-}
-
 std::uint32_t milliseconds()
 {
     return static_cast<std::uint32_t> (std::chrono::duration_cast<std::chrono::milliseconds> (
@@ -45,6 +39,12 @@ CFirmwareUpdater::CFirmwareUpdater (std::uint16_t productIdToUse, const std::uin
 CFirmwareUpdater::~CFirmwareUpdater()
 {
     releaseDevice();
+}
+
+int CFirmwareUpdater::percentOf (int part, int whole)
+{
+    // Single precision, truncated, as the pages have always shown it.
+    return static_cast<int> (static_cast<float> (part) * 100.0f / static_cast<float> (whole));
 }
 
 void CFirmwareUpdater::clearDeviceInformation()
@@ -223,22 +223,18 @@ bool CFirmwareUpdater::update (std::atomic<int>& progress)
 
 bool CFirmwareUpdater::requestBootloader()
 {
-    bool ok = false;
-
-    if (record.isOpen())
-        ok = exchange (firmwareReport, 'R') && replyStatus() == 'A';
-
-    releaseDevice();
-    return ok;
+    return restart (firmwareReport);
 }
 
 bool CFirmwareUpdater::restartDevice()
 {
-    bool ok = false;
+    return restart (bootloaderReport);
+}
 
-    if (record.isOpen())
-        ok = exchange (bootloaderReport, 'R') && replyStatus() == 'A';
-
+bool CFirmwareUpdater::restart (std::uint8_t reportId)
+{
+    // The identity asked to restart goes away, so the record is closed whatever the answer.
+    const bool ok = record.isOpen() && exchange (reportId, 'R') && replyStatus() == 'A';
     releaseDevice();
     return ok;
 }

@@ -85,6 +85,9 @@ protected:
     bool exchange (std::uint8_t reportId, std::uint8_t letter, std::uint16_t argument = 0);
     bool sendCommand (std::uint8_t reportId, std::uint8_t letter, std::uint16_t argument = 0);
 
+    /** part * 100 / whole in single precision, truncated: the progress figure the pages show. */
+    static int percentOf (int part, int whole);
+
     std::uint8_t replyStatus() const { return reply[1]; }
     std::uint8_t replyData (int index) const { return reply[static_cast<size_t> (2 + index)]; }
 
@@ -94,6 +97,9 @@ protected:
 
 private:
     bool probe (std::uint16_t identity);
+
+    /** The 'R' exchange on reportId, answered 'A'; the record is closed afterwards. */
+    bool restart (std::uint8_t reportId);
 
     const std::uint16_t vendorId;
     const std::uint16_t productId;

@@ -87,6 +87,9 @@ void DeviceManager::startUpdate()
 
 void DeviceManager::startThread (HidDeviceThread::Mode mode)
 {
+    // What an earlier thread told and the message thread has not yet delivered is of no use now:
+    // delivered in update mode, it would stop the new thread before its update and end it as done.
+    cancelPendingUpdate();
     thread = nullptr;
     thread = std::make_unique<HidDeviceThread> (*this, *updater, progress, mode);
     thread->startThread();

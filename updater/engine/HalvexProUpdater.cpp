@@ -40,7 +40,7 @@ bool HalvexProUpdater::update (std::atomic<int>& progress)
             {
                 written += length;
                 remaining -= length;
-                progress = static_cast<int> (static_cast<float> (written) * 100.0f / static_cast<float> (imageSize));
+                progress = percentOf (written, imageSize);
             }
         }
 

@@ -18,8 +18,26 @@ std::atomic<std::uint64_t> lastConnection { 0 };
 
 constexpr int ioTimeoutMs = 2000;
 
-// Reads are made in short slices so that a thread asked to exit stops waiting within one slice.
-constexpr int readSliceMs = 50;
+// Reads and writes wait in short slices, so that a thread asked to exit stops waiting within one
+// slice. A slice that times out has moved no report, so the next one simply tries again.
+template <typename Transfer>
+platform::hid::IoResult inSlices (int timeoutMs, Transfer transfer)
+{
+    using platform::hid::IoResult;
+    constexpr int sliceMs = 50;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const int limit = juce::jlimit (0, ioTimeoutMs, timeoutMs);
+
+    for (;;)
+    {
+        const int left = limit - static_cast<int> (juce::Time::getMillisecondCounter() - start);
+        const auto result = transfer (juce::jlimit (0, sliceMs, left));
+
+        if (result != IoResult::timedOut || left <= sliceMs || juce::Thread::currentThreadShouldExit())
+            return result;
+    }
+}
 
 std::string lowerCase (std::string text)
 {
@@ -145,7 +163,10 @@ bool writeReport (HidDeviceRecord& record, std::uint8_t reportId, const std::uin
     if (length > 0)
         std::memcpy (report.data() + 1, payload, length);
 
-    return record.file->write (report.data(), report.size(), ioTimeoutMs) == platform::hid::IoResult::done;
+    const auto result = inSlices (ioTimeoutMs, [&] (int sliceMs) {
+        return record.file->write (report.data(), report.size(), sliceMs);
+    });
+    return result == platform::hid::IoResult::done;
 }
 
 platform::hid::IoResult readReply (HidDeviceRecord& record, std::uint8_t* out, int timeoutMs)
@@ -155,25 +176,13 @@ platform::hid::IoResult readReply (HidDeviceRecord& record, std::uint8_t* out, i
     if (record.file == nullptr)
         return IoResult::failed;
 
-    const auto start = juce::Time::getMillisecondCounter();
-    const int limit = juce::jlimit (0, ioTimeoutMs, timeoutMs);
+    std::uint8_t report[10] = {};
+    const auto result = inSlices (timeoutMs, [&] (int sliceMs) {
+        return record.file->read (report, sizeof (report), sliceMs);
+    });
 
-    for (;;)
-    {
-        const int left = limit - static_cast<int> (juce::Time::getMillisecondCounter() - start);
-        std::uint8_t report[10] = {};
-        const auto result = record.file->read (report, sizeof (report), juce::jlimit (0, readSliceMs, left));
+    if (result == IoResult::done)
+        std::memcpy (out, report + 1, 9);
 
-        if (result == IoResult::done)
-        {
-            std::memcpy (out, report + 1, 9);
-            return IoResult::done;
-        }
-
-        if (result == IoResult::failed)
-            return IoResult::failed;
-
-        if (left <= readSliceMs || juce::Thread::currentThreadShouldExit())
-            return IoResult::timedOut;
-    }
+    return result;
 }

@@ -22,7 +22,8 @@ void closeHidDevice (const HidDeviceRecord& record);
 std::vector<std::string> openHidDevicePaths();
 
 /** One output report: reportId, the payload, zeros up to the output report length. False when the
-    length is unknown, the payload does not fit, or the write fails or times out (2000 ms). */
+    length is unknown, the payload does not fit, or the write fails or times out (2000 ms; the wait
+    ends early when the calling juce::Thread is asked to exit). */
 bool writeReport (HidDeviceRecord& record, std::uint8_t reportId, const std::uint8_t* payload,
                   std::uint16_t length);
 

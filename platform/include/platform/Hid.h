@@ -111,9 +111,13 @@ private:
 //==============================================================================
 // The virtual bus.
 
-/** The bus folder: $VANT_HID_BUS, else $XDG_RUNTIME_DIR/vant-hid, else /tmp/vant-hid-<uid>. Created
-    when missing. */
+/** The bus folder: $VANT_HID_BUS, else $XDG_RUNTIME_DIR/vant-hid, else /tmp/vant-hid-<uid>; as
+    virtualBusFolder (spelling) gives it. */
 std::string virtualBusFolder();
+
+/** The folder as a bus folder: an absolute path without "." or doubled or trailing separators, so
+    that any spelling of it names the same interface paths. Created when missing. */
+std::string virtualBusFolder (const std::string& spelling);
 
 //==============================================================================
 // hidraw: report-descriptor parsing, exposed for tests.

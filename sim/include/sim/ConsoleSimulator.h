@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +21,23 @@ namespace sim
     the magic are ignored. The information query comes on report 2 and is answered on report 1.
 
     State changes made through the control surface stand for edits on the console itself, so they
-    raise the content-changed flag (command 13), which reading clears; writes from the host do not.
+    raise the content-changed flag (command 13), which reading clears; writes from the host do not,
+    except a pad sound upload, which raises it when the sound is committed.
+
+    Pad sounds, 2048-byte bulk blocks of 16-bit PCM:
+    - Upload: command 3 (write; channel count in argument 2, frame count and a name of at most 12
+      bytes in the data block) frees the pad's old sound at once; channel count 0 and frame count 0
+      clear the pad. An upload of c channels and F frames then takes exactly ceil(2cF / 2048)
+      blocks on report 3, each acknowledged by a report 4 (payload byte 0: 0 accepted, 1 refused).
+      The unused tail of the last block must be zero. The last block commits channels, frames, PCM
+      and name. A command frame before the last block aborts the upload and leaves the pad empty, as
+      does a refused block; an upload that does not fit the free memory, or of more than two
+      channels, is refused at its first block. Blocks outside an upload are refused.
+    - Command 14 answers the CRC-32 (zlib's) of exactly the committed PCM bytes, 0 without sound.
+    - Download: command 9 selects the pad and answers its byte length N; command 15 then streams
+      ceil(N / 2048) blocks on report 6 (the last one zero-filled) without waiting for the host,
+      paced only so that the host's queue never overflows; command 23 stops the stream.
+    - Free memory (command 8) is a capacity (512 MiB by default) minus the sizes of the sounds held.
 */
 class ConsoleSimulator final : public VirtualHidDevice
 {
@@ -34,6 +51,10 @@ public:
     static constexpr std::size_t maxNameBytes = 16;
     static constexpr std::size_t settingsBlockSize = 1024;
     static constexpr std::uint32_t frameMagic = 0x3EB00E4F;
+    static constexpr int bulkSize = 2048;
+    static constexpr std::uint32_t defaultCapacity = 512u * 1024u * 1024u;
+
+    using Audio = std::vector<std::uint8_t>;
 
     struct Pad
     {
@@ -44,6 +65,8 @@ public:
         std::uint32_t checksum = 0;
         std::uint8_t channels = 0;             // 0: no sound
         bool normalise = false;
+        /** The committed PCM; null for a sound set only by its size, which reads back as zeros. */
+        std::shared_ptr<const Audio> audio;
 
         bool operator== (const Pad& other) const;
     };
@@ -81,8 +104,27 @@ public:
     void setPad (int index, const Pad& pad);
     std::string bankName (int bank) const;
     void setBankName (int bank, const std::string& name);
+    /** The capacity minus the sizes of the sounds held (0 when they exceed it). */
     std::uint32_t freeMemory() const;
+    /** Sets the capacity so that this much is free with the sounds now held. */
     void setFreeMemory (std::uint32_t bytes);
+    std::uint64_t capacity() const;
+    void setCapacity (std::uint64_t bytes);
+
+    /** Gives the pad a sound of these PCM bytes (size and checksum follow from them). */
+    void setPadSound (int index, std::uint8_t channels, const Audio& pcm);
+    /** The pad's committed PCM; empty without sound. */
+    Audio padSound (int index) const;
+
+    /** zlib's CRC-32 of the bytes. */
+    static std::uint32_t crc32 (const std::uint8_t* data, std::size_t length);
+
+    /** Bulk blocks received on report 3 and sent on report 6 since the log was cleared. */
+    int bulkBlocksReceived() const;
+    int bulkBlocksSent() const;
+    /** Whether a pad upload waits for blocks, and whether a download stream is running. */
+    bool isUploading() const;
+    bool isStreaming() const;
     std::uint8_t lastBankIndex() const;
     void setLastBankIndex (std::uint8_t index);
     bool contentChanged() const;
@@ -109,6 +151,22 @@ public:
     void sendStrayBeforeNextReply (std::uint8_t reportId);
 
     //==============================================================================
+    // Faults of the pad sound transfers; each fires once. Blocks count from 0 within one transfer.
+
+    /** Upload block k is refused: the upload ends and the pad stays empty. */
+    void refuseUploadBlock (int k);
+    /** Upload block k is taken, but its acknowledgement is not sent. */
+    void dropUploadAcknowledgement (int k);
+    /** The console is unplugged when upload block k arrives (the block is lost). */
+    void unplugAtUploadBlock (int k);
+    /** Stream block k is lost; the blocks after it follow. */
+    void dropStreamBlock (int k);
+    /** The stream stops after k blocks, as if the console hung. */
+    void stallStreamAfter (int k);
+    /** Command 7 answers sizes rounded up to whole 2048-byte blocks (command 9 stays exact). */
+    void setRoundedPadSize (bool rounded);
+
+    //==============================================================================
     std::vector<CommandLogEntry> commandLog() const;
     void clearCommandLog();
 
@@ -122,11 +180,13 @@ public:
         set changed 0|1 | set version A.B.C[.D.E.F] | set version none | set settings HEX. */
     std::optional<juce::String> handleCommand (const juce::String& line) override;
 
-    /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version. */
+    /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version,
+        refuse-block:K, drop-ack:K, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size. */
     bool applyFaultSpec (const juce::String& spec) override;
 
 protected:
     void onOutputReport (const std::uint8_t* data, std::size_t length) override;
+    void onIdle() override;
 
 private:
     void handleFrame (const std::uint8_t* frame);
@@ -134,6 +194,13 @@ private:
     void answerRead (const std::uint8_t* frame, std::uint8_t* reply);
     void applyWrite (const std::uint8_t* frame, const std::uint8_t* block);
     void handleInfoQuery (const std::uint8_t* query);
+    void beginUpload (Pad& pad, int index, std::uint8_t channels, std::uint32_t frames, const std::string& name);
+    void handleBulkBlock (const std::uint8_t* block);
+    void acknowledgeBlock (bool accepted);
+    void abortUpload();
+    void startStream();
+    void continueStream();
+    std::uint64_t heldBytes() const;
     void reply (std::uint8_t reportId, const std::uint8_t* payload, std::size_t length, bool isFinalReply);
     void logCommand (const std::uint8_t* payload, bool isDataBlock);
     juce::var consoleStateAsJson() const;
@@ -145,7 +212,7 @@ private:
     std::uint16_t currentProductId;
     std::array<Pad, padCount> pads;
     std::array<std::string, bankCount> bankNames;
-    std::uint32_t freeBytes = 64u * 1024u * 1024u;
+    std::uint64_t capacityBytes = defaultCapacity;
     std::uint8_t lastBank = 7;
     bool changed = false;
     std::vector<std::uint8_t> settings;
@@ -162,6 +229,43 @@ private:
     bool dropFinalReply = false;
     int replyDelayMs = 0;
     int strayReportId = -1;
+
+    // The pad upload in progress.
+    struct Upload
+    {
+        bool active = false;
+        bool refused = false;          // refuses its blocks (no room, or too many channels)
+        int pad = 0;
+        std::uint8_t channels = 0;
+        std::uint32_t frames = 0;
+        std::string name;
+        std::uint64_t bytes = 0;
+        std::uint64_t blocks = 0;
+        std::uint64_t received = 0;
+        Audio pcm;
+        std::uint32_t checksum = 0;    // CRC-32 of pcm so far
+    } upload;
+
+    // The pad chosen by command 9 and the stream command 15 started.
+    int selectedPad = -1;
+    struct Stream
+    {
+        bool active = false;
+        std::shared_ptr<const Audio> audio;
+        std::uint32_t length = 0;
+        std::uint32_t blocks = 0;
+        std::uint32_t next = 0;
+    } stream;
+
+    int refuseBlock = -1;
+    int dropAcknowledgement = -1;
+    int unplugAtBlock = -1;
+    int dropStream = -1;
+    int stallStream = -1;
+    bool roundedPadSize = false;
+
+    int blocksReceived = 0;
+    int blocksSent = 0;
 
     std::vector<CommandLogEntry> commands;
 };

@@ -40,6 +40,9 @@ struct DeviceDescriptor
     juce::var toJson() const;
 };
 
+/** One to eight decimal digits: a number given to a fault or an option, too short to wrap in an int. */
+bool isSmallNumber (const juce::String& text);
+
 /** A fault applied to one input report on its way to the host. */
 struct Fault
 {
@@ -140,6 +143,14 @@ protected:
     /** Runs on the device's thread about every 10 ms while plugged (for streams and timers). */
     virtual void onIdle() {}
 
+    /** Bytes of input reports sent and not yet read by the host, on the connection that holds the
+        most: a device that streams paces itself by it instead of losing reports. */
+    std::size_t unreadInputBytes() const;
+
+    /** Makes the next onIdle come as soon as the reports waiting have been handled, instead of up
+        to 10 ms later: a device that streams in bursts keeps going without starving its input. */
+    void idleAgainSoon() { idleSoon = true; }
+
 private:
     struct Pending
     {
@@ -150,6 +161,7 @@ private:
     void serve();
     void deliver (const std::vector<std::uint8_t>& bytes);
     void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault);
+    bool isOpenConnection (int fd) const;
     void closeConnection (int fd);
     void record (bool fromHost, std::vector<std::uint8_t> bytes);
     void wake();
@@ -163,6 +175,7 @@ private:
     std::string folder;
     std::atomic<bool> plugged { false };
     std::atomic<bool> stopping { false };
+    std::atomic<bool> idleSoon { false };
     int listenFd = -1;
     int wakeFd = -1;
     std::vector<int> connections;

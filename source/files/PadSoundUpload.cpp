@@ -1,0 +1,118 @@
+#include "files/PadSoundUpload.h"
+
+#include "device/HidTransport.h"
+#include "device/MixdeckDevice.h"
+#include "device/ShowData.h"
+#include "device/SoundKey.h"
+#include "files/PadSoundConverter.h"
+#include "files/VantAudioFormatManager.h"
+
+namespace AudioUtils
+{
+namespace
+{
+// Takes the device lock unless the thread is asked to stop first: a job may hold the lock through
+// a slow exchange, and a cancelled upload must not wait for it.
+bool enterLockUnlessStopping (const juce::CriticalSection& lock, juce::Thread& thread)
+{
+    while (! lock.tryEnter())
+    {
+        if (thread.threadShouldExit())
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+struct LockHeld
+{
+    const juce::CriticalSection& lock;
+    ~LockHeld() { lock.exit(); }
+};
+}
+
+int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::String& path, juce::Thread& thread,
+                        int pad, const juce::String& name, const std::function<void (float)>& progress)
+{
+    if (! enterLockUnlessStopping (device.getLock(), thread))
+        return uploadCancelled;
+
+    const LockHeld held { device.getLock() };
+    const auto padIndex = (std::uint8_t) (pad & 0x3F);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (juce::File::isAbsolutePath (path))
+        reader = VantAudioFormatManager::getInstance()->createReaderFor (juce::File (path));
+
+    // Both are asked whether or not the file can be read; the present sound is freed by the new one.
+    const auto freeBytes = (juce::int64) device.getFreeMemory();
+    const auto currentBytes = (juce::int64) device.getPadSize (padIndex);
+
+    if (reader == nullptr)
+        return uploadCorruptFile;
+
+    PadSoundConverter converter (*reader);
+
+    if (! converter.isValid())
+        return uploadCorruptFile;
+
+    // Without a console the memory figures above are zeros, which would read as a full console.
+    if (! device.isOpen())
+        return uploadFailed;
+
+    const auto frames = converter.getNumFrames();
+    const auto bytes = converter.getNumBytes();
+
+    if (freeBytes + currentBytes < bytes)
+        return uploadNotEnoughMemory;
+
+    // The size fits the console's memory, so the frame count fits its 32-bit field.
+    if (! device.beginPadUpload (padIndex, (std::uint8_t) converter.getNumChannels(), (std::uint32_t) frames, name))
+        return uploadFailed;
+
+    // Each block is sent, then the next one is made while the console takes this one in, and only
+    // then is the console's acknowledgement awaited (its arrival does not change the result).
+    MixdeckDevice::Block block, nextBlock;
+    MixdeckDevice::Frame acknowledgement;
+    auto left = frames;
+    int n = converter.readNextFrames();
+    PadSoundConverter::fillBlock (converter.getBuffer(), n, block.data());
+
+    while (n > 0)
+    {
+        if (! device.writeBulkReport (block.data()))
+        {
+            debugPrint ("Write failed");
+            return uploadFailed;
+        }
+
+        const int nextN = converter.readNextFrames();
+
+        if (nextN > 0)
+            PadSoundConverter::fillBlock (converter.getBuffer(), nextN, nextBlock.data());
+
+        device.AwaitHidReport4 (acknowledgement.data());
+
+        left -= n;
+
+        if (progress != nullptr)
+            progress ((float) (100.0 - (double) left / (double) frames * 100.0));
+
+        if (thread.threadShouldExit())
+            return uploadCancelled;
+
+        std::swap (block, nextBlock);
+        n = nextN;
+    }
+
+    const auto checksum = device.getPadCrc (padIndex);
+    const auto size = device.getPadSize (padIndex);
+    model.setPadCrc (padIndex, makeSoundKey (checksum, size));
+
+    // A console that took fewer bytes than were sent did not keep the sound.
+    return (juce::int64) size < bytes ? uploadFailed : uploadSent;
+}
+}

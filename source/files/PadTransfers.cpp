@@ -1,0 +1,224 @@
+#include "files/PadTransfers.h"
+
+#include "device/DeviceManager.h"
+#include "device/PadIndex.h"
+#include "device/PodcastComms.h"
+#include "files/Constants.h"
+#include "files/PadSoundUpload.h"
+#include "files/ProgressComponent.h"
+#include "files/Settings.h"
+#include "files/TransferJingleToComputerThread.h"
+#include "files/TransferJingleToHVXThread.h"
+#include "files/VantAudioFormatManager.h"
+
+namespace AudioUtils
+{
+namespace
+{
+PadTransfers::Dialogs& currentDialogs()
+{
+    static PadTransfers::Dialogs dialogs = PadTransfers::nativeDialogs();
+    return dialogs;
+}
+
+std::vector<juce::String>& messagesToShow()
+{
+    static std::vector<juce::String> messages;
+    return messages;
+}
+
+bool transferWindowOnScreen()
+{
+    auto* window = ProgressComponent::getSharedWindow();
+    return window != nullptr && window->isVisible();
+}
+
+// Shows the waiting messages once the progress window has gone; until then it looks again later.
+void showMessagesWhenNoTransferRuns()
+{
+    if (transferWindowOnScreen())
+    {
+        juce::Timer::callAfterDelay (100, showMessagesWhenNoTransferRuns);
+        return;
+    }
+
+    auto messages = std::move (messagesToShow());
+    messagesToShow().clear();
+
+    for (const auto& message : messages)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, productName, message, "OK");
+}
+
+bool namesExistingFile (const juce::String& path)
+{
+    return path != "Not Found" && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+}
+
+PadTransfers::Dialogs PadTransfers::nativeDialogs()
+{
+    Dialogs dialogs;
+
+    dialogs.chooseFilesToOpen = [] (const juce::File& folder, const juce::String& patterns)
+    {
+        juce::FileChooser chooser (productName, folder, patterns, true);
+        return chooser.browseForMultipleFilesToOpen() ? chooser.getResults() : juce::Array<juce::File>();
+    };
+
+    dialogs.chooseFileToSave = [] (const juce::File& initialFile)
+    {
+        juce::FileChooser chooser (productName, initialFile, "*.wav", true);
+        return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+    };
+
+    dialogs.showError = showErrorAfterTransfers;
+    return dialogs;
+}
+
+void PadTransfers::setDialogs (Dialogs dialogs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    currentDialogs() = std::move (dialogs);
+}
+
+const PadTransfers::Dialogs& PadTransfers::getDialogs()
+{
+    return currentDialogs();
+}
+
+void PadTransfers::showErrorAfterTransfers (const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    messagesToShow().push_back (message);
+
+    if (messagesToShow().size() == 1)
+        juce::Timer::callAfterDelay (50, showMessagesWhenNoTransferRuns);
+}
+
+juce::String PadTransfers::fileNameForPad (const juce::String& padName)
+{
+    return padName.replaceCharacters ("\\/:*?|<>\"", "_________");
+}
+
+bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
+                                        const PadSoundTransferred& padSoundTransferred)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& device = DeviceManager::getInstance()->getDevice();
+    int pad = startPad;
+
+    for (const auto& path : files)
+    {
+        if (namesExistingFile (path))
+        {
+            auto thread = std::make_unique<TransferJingleToHVXThread> (path, pad, device, comms.getShowData());
+
+            if (! thread->runThread())
+                return false;
+
+            switch (thread->getResult())
+            {
+                case uploadFailed:
+                    getDialogs().showError ("Error transferring audio");
+                    break;
+
+                case uploadCorruptFile:
+                    getDialogs().showError ("Corrupt audio file");
+                    break;
+
+                case uploadNotEnoughMemory:
+                    getDialogs().showError ("Not enough memory to transfer the file");
+                    return true;
+
+                default:
+                    if (padSoundTransferred != nullptr)
+                        padSoundTransferred (juce::File (path), pad);
+                    break;
+            }
+        }
+
+        if ((pad & 7) + 1 >= maxPads)
+            return true;
+
+        comms.requestFreeMemory (false);
+        pad = PadIndex::next (pad);
+    }
+
+    return true;
+}
+
+bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& target, int pad)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! target.existsAsFile())
+        return true;
+
+    auto thread = std::make_unique<TransferJingleToComputerThread> (target, pad, DeviceManager::getInstance()->getDevice());
+
+    if (thread->runThread())
+    {
+        if (! thread->getResult())
+            getDialogs().showError ("Error downloading sound");
+
+        return true;
+    }
+
+    thread.reset();
+    comms.cancelDeviceTransfer();
+    comms.waitForPendingJobs();
+    return false;
+}
+
+void PadTransfers::choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto chosen = getDialogs().chooseFilesToOpen (Settings::getInstance()->getLastLoadPosition(),
+                                                        VantAudioFormatManager::getInstance()->getWildcardForAllFormats());
+    if (chosen.isEmpty())
+        return;
+
+    comms.setPolling (false);
+    Settings::getInstance()->setLastLoadPosition (chosen.getFirst().getParentDirectory());
+
+    juce::StringArray paths;
+    for (const auto& file : chosen)
+        paths.add (file.getFullPathName());
+
+    transferFilesToPads (comms, paths, pad, PadIndex::padsPerBank, padSoundTransferred);
+    comms.setPolling (true);
+}
+
+void PadTransfers::savePadSoundAs (PodcastComms& comms, int pad)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    comms.setPolling (false);
+
+    const auto name = fileNameForPad (comms.getShowData().getPad (pad).name);
+    const auto chosen = getDialogs().chooseFileToSave (Settings::getInstance()->getLastSavePosition().getChildFile (name + ".wav"));
+
+    if (chosen != juce::File())
+    {
+        if (chosen.existsAsFile())
+            chosen.deleteFile();
+
+        chosen.create();
+
+        if (chosen.existsAsFile())
+        {
+            Settings::getInstance()->setLastSavePosition (chosen.getParentDirectory());
+            downloadPadSound (comms, chosen, pad);
+        }
+        else
+        {
+            // A folder the user cannot write to: say so rather than do nothing.
+            getDialogs().showError ("Error downloading sound");
+        }
+    }
+
+    comms.setPolling (true);
+}
+}

@@ -1,0 +1,34 @@
+// The pad sound transfer members of PodcastComms. They live here, with the transfer threads they
+// start, because the console link itself does not depend on the files code.
+
+#include "device/PodcastComms.h"
+#include "files/PadTransfers.h"
+
+namespace
+{
+// Tells every listener, last to first, that one file was sent to a pad.
+AudioUtils::PadTransfers::PadSoundTransferred tellListeners (juce::ListenerList<PodcastComms::Listener>& listeners)
+{
+    return [&listeners] (const juce::File& file, int pad) { listeners.call (&PodcastComms::Listener::padSoundTransferred, file, pad); };
+}
+}
+
+bool PodcastComms::transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads)
+{
+    return AudioUtils::PadTransfers::transferFilesToPads (*this, files, startPad, maxPads, tellListeners (listeners));
+}
+
+bool PodcastComms::downloadPadSound (const juce::File& target, int pad)
+{
+    return AudioUtils::PadTransfers::downloadPadSound (*this, target, pad);
+}
+
+void PodcastComms::choosePadAudioFiles (int pad)
+{
+    AudioUtils::PadTransfers::choosePadAudioFiles (*this, pad, tellListeners (listeners));
+}
+
+void PodcastComms::savePadSoundAs (int pad)
+{
+    AudioUtils::PadTransfers::savePadSoundAs (*this, pad);
+}

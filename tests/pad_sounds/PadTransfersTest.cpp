@@ -1,0 +1,353 @@
+// The message-thread entry points: batches of files onto the pads of a bank, downloads, the file
+// choosers and the error boxes, against the simulated console watched by the DeviceManager.
+
+#include "PadSoundFixtures.h"
+
+#include "device/DeviceManager.h"
+#include "device/PodcastComms.h"
+#include "files/PadTransfers.h"
+#include "files/ProgressComponent.h"
+#include "files/Settings.h"
+#include "files/TransferJingleToComputerThread.h"
+#include "files/TransferJingleToHVXThread.h"
+#include "files/VantAudioFormatManager.h"
+
+using namespace padtest;
+using namespace AudioUtils;
+
+namespace
+{
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+
+    return true;
+}
+
+/** Calls action once, on the message thread, as soon as condition holds. */
+class WhenThen : private juce::Timer
+{
+public:
+    WhenThen (std::function<bool()> c, std::function<void()> a) : condition (std::move (c)), action (std::move (a)) { startTimer (2); }
+    ~WhenThen() override { stopTimer(); }
+
+    bool fired = false;
+
+private:
+    void timerCallback() override
+    {
+        if (condition())
+        {
+            stopTimer();
+            fired = true;
+            action();
+        }
+    }
+
+    std::function<bool()> condition;
+    std::function<void()> action;
+};
+
+void pressEscapeOnProgressWindow()
+{
+    if (auto* window = ProgressComponent::getSharedWindow())
+        window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+}
+
+/** Writes down the files the listeners are told of, as "name@pad". */
+struct TransferListener : public PodcastComms::Listener
+{
+    void padSoundTransferred (const juce::File& file, int pad) override
+    {
+        transferred.add (file.getFileName() + "@" + juce::String (pad));
+
+        if (onTransferred != nullptr)
+            onTransferred();
+    }
+
+    juce::StringArray transferred;
+    std::function<void()> onTransferred;
+};
+
+class PadTransfersTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        usePrivateBus();
+        DeviceManager::getInstance()->startThread();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+        ASSERT_TRUE (console.plug());
+        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+
+        PadTransfers::Dialogs dialogs;
+        dialogs.showError = [this] (const juce::String& message) { errors.add (message); };
+        dialogs.chooseFilesToOpen = [this] (const juce::File& folder, const juce::String& patterns)
+        {
+            openFolder = folder;
+            openPatterns = patterns;
+            return filesToOpen;
+        };
+        dialogs.chooseFileToSave = [this] (const juce::File& initial)
+        {
+            saveInitial = initial;
+            return fileToSave;
+        };
+        PadTransfers::setDialogs (dialogs);
+        comms->addListener (&listener);
+        console.clearCommandLog();
+    }
+
+    void TearDown() override
+    {
+        PadTransfers::setDialogs (PadTransfers::nativeDialogs());
+        comms->removeListener (&listener);
+        comms->waitUntilIdle();
+        comms.reset();
+        console.unplug();
+    }
+
+    bool transfer (const juce::StringArray& files, int startPad, int maxPads = 8)
+    {
+        return comms->transferFilesToPads (files, startPad, maxPads);
+    }
+
+    juce::String tone (const juce::String& name, double seconds = 0.2)
+    {
+        const auto file = scratch[name];
+        writeWav (file, 48000, 1, (juce::int64) (48000 * seconds), sine (440, 48000));
+        return file.getFullPathName();
+    }
+
+    int framesSent (int command) const
+    {
+        int n = 0;
+        for (const auto& entry : console.commandLog())
+            n += (! entry.isDataBlock && entry.command() == command) ? 1 : 0;
+        return n;
+    }
+
+    sim::ConsoleSimulator console;
+    std::unique_ptr<PodcastComms> comms = std::make_unique<PodcastComms>();
+    ScratchFolder scratch;
+    TransferListener listener;
+    juce::StringArray& transferred = listener.transferred;
+    juce::StringArray errors;
+    juce::Array<juce::File> filesToOpen;
+    juce::File fileToSave, openFolder, saveInitial;
+    juce::String openPatterns;
+};
+
+TEST_F (PadTransfersTest, FilesFillTheRestOfTheBankOnly)
+{
+    // Bank 1, pad 6: the first file goes to pad 6, the second to pad 7, and the third is not sent.
+    EXPECT_TRUE (transfer ({ tone ("one.wav"), tone ("two.wav"), tone ("three.wav") }, 14));
+    EXPECT_EQ (transferred, juce::StringArray ({ "one.wav@14", "two.wav@15" }));
+    EXPECT_EQ (console.pad (14).name, "one");
+    EXPECT_EQ (console.pad (15).name, "two");
+    EXPECT_EQ (console.pad (8).soundSize, 0u);
+    EXPECT_EQ (framesSent (3), 2);
+    EXPECT_TRUE (errors.isEmpty());
+
+    // The free memory is read again after the first file (and not after the last one); the job
+    // runs once the second upload lets go of the console, or before it starts.
+    ASSERT_TRUE (comms->waitUntilIdle());
+    const auto free = comms->getShowData().getFreeMemory();
+    EXPECT_TRUE (free == sim::ConsoleSimulator::defaultCapacity - 19200u || free == sim::ConsoleSimulator::defaultCapacity - 38400u) << free;
+    EXPECT_EQ (framesSent (8), 3);
+}
+
+TEST_F (PadTransfersTest, EntriesThatNameNoFileStillUseTheirPad)
+{
+    EXPECT_TRUE (transfer ({ "Not Found", scratch["missing.wav"].getFullPathName(), tone ("real.wav") }, 0));
+    EXPECT_EQ (transferred, juce::StringArray ({ "real.wav@2" }));
+    EXPECT_EQ (console.pad (2).name, "real");
+    EXPECT_EQ (framesSent (3), 1);
+}
+
+TEST_F (PadTransfersTest, ACorruptFileIsToldAndTheNextGoesOn)
+{
+    scratch["broken.wav"].replaceWithText ("not audio");
+    EXPECT_TRUE (transfer ({ scratch["broken.wav"].getFullPathName(), tone ("good.wav") }, 16));
+    EXPECT_EQ (errors, juce::StringArray ({ "Corrupt audio file" }));
+    EXPECT_EQ (transferred, juce::StringArray ({ "good.wav@17" }));
+    EXPECT_EQ (console.pad (17).name, "good");
+}
+
+TEST_F (PadTransfersTest, RunningOutOfMemoryStopsTheBatch)
+{
+    console.setFreeMemory (20000);   // one file of 19200 bytes fits
+    EXPECT_TRUE (transfer ({ tone ("a.wav"), tone ("b.wav"), tone ("c.wav") }, 0));
+    EXPECT_EQ (errors, juce::StringArray ({ "Not enough memory to transfer the file" }));
+    EXPECT_EQ (transferred, juce::StringArray ({ "a.wav@0" }));
+    EXPECT_EQ (framesSent (3), 1);
+}
+
+TEST_F (PadTransfersTest, CancelDuringTheSecondOfFourStopsTheBatch)
+{
+    // 141 blocks a file. The second upload then waits for a lost acknowledgement, and the user
+    // cancels meanwhile: the wait ends at once.
+    const juce::StringArray files { tone ("1.wav", 3), tone ("2.wav", 3), tone ("3.wav", 3), tone ("4.wav", 3) };
+
+    WhenThen cancel ([&] { return transferred.size() == 1 && console.bulkBlocksReceived() > 141 + 5; },
+                     pressEscapeOnProgressWindow);
+
+    listener.onTransferred = [this] { console.dropUploadAcknowledgement (5); };
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (transfer (files, 0));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 4000u);
+    EXPECT_TRUE (cancel.fired);
+    EXPECT_EQ (transferred, juce::StringArray ({ "1.wav@0" }));
+    EXPECT_EQ (framesSent (3), 2);
+    EXPECT_EQ (console.pad (2).soundSize, 0u);
+    EXPECT_EQ (console.pad (3).soundSize, 0u);
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (PadTransfersTest, TheUploadThreadRefusesAMissingFile)
+{
+    TransferJingleToHVXThread thread (scratch["nothing.wav"].getFullPathName(), 0,
+                                      DeviceManager::getInstance()->getDevice(), comms->getShowData());
+    EXPECT_TRUE (thread.runThread());
+    EXPECT_EQ (thread.getResult(), 3);
+    EXPECT_EQ (TransferJingleToHVXThread::padNameForFile ("C:\\Sounds\\Drum roll final.mp3"), "Drum roll fi");
+    EXPECT_EQ (TransferJingleToHVXThread::padNameForFile ("/home/u/a.b.c.wav"), "a.b.c");
+}
+
+TEST_F (PadTransfersTest, DownloadCopiesAndNormalisesWhenTheConsoleAsks)
+{
+    // A missing target: nothing happens.
+    EXPECT_TRUE (comms->downloadPadSound (scratch["absent.wav"], 3));
+    EXPECT_TRUE (console.commandLog().empty());
+
+    // A quiet sound marked for normalising comes back at 0.99 of full scale.
+    Bytes pcm (9600 * 2);
+    for (int i = 0; i < 9600; ++i)
+    {
+        const auto s = (std::int16_t) (8192 * std::sin (i * 0.05));
+        pcm[(size_t) (2 * i)] = (std::uint8_t) (s & 0xFF);
+        pcm[(size_t) (2 * i + 1)] = (std::uint8_t) ((std::uint16_t) s >> 8);
+    }
+    console.setPadSound (3, 1, pcm);
+    auto pad = console.pad (3);
+    pad.normalise = true;
+    console.setPad (3, pad);
+
+    const auto target = scratch["copy.wav"];
+    target.create();
+    EXPECT_TRUE (comms->downloadPadSound (target, 3));
+    EXPECT_TRUE (errors.isEmpty());
+
+    auto reader = VantAudioFormatManager::getInstance()->createReaderFor (target);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 9600);
+    juce::Range<float> level;
+    reader->readMaxLevels (0, 9600, &level, 1);
+    EXPECT_NEAR (juce::jmax (-level.getStart(), level.getEnd()), 0.99f, 2.0f / 32768);
+}
+
+TEST_F (PadTransfersTest, CancelledDownloadEndsTheStreamAndLeavesNoFile)
+{
+    console.setPadSound (5, 2, Bytes (20 * 2048, 9));
+    console.stallStreamAfter (3);
+    const auto target = scratch["cancel.wav"];
+    target.create();
+
+    WhenThen cancel ([&] { return console.bulkBlocksSent() == 3; }, pressEscapeOnProgressWindow);
+
+    EXPECT_FALSE (comms->downloadPadSound (target, 5));
+    EXPECT_EQ (framesSent (23), 1);
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (PadTransfersTest, FailedDownloadIsToldAndLeavesNoFile)
+{
+    // An empty pad, then a stream that stalls (the reply time-out passes).
+    const auto target = scratch["fail.wav"];
+    target.create();
+    EXPECT_TRUE (comms->downloadPadSound (target, 6));
+    EXPECT_FALSE (target.exists());
+
+    console.setPadSound (6, 1, Bytes (10 * 2048, 3));
+    console.stallStreamAfter (5);
+    target.create();
+    EXPECT_TRUE (comms->downloadPadSound (target, 6));
+    EXPECT_EQ (errors, juce::StringArray ({ "Error downloading sound", "Error downloading sound" }));
+    EXPECT_FALSE (target.exists());
+}
+
+TEST_F (PadTransfersTest, ChosenFilesGoToThePadAndThoseAfterIt)
+{
+    filesToOpen = { juce::File (tone ("x.wav")), juce::File (tone ("y.wav")) };
+    const auto startFolder = Settings::getInstance()->getLastLoadPosition();
+    comms->choosePadAudioFiles (22);
+
+    EXPECT_EQ (openFolder, startFolder);
+    EXPECT_EQ (openPatterns, VantAudioFormatManager::getInstance()->getWildcardForAllFormats());
+    EXPECT_EQ (transferred, juce::StringArray ({ "x.wav@22", "y.wav@23" }));
+    EXPECT_EQ (Settings::getInstance()->getLastLoadPosition(), scratch.get());
+
+    // Nothing chosen: nothing sent.
+    filesToOpen.clear();
+    console.clearCommandLog();
+    comms->choosePadAudioFiles (22);
+    EXPECT_EQ (framesSent (3), 0);
+}
+
+TEST_F (PadTransfersTest, SaveAsOffersThePadNameAndReplacesTheChosenFile)
+{
+    const Bytes pcm (4000, 0x11);
+    console.setPadSound (9, 1, pcm);
+    comms->getShowData().setPadName (9, "Intro: A/B?");
+
+    fileToSave = scratch["chosen.wav"];
+    fileToSave.replaceWithText ("an older file of the same name");
+    comms->savePadSoundAs (9);
+
+    EXPECT_EQ (saveInitial.getFileName(), "Intro_ A_B_.wav");
+    const auto bytes = readBytes (fileToSave);
+    ASSERT_EQ (bytes.size(), 44u + 4000u);
+    EXPECT_TRUE (std::equal (pcm.begin(), pcm.end(), bytes.begin() + 44));
+    EXPECT_EQ (Settings::getInstance()->getLastSavePosition(), scratch.get());
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (PadTransfersTest, AnErrorBoxOfABatchIsStillShownAfterIt)
+{
+    auto dialogs = PadTransfers::getDialogs();
+    dialogs.showError = PadTransfers::showErrorAfterTransfers;
+    PadTransfers::setDialogs (dialogs);
+
+    scratch["broken.wav"].replaceWithText ("not audio");
+    EXPECT_TRUE (transfer ({ scratch["broken.wav"].getFullPathName(), tone ("after.wav") }, 0));
+
+    const auto findBox = []() -> juce::AlertWindow*
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (box->isVisible() && box->getDescription() == "Halvex Pro. Corrupt audio file")
+                    return box;
+        return nullptr;
+    };
+
+    ASSERT_TRUE (pumpUntil ([&] { return findBox() != nullptr; }, 3000));
+    EXPECT_EQ (findBox()->getName(), "Halvex Pro");
+    EXPECT_FALSE (ProgressComponent::getSharedWindow()->isVisible());
+
+    findBox()->exitModalState (0);
+    pumpUntil ([&] { return findBox() == nullptr; }, 2000);
+}
+}

@@ -1,0 +1,335 @@
+// Sending audio files to a pad of the simulated console: conversion, blocks, the memory check,
+// the results and cancel.
+
+#include "PadSoundFixtures.h"
+
+#include "device/SoundKey.h"
+#include "files/PadSoundConverter.h"
+#include "files/PadSoundUpload.h"
+#include "files/TransferJingleToHVXThread.h"
+
+#include <thread>
+
+using namespace padtest;
+using namespace AudioUtils;
+
+namespace
+{
+class PadUploadTest : public ConsoleRig
+{
+protected:
+    /** Runs the upload on a worker thread; onProgress may ask that thread to stop. */
+    int send (const juce::File& file, int pad, const std::function<void (juce::Thread&, float)>& onProgress = {})
+    {
+        int result = -1;
+        Worker worker ([&] (juce::Thread& thread)
+        {
+            result = sendAudioFileToPad (device, model, file.getFullPathName(), thread, pad,
+                                         TransferJingleToHVXThread::padNameForFile (file.getFullPathName()),
+                                         [&] (float percent)
+                                         {
+                                             progress.push_back (percent);
+                                             if (onProgress)
+                                                 onProgress (thread, percent);
+                                         });
+        });
+        EXPECT_TRUE (worker.runToEnd());
+        return result;
+    }
+
+    bool commandSent (int id) const
+    {
+        const auto ids = commandIds();
+        return std::find (ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    std::vector<float> progress;
+};
+
+TEST_F (PadUploadTest, FilesBecome48kHz16BitBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int channels;
+        juce::int64 frames;
+        int sentChannels;
+        std::uint32_t sentFrames;
+        int blocks;
+    };
+
+    const Case cases[] = {
+        { "48 kHz mono second", 48000, 1, 48000, 1, 48000, 47 },
+        { "44.1 kHz stereo second", 44100, 2, 44100, 2, 48000, 94 },
+        { "96 kHz, one frame over a second", 96000, 1, 96001, 1, 48000, 47 },
+        { "three channels send their first two", 48000, 3, 1000, 2, 1000, 2 },
+        { "empty file", 48000, 2, 0, 2, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = scratch[juce::String (c.name) + ".wav"];
+        writeWav (file, c.rate, c.channels, c.frames, sine (440, c.rate));
+        console.clearCommandLog();
+        progress.clear();
+
+        ASSERT_EQ (send (file, 21), uploadSent) << c.name;
+
+        const auto log = console.commandLog();
+        const auto start = std::find_if (log.begin(), log.end(), [] (auto& e) { return ! e.isDataBlock && e.command() == 3; });
+        ASSERT_NE (start, log.end()) << c.name;
+        EXPECT_EQ (start->argument (0), 21) << c.name;
+        EXPECT_EQ (start->argument (1), c.sentChannels) << c.name;
+        const auto& data = (start + 1)->bytes;
+        EXPECT_EQ (u32At (Bytes (data.begin(), data.end()), 0), c.sentFrames) << c.name;
+        EXPECT_EQ (console.bulkBlocksReceived(), c.blocks) << c.name;
+        EXPECT_EQ (commandIds(), (std::vector<int> { 8, 7, 3, 14, 7 })) << c.name;
+
+        const auto pad = console.pad (21);
+        EXPECT_EQ (pad.soundSize, 2u * (std::uint32_t) c.sentChannels * c.sentFrames) << c.name;
+        EXPECT_EQ (pad.name, juce::String (c.name).substring (0, 12).toStdString()) << c.name;
+        EXPECT_EQ (model.getPad (21).crc, makeSoundKey (pad.checksum, pad.soundSize)) << c.name;
+
+        if (c.blocks > 0)
+        {
+            EXPECT_EQ ((int) progress.size(), c.blocks) << c.name;
+            EXPECT_FLOAT_EQ (progress.back(), 100.0f) << c.name;
+        }
+    }
+}
+
+TEST_F (PadUploadTest, A48kHzMonoSecondArrivesByteForByte)
+{
+    const auto file = scratch["tone.wav"];
+    writeWav (file, 48000, 1, 48000, sine (1000, 48000, 0.8f));
+
+    ASSERT_EQ (send (file, 0), uploadSent);
+
+    // The last of the 47 blocks carries 1792 bytes of sound and zeros after them.
+    const auto source = wavData (file);
+    ASSERT_EQ (source.size(), 96000u);
+    EXPECT_EQ (console.padSound (0), source);
+    EXPECT_EQ (96000 - 46 * 2048, 1792);
+
+    Bytes lastBlock;
+    for (const auto& entry : console.log())
+        if (entry.fromHost && entry.bytes[0] == 3)
+            lastBlock.assign (entry.bytes.begin() + 1, entry.bytes.end());
+    ASSERT_EQ (lastBlock.size(), 2048u);
+    EXPECT_TRUE (std::equal (source.end() - 1792, source.end(), lastBlock.begin()));
+    EXPECT_TRUE (std::all_of (lastBlock.begin() + 1792, lastBlock.end(), [] (std::uint8_t b) { return b == 0; }));
+
+    EXPECT_EQ (model.getPad (0).crc, makeSoundKey (sim::ConsoleSimulator::crc32 (source.data(), source.size()), 96000));
+}
+
+TEST (PadSampleConversion, RoundsTiesToEvenAndClamps)
+{
+    const std::pair<float, int> cases[] = {
+        { 1.0f, 32767 }, { -1.0f, -32768 }, { 0.5f, 16384 }, { 2.0f, 32767 }, { -3.0f, -32768 },
+        { 0.5f / 32768, 0 }, { 1.5f / 32768, 2 }, { 2.5f / 32768, 2 }, { -0.5f / 32768, 0 }, { -1.5f / 32768, -2 },
+        { 32766.5f / 32768, 32766 }, { std::numeric_limits<float>::infinity(), 32767 },
+        { -std::numeric_limits<float>::infinity(), -32768 }, { std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+
+    for (auto [x, expected] : cases)
+        EXPECT_EQ (PadSoundConverter::toPadSample (x), expected) << x;
+
+    // A whole block (eight samples at a time where the processor allows) gives the same samples.
+    juce::AudioBuffer<float> many (2, 512);
+    for (int i = 0; i < 512; ++i)
+    {
+        many.setSample (0, i, cases[(size_t) i % std::size (cases)].first);
+        many.setSample (1, i, cases[(size_t) (i + 5) % std::size (cases)].first * (i % 3 == 0 ? -1.0f : 1.0f));
+    }
+    std::array<std::uint8_t, 2048> manyBlock;
+    PadSoundConverter::fillBlock (many, 512, manyBlock.data());
+    for (int i = 0; i < 1024; ++i)
+    {
+        const auto sample = (std::int16_t) (manyBlock[(size_t) (2 * i)] | (manyBlock[(size_t) (2 * i + 1)] << 8));
+        ASSERT_EQ (sample, PadSoundConverter::toPadSample (many.getSample (i % 2, i / 2))) << i;
+    }
+
+    // Interleaved little-endian in the block, zeros after the frames.
+    juce::AudioBuffer<float> buffer (2, 2);
+    buffer.setSample (0, 0, 0.5f);
+    buffer.setSample (1, 0, -1.0f);
+    buffer.setSample (0, 1, 1.0f);
+    buffer.setSample (1, 1, 0.0f);
+    std::array<std::uint8_t, 2048> block;
+    block.fill (0xAA);
+    PadSoundConverter::fillBlock (buffer, 2, block.data());
+    EXPECT_EQ (Bytes (block.begin(), block.begin() + 8), (Bytes { 0x00, 0x40, 0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00 }));
+    EXPECT_TRUE (std::all_of (block.begin() + 8, block.end(), [] (std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F (PadUploadTest, MemoryExactlyEnoughSucceedsOneByteShortSendsNothing)
+{
+    // 1000 stereo frames: 4000 bytes; the pad's present 1000-byte sound counts as free.
+    const auto file = scratch["short.wav"];
+    writeWav (file, 48000, 2, 1000, sine (300, 48000));
+
+    for (const auto& [free, expected] : { std::pair<std::uint32_t, int> { 2999, uploadNotEnoughMemory },
+                                         std::pair<std::uint32_t, int> { 3000, uploadSent } })
+    {
+        console.setPadSound (30, 1, Bytes (1000, 7));
+        console.setFreeMemory (free);
+        console.clearCommandLog();
+
+        EXPECT_EQ (send (file, 30), expected) << free;
+        EXPECT_EQ (commandSent (3), expected == uploadSent) << free;
+        EXPECT_EQ (console.pad (30).soundSize, expected == uploadSent ? 4000u : 1000u) << free;
+    }
+}
+
+TEST_F (PadUploadTest, UnreadableFilesAreCorruptAfterAskingMemoryAndSize)
+{
+    const auto garbage = scratch["garbage.wav"];
+    garbage.replaceWithText ("this is not audio at all, just text that is long enough to look like a file");
+    const auto unknown = scratch["notes.txt"];
+    unknown.replaceWithText ("hello");
+
+    const auto rateless = scratch["rateless.wav"];
+    writeWav (rateless, 48000, 1, 100, sine (100, 48000));
+    {
+        auto bytes = readBytes (rateless);
+        const auto fmt = std::search (bytes.begin(), bytes.end(), "fmt ", "fmt " + 4);
+        ASSERT_NE (fmt, bytes.end());
+        std::fill (fmt + 12, fmt + 16, 0);   // sample rate 0
+        rateless.replaceWithData (bytes.data(), bytes.size());
+    }
+
+    for (const auto& file : { garbage, unknown, rateless })
+    {
+        console.clearCommandLog();
+        EXPECT_EQ (send (file, 2), uploadCorruptFile) << file.getFileName();
+        EXPECT_EQ (commandIds(), (std::vector<int> { 8, 7 })) << file.getFileName();
+    }
+}
+
+TEST_F (PadUploadTest, AHugeFrameCountIsTooBigNotNegative)
+{
+    // 1 Hz: 100000 frames become 4.8 billion at 48 kHz, past what 32 bits hold.
+    const auto file = scratch["slow.wav"];
+    writeWav (file, 1, 1, 100000, [] (int, juce::int64) { return 0.1f; });
+
+    EXPECT_EQ (send (file, 5), uploadNotEnoughMemory);
+    EXPECT_FALSE (commandSent (3));
+}
+
+TEST_F (PadUploadTest, CancelAfterBlockKStopsThere)
+{
+    const auto file = scratch["long.wav"];
+    writeWav (file, 48000, 2, 48000 * 2, sine (200, 48000));
+    model.setPadCrc (7, "old");
+
+    const int k = 5;
+    EXPECT_EQ (send (file, 7, [&] (juce::Thread& thread, float) { if ((int) progress.size() == k) thread.signalThreadShouldExit(); }),
+               uploadCancelled);
+
+    EXPECT_EQ (console.bulkBlocksReceived(), k);
+    EXPECT_EQ (model.getPad (7).crc, "old");
+    EXPECT_EQ (device.getPadSize (7), 0u);   // the next command ended the console's upload
+}
+
+TEST_F (PadUploadTest, CancelWhileAnotherExchangeHoldsTheLockReturnsAtOnce)
+{
+    const auto file = scratch["a.wav"];
+    writeWav (file, 48000, 1, 4800, sine (200, 48000));
+
+    // A job's exchange that hangs on to the device lock.
+    std::atomic<bool> locked { false }, release { false };
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock sl (device.getLock());
+        locked = true;
+        testsupport::waitUntil ([&] { return release.load(); }, 20000, 1);
+    });
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return locked.load(); }, 10000, 1));
+
+    int result = -1;
+    Worker worker ([&] (juce::Thread& thread)
+    {
+        result = sendAudioFileToPad (device, model, file.getFullPathName(), thread, 0, "a", {});
+    });
+    worker.startThread();
+    juce::Thread::sleep (50);
+
+    const auto asked = juce::Time::getMillisecondCounter();
+    worker.signalThreadShouldExit();
+    EXPECT_TRUE (worker.waitForThreadToExit (1000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 100u);
+    EXPECT_EQ (result, uploadCancelled);
+
+    release = true;
+    holder.join();
+}
+
+TEST_F (PadUploadTest, ConsoleFaultsAreFailuresNotSuccess)
+{
+    const auto file = scratch["f.wav"];
+    writeWav (file, 48000, 1, 20000, sine (200, 48000));
+
+    // Refused at block 3: the console keeps nothing, so the upload failed.
+    console.refuseUploadBlock (3);
+    EXPECT_EQ (send (file, 8), uploadFailed);
+    EXPECT_EQ (console.pad (8).soundSize, 0u);
+
+    // A size rounded up by the console is still a good upload, and the key takes the console's size.
+    console.setRoundedPadSize (true);
+    EXPECT_EQ (send (file, 8), uploadSent);
+    EXPECT_EQ (model.getPad (8).crc, makeSoundKey (console.pad (8).checksum, 40960));
+    console.setRoundedPadSize (false);
+
+    // Unplugged at block 4: the next block cannot be written.
+    console.clearCommandLog();
+    console.unplugAtUploadBlock (4);
+    EXPECT_EQ (send (file, 8), uploadFailed);
+    EXPECT_EQ (console.bulkBlocksReceived(), 5);
+}
+
+TEST_F (PadUploadTest, ClosedDeviceIsAFailure)
+{
+    const auto file = scratch["b.wav"];
+    writeWav (file, 48000, 1, 100, sine (200, 48000));
+    device.disconnect();
+
+    EXPECT_EQ (send (file, 0), uploadFailed);
+    EXPECT_TRUE (console.commandLog().empty());
+}
+
+TEST_F (PadUploadTest, ALostAcknowledgementCostsOneTimeOutNotTheUpload)
+{
+    const auto file = scratch["g.wav"];
+    writeWav (file, 48000, 1, 10000, sine (200, 48000));
+    console.dropUploadAcknowledgement (2);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (send (file, 11), uploadSent);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 4900u);
+    EXPECT_EQ (console.padSound (11), wavData (file));
+}
+
+TEST_F (PadUploadTest, ThePadNameIsAtMost12BytesCutBetweenCharacters)
+{
+    struct Case
+    {
+        const char* fileName;   // UTF-8
+        const char* padName;
+    };
+
+    const Case cases[] = {
+        { "Caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e.wav", "Caf\xc3\xa9 cr\xc3\xa8me" },     // 12 bytes exactly
+        { "abcdefghijk\xc3\xa9.wav", "abcdefghijk" },                                           // the 13th byte would split
+        { "Jingle.v2.wav", "Jingle.v2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = scratch[juce::CharPointer_UTF8 (c.fileName)];
+        writeWav (file, 48000, 1, 10, sine (200, 48000));
+        ASSERT_EQ (send (file, 12), uploadSent) << c.padName;
+        EXPECT_EQ (console.pad (12).name, std::string (c.padName));
+    }
+}
+}
