@@ -12,32 +12,8 @@ namespace
 constexpr int pcmTag = 1;
 constexpr int floatTag = 3;
 
-struct Format
-{
-    int formatTag = 0;
-    int channels = 0;
-    juce::uint32 sampleRate = 0;
-    juce::uint32 byteRate = 0;
-    int blockAlign = 0;
-    int bitsPerSample = 0;
-};
-
 juce::uint16 readU16 (const juce::uint8* p) { return juce::ByteOrder::littleEndianShort (p); }
 juce::uint32 readU32 (const juce::uint8* p) { return juce::ByteOrder::littleEndianInt (p); }
-
-bool isAcceptedFormat (const Format& f)
-{
-    const bool accepted = f.sampleRate == 48000
-                          && ((f.channels == 2 && f.formatTag == pcmTag && f.bitsPerSample == 24)
-                              || (f.channels == 2 && f.formatTag == floatTag && f.bitsPerSample == 32)
-                              || (f.channels == 14 && f.formatTag == pcmTag && f.bitsPerSample == 24));
-
-    // Block align and byte rate are used as divisors and as frame sizes, so they must agree with the
-    // channels and bits rather than be trusted as they stand.
-    return accepted
-           && f.blockAlign == f.channels * f.bitsPerSample / 8
-           && f.byteRate == f.sampleRate * (juce::uint32) f.blockAlign;
-}
 
 // The number at the start of text, stopping at the first non-digit.
 int leadingNumber (const juce::uint8* text, int length)
@@ -106,27 +82,6 @@ void readInfoList (CRiffFile& file, PodcastRecord& record)
     file.endChunk();
 }
 
-bool readFormat (CRiffFile& file, Format& format)
-{
-    if (! file.findChunk (CRiffFile::fmtId, false))
-        return false;
-
-    // Only the 16 bytes the record needs are read; a shorter chunk cannot be a recording.
-    juce::uint8 fmt[16] {};
-    const bool ok = file.getCurrentChunk()->size >= sizeof (fmt) && file.readInChunk (sizeof (fmt), fmt) == CFile::ok;
-    file.endChunk();
-    if (! ok)
-        return false;
-
-    format.formatTag = readU16 (fmt);
-    format.channels = readU16 (fmt + 2);
-    format.sampleRate = readU32 (fmt + 4);
-    format.byteRate = readU32 (fmt + 8);
-    format.blockAlign = readU16 (fmt + 12);
-    format.bitsPerSample = readU16 (fmt + 14);
-    return true;
-}
-
 std::vector<juce::uint32> readCuePoints (CRiffFile& file)
 {
     std::vector<juce::uint32> offsets;
@@ -156,6 +111,41 @@ std::vector<juce::uint32> readCuePoints (CRiffFile& file)
 }
 }
 
+bool readWaveFormat (CRiffFile& file, WaveFormat& format)
+{
+    if (! file.findChunk (CRiffFile::fmtId, false))
+        return false;
+
+    // Only the 16 bytes a format needs are read; a shorter chunk cannot describe one.
+    juce::uint8 fmt[16] {};
+    const bool ok = file.getCurrentChunk()->size >= sizeof (fmt) && file.readInChunk (sizeof (fmt), fmt) == CFile::ok;
+    file.endChunk();
+    if (! ok)
+        return false;
+
+    format.formatTag = readU16 (fmt);
+    format.channels = readU16 (fmt + 2);
+    format.sampleRate = readU32 (fmt + 4);
+    format.byteRate = readU32 (fmt + 8);
+    format.blockAlign = readU16 (fmt + 12);
+    format.bitsPerSample = readU16 (fmt + 14);
+    return true;
+}
+
+bool isRecordingFormat (const WaveFormat& f)
+{
+    const bool accepted = f.sampleRate == 48000
+                          && ((f.channels == 2 && f.formatTag == pcmTag && f.bitsPerSample == 24)
+                              || (f.channels == 2 && f.formatTag == floatTag && f.bitsPerSample == 32)
+                              || (f.channels == 14 && f.formatTag == pcmTag && f.bitsPerSample == 24));
+
+    // Block align and byte rate are used as divisors and as frame sizes, so they must agree with the
+    // channels and bits rather than be trusted as they stand.
+    return accepted
+           && f.blockAlign == f.channels * f.bitsPerSample / 8
+           && f.byteRate == f.sampleRate * (juce::uint32) f.blockAlign;
+}
+
 juce::String recordingKey (const juce::String& text)
 {
     juce::String key;
@@ -183,8 +173,8 @@ bool readRecordingInfo (const juce::String& path, PodcastRecord& record)
 
     readInfoList (file, record);
 
-    Format format;
-    if (! readFormat (file, format) || ! isAcceptedFormat (format))
+    WaveFormat format;
+    if (! readWaveFormat (file, format) || ! isRecordingFormat (format))
         return false;
 
     record.formatTag = format.formatTag;

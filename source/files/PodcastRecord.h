@@ -36,8 +36,29 @@ struct PodcastRecord
     std::vector<juce::int64> fileStartFrames;         // per file: its first frame within the recording
 };
 
+class CRiffFile;
+
 namespace AudioUtils
 {
+/** The fields of a "fmt " chunk that a recording is described by. */
+struct WaveFormat
+{
+    int formatTag = 0;
+    int channels = 0;
+    juce::uint32 sampleRate = 0;
+    juce::uint32 byteRate = 0;
+    int blockAlign = 0;
+    int bitsPerSample = 0;
+};
+
+/** Searches forward, without rescan, for "fmt " and reads the 16 bytes a format needs; false when
+    there is no such chunk or it is shorter. The stream is left past the chunk. */
+bool readWaveFormat (CRiffFile& file, WaveFormat& format);
+
+/** One of the console's three recording formats, with a block align and a byte rate that agree
+    with its channels and bits (so both are safe to divide by). */
+bool isRecordingFormat (const WaveFormat& format);
+
 /** Reads one WAV file of the card into record, which must come in empty. True when the file is a
     recording: RIFF/WAVE, an "INFO" list before "fmt ", one of the console's three formats, and a
     "data" chunk inside the file. */

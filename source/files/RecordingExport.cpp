@@ -264,37 +264,14 @@ private:
     bool failed = false;
 };
 
-struct SourceFormat
-{
-    int formatTag = 0;
-    int channels = 0;
-    int blockAlign = 0;
-    int bitsPerSample = 0;
-};
-
 // Opens a source file at its "data" chunk after checking that its format is still the record's.
-bool openSource (CRiffFile& source, const juce::String& path, const PodcastRecord& record, SourceFormat& format)
+bool openSource (CRiffFile& source, const juce::String& path, const PodcastRecord& record, WaveFormat& format)
 {
     juce::uint32 formType = 0;
-    if (source.open (path, "rb") != CFile::ok || source.readHeader (&formType, nullptr) != CFile::ok
-        || formType != CRiffFile::waveId || ! source.findChunk (CRiffFile::fmtId, false))
-        return false;
-
-    juce::uint8 fmt[16] {};
-    const bool read = source.getCurrentChunk()->size >= sizeof (fmt) && source.readInChunk (sizeof (fmt), fmt) == CFile::ok;
-    source.endChunk();
-    if (! read)
-        return false;
-
-    format.formatTag = juce::ByteOrder::littleEndianShort (fmt);
-    format.channels = juce::ByteOrder::littleEndianShort (fmt + 2);
-    format.blockAlign = juce::ByteOrder::littleEndianShort (fmt + 12);
-    format.bitsPerSample = juce::ByteOrder::littleEndianShort (fmt + 14);
-
-    return format.formatTag == record.formatTag && format.channels == record.channels
-           && format.bitsPerSample == record.bitsPerSample
-           && format.blockAlign == record.channels * record.bitsPerSample / 8
-           && source.findChunk (CRiffFile::dataId, true);
+    return source.open (path, "rb") == CFile::ok && source.readHeader (&formType, nullptr) == CFile::ok
+           && formType == CRiffFile::waveId && readWaveFormat (source, format) && isRecordingFormat (format)
+           && format.formatTag == record.formatTag && format.channels == record.channels
+           && format.bitsPerSample == record.bitsPerSample && source.findChunk (CRiffFile::dataId, true);
 }
 }
 
@@ -358,7 +335,7 @@ bool copyFramesToTracks (ExportContext& context, const juce::String& sourcePath,
                          juce::int64 firstFrame, juce::int64 frameCount, juce::int64& done, juce::int64 total)
 {
     CRiffFile source;
-    SourceFormat format;
+    WaveFormat format;
     if (! openSource (source, sourcePath, record, format))
         return false;
 

@@ -92,17 +92,8 @@ void ThreadWithProgress::setProgress (double p)
 
 void ThreadWithProgress::setStatusMessage (const juce::String& message)
 {
-    {
-        const juce::ScopedLock lock (statusLock);
-        statusMessage = message;
-    }
+    // The window holds the text, under its own lock, until its next update shows it.
     window.setStatusText (message);
-}
-
-juce::String ThreadWithProgress::getStatusMessage() const
-{
-    const juce::ScopedLock lock (statusLock);
-    return statusMessage;
 }
 
 std::function<void (float)> ThreadWithProgress::progressFunction()

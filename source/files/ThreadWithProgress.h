@@ -30,7 +30,6 @@ public:
 
     /** Any thread: the status text shown in place of the remaining time while that is off. */
     void setStatusMessage (const juce::String& message);
-    juce::String getStatusMessage() const;
 
     /** A progress function taking the percentage done (0 to 100), for the transfer routines. */
     std::function<void (float)> progressFunction();
@@ -50,8 +49,6 @@ private:
 
     ProgressComponent& window;
     std::atomic<double> progress { 0 };
-    juce::CriticalSection statusLock;
-    juce::String statusMessage;
     bool wasCancelledByUser = false;
     bool cancelRequested = false;
     bool stopRequested = false;

@@ -2,6 +2,7 @@
 
 #include "files/Constants.h"
 #include "files/Settings.h"
+#include "support/IgnoreXErrors.h"
 #include "support/PrivateBus.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ public:
         ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         bus = std::make_unique<testsupport::PrivateBus>();
         apptest::setDesktopLightTheme ("1");
+        testsupport::ignoreXErrors();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 

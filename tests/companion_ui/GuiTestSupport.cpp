@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "support/IgnoreXErrors.h"
 #include "ui/lookandfeel/ThemeColours.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,12 @@ namespace
 class GuiEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override    { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        testsupport::ignoreXErrors();
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
     void TearDown() override { juce.reset(); }
 
 private:

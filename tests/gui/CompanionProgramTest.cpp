@@ -70,6 +70,16 @@ protected:
 
     bool startProgram (ChildProcess& process) { return process.start ({ VANT_HALVEX_PROGRAM }); }
 
+    /** Clicks the window's close button, then keeps the program reading its events for the time
+        given (see nudgeWindow); true when the program has ended by then. */
+    bool closeAndWatch (unsigned long window, int milliseconds)
+    {
+        if (! closeWindow (window))
+            return false;
+
+        return waitFor ([&] { nudgeWindow (window); return ! program.isRunning(); }, milliseconds);
+    }
+
     /** The windows of the program under test. */
     std::vector<ShownWindow> shownWindows() { return findWindows (title, program.processId()); }
 
@@ -218,8 +228,7 @@ TEST_F (CompanionProgram, ASecondStartExitsAtOnceAndClosingTheWindowQuits)
 
     // Connected and polling, no dialog open: the close button quits, and the position is stored.
     ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 1; }, 30000));
-    ASSERT_TRUE (closeWindow (windows[0].id));
-    ASSERT_TRUE (program.waitForExit (15000)) << program.output();
+    ASSERT_TRUE (closeAndWatch (windows[0].id, 15000)) << program.output();
     EXPECT_EQ (program.exitCode(), 0) << program.output();
 
     const auto settings = juce::parseXML (juce::File (home + "/.config/Vant/HALVEX PRO.settings"));
@@ -236,20 +245,19 @@ TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUnt
 {
     console.send ("set version 1.3.9");
     ASSERT_TRUE (startProgram (program));
-    const auto windows = waitForWindow();
-    ASSERT_EQ (windows.size(), 1u) << program.output();
 
-    // The warning is a box of its own, titled with the product name like the main window.
-    ASSERT_TRUE (waitFor ([&] { return shownWindows().size() == 2; }, 30000));
+    // The warning is a box of its own, titled with the product name like the main window, which
+    // is the taller of the two.
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 2; }, 30000)) << program.output();
+    const auto mainWindow = std::max_element (windows.begin(), windows.end(), [] (const ShownWindow& a, const ShownWindow& b) {
+        return a.height < b.height; })->id;
 
-    ASSERT_TRUE (closeWindow (windows[0].id));
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
-    EXPECT_TRUE (program.isRunning());
+    EXPECT_FALSE (closeAndWatch (mainWindow, 1500));
 
     // Unplugging closes the box; then closing quits.
     console.send ("unplug");
     ASSERT_TRUE (waitFor ([&] { return shownWindows().size() == 1; }, 10000));
-    ASSERT_TRUE (closeWindow (windows[0].id));
-    ASSERT_TRUE (program.waitForExit (15000)) << program.output();
+    ASSERT_TRUE (closeAndWatch (mainWindow, 15000)) << program.output();
     EXPECT_EQ (program.exitCode(), 0);
 }

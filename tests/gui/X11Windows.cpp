@@ -93,6 +93,26 @@ void collect (Display* display, Window window, const std::string& title, long pr
     if (children != nullptr)
         XFree (children);
 }
+
+bool sendClientMessage (unsigned long id, const char* messageType, const char* argument)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom (display.get(), messageType, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display.get(), argument, False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const bool sent = XSendEvent (display.get(), id, False, NoEventMask, &event) != 0;
+    XFlush (display.get());
+    return sent;
+}
 }
 
 std::vector<ShownWindow> findWindows (const std::string& title, long processId)
@@ -108,21 +128,11 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId)
 
 bool closeWindow (unsigned long id)
 {
-    auto display = openDisplay();
+    return sendClientMessage (id, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+}
 
-    if (display == nullptr)
-        return false;
-
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom (display.get(), "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (display.get(), "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-
-    const bool sent = XSendEvent (display.get(), id, False, NoEventMask, &event) != 0;
-    XFlush (display.get());
-    return sent;
+bool nudgeWindow (unsigned long id)
+{
+    return sendClientMessage (id, "VANT_TEST_NUDGE", "VANT_TEST_NUDGE");
 }
 }

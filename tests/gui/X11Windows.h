@@ -18,4 +18,9 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId);
 
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);
+
+/** Sends the window's program an event it ignores. The framework reads its X connection only when
+    data arrives there, so an event that the program took in during a call of its own (a pointer
+    query, say) waits unhandled until the next one: a person's mouse provides that, a test nudges. */
+bool nudgeWindow (unsigned long id);
 }

@@ -2,6 +2,7 @@
 // tests never touch the user's own.
 
 #include "files/ProgressComponent.h"
+#include "support/IgnoreXErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ public:
         ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
         configHome = juce::File (pattern);
         ::setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+        testsupport::ignoreXErrors();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 

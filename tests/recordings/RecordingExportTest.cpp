@@ -253,6 +253,17 @@ TEST (RecordingExport, FailuresAreNotReportedAsSuccess)
     strange.channels = 4;
     EXPECT_FALSE (exportRecording (strange, temp["out3"], "x"));
 
+    // A source whose format is no recording's, even one the record agrees with, is not read: a
+    // frame of no bytes would be a division by zero.
+    auto noBytes = spec (2, 600);
+    noBytes.bits = 0;
+    const auto noBytesSource = temp["card/EMPTY.WAV"];
+    ASSERT_TRUE (fixtures::writeRecording (noBytesSource.getFullPathName().toStdString(), noBytes));
+    auto zeroWidth = record;
+    zeroWidth.files[0] = noBytesSource.getFullPathName();
+    zeroWidth.bitsPerSample = 0;
+    EXPECT_FALSE (exportRecording (zeroWidth, temp["out5"], "x"));
+
     // Exporting the card's file onto itself is refused before anything is written.
     auto onCard = record;
     const auto source = temp["card/Show.wav"];

@@ -174,6 +174,7 @@ void MainComponent::warnIfFirmwareIsOld()
 //==============================================================================
 void MainComponent::setPolling (bool on)
 {
+    const std::lock_guard<std::mutex> lock (pollingLock);
     polling = on && connected;
 
     if (! polling)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The content of the main window: the logo, the page selector ("Sounds", "Podcasts") and the two
     pages. It is also where the user interface meets the console: it hears of connections from
@@ -75,6 +76,9 @@ private:
     // is not safe to read from another thread.
     std::atomic<bool> connected { false };
     std::atomic<bool> polling { false };
+    // One setPolling at a time: a resume job and an unplug arriving together must not leave the
+    // timer running after the disconnection stopped it.
+    std::mutex pollingLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
