@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-using apptest::pumpFor;
+#include <cstdlib>
+
+using apptest::pumpUntil;
 using apptest::setDesktopLightTheme;
 using apptest::setSetting;
 
@@ -123,8 +125,9 @@ TEST (MainWindow, StoresItsPositionAtCloseAndRestoresItWhenItFits)
 
     settings.setValue ("WinPos", "100 120 320 814");
     {
+        // The window manager places a new window in its own time on a busy machine.
         MixdeckApp::MainWindow window (productName);
-        pumpFor (200);
+        pumpUntil ([&] { return std::abs (window.getScreenX() - 100) <= 40 && std::abs (window.getScreenY() - 120) <= 60; }, 3000);
         EXPECT_NEAR (window.getScreenX(), 100, 40);
         EXPECT_NEAR (window.getScreenY(), 120, 60);
     }
@@ -132,7 +135,7 @@ TEST (MainWindow, StoresItsPositionAtCloseAndRestoresItWhenItFits)
     settings.setValue ("WinPos", "100 120 320 500");
     {
         MixdeckApp::MainWindow window (productName);
-        pumpFor (200);
+        pumpUntil ([&] { return std::abs (window.getScreenX() - centredX) <= 40; }, 3000);
         EXPECT_NEAR (window.getScreenX(), centredX, 40);
     }
 }
