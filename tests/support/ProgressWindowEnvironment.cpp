@@ -1,7 +1,8 @@
-// The framework's GUI side for the entry-point tests, with a settings folder of their own so that
-// they never touch the user's.
+// The framework's GUI side for a test program that opens progress windows, and a private settings
+// folder so the tests never touch the user's own.
 
 #include "files/ProgressComponent.h"
+#include "support/IgnoreXErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,13 @@ public:
         ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
         configHome = juce::File (pattern);
         ::setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+        testsupport::ignoreXErrors();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 
     void TearDown() override
     {
+        // As the main component does when it goes.
         ProgressComponent::deleteSharedWindow();
         gui.reset();
         configHome.deleteRecursively();
