@@ -56,31 +56,29 @@ size_t copyUtf8Cut (const juce::String& text, std::uint8_t* destination, size_t 
     return length;
 }
 
-// Takes the device lock for the connection thread without letting it hang there once it is asked
-// to stop: past graceMs of a stop request it gives up.
-bool enterLockUnlessStopping (const juce::CriticalSection& lock, int graceMs)
+} // namespace
+
+MixdeckDevice::ScopedLockUnlessStopping::ScopedLockUnlessStopping (const MixdeckDevice& device, int graceMs)
+    : lock (device.lock)
 {
     const auto start = juce::Time::getMillisecondCounter();
 
     while (! lock.tryEnter())
     {
-        if (isAskedToStop()
-            && (int) (juce::Time::getMillisecondCounter() - start) >= graceMs)
-            return false;
+        if (isAskedToStop() && (int) (juce::Time::getMillisecondCounter() - start) >= graceMs)
+            return;
 
         juce::Thread::sleep (2);
     }
 
-    return true;
+    locked = true;
 }
 
-// Releases a lock taken by enterLockUnlessStopping.
-struct LockHeld
+MixdeckDevice::ScopedLockUnlessStopping::~ScopedLockUnlessStopping()
 {
-    const juce::CriticalSection& lock;
-    ~LockHeld() { lock.exit(); }
-};
-} // namespace
+    if (locked)
+        lock.exit();
+}
 
 MixdeckDevice::MixdeckDevice()
     : vendorId (platform::vantVendorId)
@@ -535,11 +533,14 @@ bool MixdeckDevice::isDevicePresent()
     if (record.isConnectionLost())
         found = 0;
 
-    if (found == 0 && enterLockUnlessStopping (lock, 0))
+    if (found == 0)
     {
-        const LockHeld held { lock };
-        record.close();
-        recordOpen = false;
+        const ScopedLockUnlessStopping held (*this);
+        if (held.isLocked())
+        {
+            record.close();
+            recordOpen = false;
+        }
     }
 
     alternateIdentity = (found == alternateProductId);
@@ -550,10 +551,9 @@ bool MixdeckDevice::connectDevice()
 {
     assertNotOnMessageThread();
 
-    if (! enterLockUnlessStopping (lock, 0))
+    const ScopedLockUnlessStopping held (*this);
+    if (! held.isLocked())
         return false;
-
-    const LockHeld held { lock };
 
     if (! record.isOpen())
     {
@@ -605,10 +605,9 @@ void MixdeckDevice::disconnect()
     // exchange; the record is then closed with the device object instead.
     constexpr int stoppingGraceMs = 300;
 
-    if (! enterLockUnlessStopping (lock, stoppingGraceMs))
+    const ScopedLockUnlessStopping held (*this, stoppingGraceMs);
+    if (! held.isLocked())
         return;
-
-    const LockHeld held { lock };
     closeHidDevice (record.getHandle());
     record.close();
     recordOpen = false;

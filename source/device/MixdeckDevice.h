@@ -65,6 +65,25 @@ public:
         length. Never take it on the message thread. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
+    /** Takes the device lock for the calling thread unless that thread (or its pool job) is asked to
+        stop: a job may hold the lock through a slow exchange, and a stopping thread must not hang
+        behind it. Past graceMs of a stop request it gives up; isLocked() tells which. */
+    class ScopedLockUnlessStopping
+    {
+    public:
+        explicit ScopedLockUnlessStopping (const MixdeckDevice& device, int graceMs = 0);
+        ~ScopedLockUnlessStopping();
+
+        bool isLocked() const noexcept { return locked; }
+
+        ScopedLockUnlessStopping (const ScopedLockUnlessStopping&) = delete;
+        ScopedLockUnlessStopping& operator= (const ScopedLockUnlessStopping&) = delete;
+
+    private:
+        const juce::CriticalSection& lock;
+        bool locked = false;
+    };
+
     /** The console's HID record. Touch it only under the device lock. */
     HidDeviceRecord& getRecord() noexcept { return record; }
 

@@ -9,37 +9,13 @@
 
 namespace AudioUtils
 {
-namespace
-{
-// Takes the device lock unless the thread is asked to stop first: a job may hold the lock through
-// a slow exchange, and a cancelled upload must not wait for it.
-bool enterLockUnlessStopping (const juce::CriticalSection& lock, juce::Thread& thread)
-{
-    while (! lock.tryEnter())
-    {
-        if (thread.threadShouldExit())
-            return false;
-
-        juce::Thread::sleep (2);
-    }
-
-    return true;
-}
-
-struct LockHeld
-{
-    const juce::CriticalSection& lock;
-    ~LockHeld() { lock.exit(); }
-};
-}
-
 int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::String& path, juce::Thread& thread,
                         int pad, const juce::String& name, const std::function<void (float)>& progress)
 {
-    if (! enterLockUnlessStopping (device.getLock(), thread))
+    // The upload runs on its own thread, whose stop request is the cancel.
+    const MixdeckDevice::ScopedLockUnlessStopping held (device);
+    if (! held.isLocked())
         return uploadCancelled;
-
-    const LockHeld held { device.getLock() };
     const auto padIndex = (std::uint8_t) (pad & 0x3F);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
