@@ -2,7 +2,6 @@
 
 #include "device/PollingTarget.h"
 #include "device/ShowData.h"
-#include "files/RecordingDownload.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -12,6 +11,8 @@
 #include <functional>
 #include <mutex>
 #include <set>
+
+struct PodcastRecord;
 
 /** Creates the DeviceManager before the DeletedAtShutdown base of PodcastComms registers itself.
     The framework deletes singletons in the reverse order of their creation, so the manager (and
@@ -117,7 +118,7 @@ public:
     void clearAllBanks();
 
     /** Message thread: exports a recording into per-track WAV files, asking the user where. */
-    void downloadPodcast (const PodcastRecord& recording) { AudioUtils::RecordingDownload::run (recording, [this] (bool on) { setPolling (on); }); }
+    void downloadPodcast (const PodcastRecord& recording);
 
     //==============================================================================
     // Pad sound transfers (message thread), behind the progress window. They are defined with the
@@ -152,7 +153,6 @@ private:
     void notify (Notification value);
     void jobFinished();
 
-    void queueBankCountIfConnected();
     void runPoll();
 
     juce::ListenerList<Listener> listeners;

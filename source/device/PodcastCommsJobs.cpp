@@ -48,7 +48,7 @@ void PodcastComms::runPoll()
     if (! refreshRequested.load())
         return;
 
-    queueBankCountIfConnected();
+    requestBankCount();
     requestFreeMemory (true);
     requestAllPadData();
     addJob ([this] { notify (notifyData); });   // the finish job
@@ -189,11 +189,6 @@ void PodcastComms::requestBankName (int bank)
 }
 
 void PodcastComms::requestBankCount()
-{
-    queueBankCountIfConnected();
-}
-
-void PodcastComms::queueBankCountIfConnected()
 {
     if (! isConsoleConnected())
         return;
@@ -338,10 +333,10 @@ void PodcastComms::onConnectionChanged (bool connected)
         return;
     }
 
-    queueBankCountIfConnected();
+    requestBankCount();
     requestAllPadData();
     requestFreeMemory (false);
-    queueBankCountIfConnected();
+    requestBankCount();
     queueNotifyAll();
 }
 

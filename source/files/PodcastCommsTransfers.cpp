@@ -1,8 +1,9 @@
-// The pad sound transfer members of PodcastComms. They live here, with the transfer threads they
-// start, because the console link itself does not depend on the files code.
+// The transfer members of PodcastComms (pad sounds and recordings). They live here, with the
+// transfer threads they start, because the console link itself does not depend on the files code.
 
 #include "device/PodcastComms.h"
 #include "files/PadTransfers.h"
+#include "files/RecordingDownload.h"
 
 namespace
 {
@@ -31,4 +32,9 @@ void PodcastComms::choosePadAudioFiles (int pad)
 void PodcastComms::savePadSoundAs (int pad)
 {
     AudioUtils::PadTransfers::savePadSoundAs (*this, pad);
+}
+
+void PodcastComms::downloadPodcast (const PodcastRecord& recording)
+{
+    AudioUtils::RecordingDownload::run (recording, [this] (bool on) { setPolling (on); });
 }
