@@ -2,6 +2,7 @@
 // MixdeckDevice against the simulated console, beside a raw ping-pong of 456 report pairs of the
 // same size over the same bus. Prints the ratio; the protocol layer should add at most 25%.
 
+#include "../support/BenchSupport.h"
 #include "device/MixdeckDevice.h"
 #include "platform/Hid.h"
 #include "sim/ConsoleSimulator.h"
@@ -17,6 +18,9 @@
 
 namespace
 {
+using benchsupport::best;
+using benchsupport::median;
+
 constexpr int exchanges = 456;
 constexpr int rounds = 21;
 constexpr int reportLength = 2049;
@@ -33,36 +37,6 @@ double millisecondsFor (const std::function<bool()>& run)
     }
 
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-}
-
-// The best round: what the code costs when nothing else on the machine gets in the way.
-double best (const std::vector<double>& values)
-{
-    return *std::min_element (values.begin(), values.end());
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Report pairs straight through platform HID: a 64-byte frame out, a full report back.
-bool rawPingPong (platform::hid::Handle& handle)
-{
-    std::vector<std::uint8_t> out (reportLength, 0), in (reportLength);
-    out[0] = 5;
-
-    for (int i = 0; i < exchanges; ++i)
-    {
-        out[9] = (std::uint8_t) i;
-
-        if (handle.write (out.data(), out.size(), 2000) != platform::hid::IoResult::done
-            || handle.read (in.data(), in.size(), 2000) != platform::hid::IoResult::done)
-            return false;
-    }
-
-    return true;
 }
 
 // The 456 exchanges of a full re-read: per pad colour, style, name, size, checksum and size,
@@ -122,7 +96,7 @@ int main()
         // Alternate the two so that neither gains from running first.
         for (int round = 0; round < rounds; ++round)
         {
-            raw.push_back (millisecondsFor ([&] { return rawPingPong (*handle); }));
+            raw.push_back (millisecondsFor ([&] { return benchsupport::rawPingPong (*handle, 5, exchanges, reportLength, 9); }));
             protocol.push_back (millisecondsFor ([&] { return fullReread (device); }));
             console.clearCommandLog();
             console.clearLog();

@@ -10,6 +10,7 @@
 //    for N seconds (default 20); CPU time from /proc/self/stat against wall time, as a percentage
 //    of one core (target: under 1%).
 
+#include "../support/BenchSupport.h"
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "platform/Hid.h"
@@ -31,6 +32,8 @@
 
 namespace
 {
+using benchsupport::median;
+
 using Clock = std::chrono::steady_clock;
 constexpr int rounds = 9;
 
@@ -140,11 +143,6 @@ private:
     PodcastComms& comms;
 };
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main (int argc, char** argv)

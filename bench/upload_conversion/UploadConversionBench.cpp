@@ -3,6 +3,7 @@
 // the ratio (sox time / conversion time: above 1 is faster than sox) and how much the resident
 // memory grows while converting a 30-second and a 5-minute file (it should not grow with length).
 
+#include "../support/BenchSupport.h"
 #include "files/PadSoundConverter.h"
 #include "files/VantAudioFormatManager.h"
 
@@ -16,6 +17,8 @@
 
 namespace
 {
+using benchsupport::best;
+
 constexpr int rounds = 5;
 
 double now()
@@ -117,10 +120,6 @@ double runSox (const juce::File& in, const juce::File& out)
     return now() - start;
 }
 
-double best (std::vector<double> values)
-{
-    return *std::min_element (values.begin(), values.end());
-}
 } // namespace
 
 int main()

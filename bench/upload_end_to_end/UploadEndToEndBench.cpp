@@ -7,6 +7,7 @@
 // On a busy or virtual machine, wake-ups across processors make every figure swing; run it pinned
 // to one processor (taskset -c 2 ...) for steady ratios.
 
+#include "../support/BenchSupport.h"
 #include "device/MixdeckDevice.h"
 #include "device/ShowData.h"
 #include "files/PadSoundUpload.h"
@@ -26,6 +27,9 @@
 
 namespace
 {
+using benchsupport::best;
+using benchsupport::median;
+
 constexpr int rounds = 7;
 constexpr int reportLength = 2049;
 constexpr std::uint16_t echoProductId = 0x00EE;
@@ -62,24 +66,6 @@ bool writeTestFile (const juce::File& file)
     return true;
 }
 
-// Report pairs straight through platform HID: a full report out, a full report back.
-bool rawPingPong (platform::hid::Handle& handle)
-{
-    std::vector<std::uint8_t> out (reportLength, 0), in (reportLength);
-    out[0] = 3;
-
-    for (int i = 0; i < blocks; ++i)
-    {
-        out[1] = (std::uint8_t) i;
-
-        if (handle.write (out.data(), out.size(), 2000) != platform::hid::IoResult::done
-            || handle.read (in.data(), in.size(), 2000) != platform::hid::IoResult::done)
-            return false;
-    }
-
-    return true;
-}
-
 // Zero blocks of an upload of the same size, straight through the device object.
 bool protocolOnly (MixdeckDevice& device)
 {
@@ -111,16 +97,6 @@ public:
     int result = -1;
 };
 
-double best (const std::vector<double>& values)
-{
-    return *std::min_element (values.begin(), values.end());
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main()
@@ -155,7 +131,7 @@ int main()
         for (int round = 0; round < rounds; ++round)
         {
             auto start = now();
-            if (! rawPingPong (*handle))
+            if (! benchsupport::rawPingPong (*handle, 3, blocks, reportLength, 1))
                 return 1;
             raw.push_back (now() - start);
 
