@@ -4,6 +4,7 @@
 // nothing to the bus's own cost; the target is at least 0.8), and for the record how long a USB
 // full-speed link (64 bytes per millisecond) would need for the same bytes.
 
+#include "../support/BenchSupport.h"
 #include "engine/DeviceManager.h"
 #include "platform/VendorId.h"
 #include "sim/UsbProductDevice.h"
@@ -89,10 +90,7 @@ double pingPongOnce (int reports, int outputReportLength)
     AnsweringDevice device (outputReportLength);
     device.plug();
 
-    std::unique_ptr<platform::hid::Handle> handle;
-    for (const auto& info : platform::hid::enumerateInterfaces())
-        if (info.productId == 0x00AB)
-            handle = platform::hid::open (info.path);
+    const auto handle = benchsupport::openInterface (0x00AB);
     if (handle == nullptr)
     {
         std::fprintf (stderr, "the peer's device is missing\n");

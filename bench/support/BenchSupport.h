@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace benchsupport
@@ -22,6 +23,16 @@ inline double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+/** Opens the first present interface with this product id; null when there is none. */
+inline std::unique_ptr<platform::hid::Handle> openInterface (std::uint16_t productId)
+{
+    for (const auto& info : platform::hid::enumerateInterfaces())
+        if (info.productId == productId)
+            return platform::hid::open (info.path);
+
+    return nullptr;
 }
 
 /** Report pairs straight through platform HID: a full report out (reportId first, the pair's number

@@ -117,10 +117,7 @@ int main()
         if (! echo.plug() || ! console.plug())
             return 1;
 
-        std::unique_ptr<platform::hid::Handle> handle;
-        for (const auto& info : platform::hid::enumerateInterfaces())
-            if (info.productId == echoProductId)
-                handle = platform::hid::open (info.path);
+        const auto handle = benchsupport::openInterface (echoProductId);
 
         MixdeckDevice device;
 
