@@ -2,8 +2,8 @@
 
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
-#include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "files/FactorySounds.h"
 #include "files/Settings.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/AboutBox.h"
@@ -21,16 +21,6 @@ bool confirm (const juce::String& question)
 void toggleSetting (const juce::String& key, bool currentValue)
 {
     Settings::getInstance()->getUserSettings().setValue (key, ! currentValue);
-}
-
-// Erases every pad of one bank with the poll paused around it; the full re-read that resuming
-// the poll causes brings the model and the pages up to date.
-void clearBank (int bank)
-{
-    auto* comms = PodcastComms::getInstance();
-    comms->setPolling (false);
-    comms->clearBank (bank);
-    comms->setPolling (true);
 }
 }
 

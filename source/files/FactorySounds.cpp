@@ -1,0 +1,101 @@
+#include "files/FactorySounds.h"
+
+#include "device/CurrentBank.h"
+#include "device/PodcastComms.h"
+
+#include "FactorySoundData.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// A new folder of the temporary folder that only this user can enter, with a name no one can
+// guess beforehand, so no other user's file or link can stand in for a sound; an invalid File
+// when it could not be made.
+juce::File makePrivateFolder()
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("factory-sounds-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+
+    return juce::File (pattern);
+}
+}
+
+const std::array<FactorySound, 8>& getFactorySounds()
+{
+    using namespace FactorySoundData;
+
+    static const std::array<FactorySound, 8> sounds {{
+        { "intro_outro", "Intro Outro", intro_outro_mp3, (std::size_t) intro_outro_mp3Size },
+        { "laughter", "Laughter", laughter_mp3, (std::size_t) laughter_mp3Size },
+        { "applause", "Applause", applause_mp3, (std::size_t) applause_mp3Size },
+        { "sad_trombone", "Sad Trombone", sad_trombone_mp3, (std::size_t) sad_trombone_mp3Size },
+        { "rim_shot", "Rim Shot", rim_shot_mp3, (std::size_t) rim_shot_mp3Size },
+        { "scary", "Scary", scary_mp3, (std::size_t) scary_mp3Size },
+        { "crickets", "Crickets", crickets_mp3, (std::size_t) crickets_mp3Size },
+        { "harp", "Harp", harp_mp3, (std::size_t) harp_mp3Size },
+    }};
+
+    return sounds;
+}
+
+void restoreFactorySounds()
+{
+    auto* comms = PodcastComms::getInstance();
+    comms->setPolling (false);
+    comms->clearAllBanks();
+
+    juce::StringArray names;
+    for (const auto& sound : getFactorySounds())
+        names.add (sound.padName);
+
+    comms->waitForPendingJobs();
+
+    // The transfer reads files, so the sounds are written out first, each under its own name.
+    // Failures to write are not told: a missing or short file shows up as the transfer's error.
+    const auto folder = makePrivateFolder();
+    juce::StringArray paths;
+
+    if (folder.isDirectory())
+    {
+        for (const auto& sound : getFactorySounds())
+        {
+            const auto file = folder.getChildFile (juce::String (sound.stem) + ".mp3");
+
+            {
+                juce::FileOutputStream stream (file, 16384);
+
+                if (stream.openedOk())
+                {
+                    stream.write (sound.data, sound.size);
+                    stream.flush();
+                }
+            }
+
+            paths.add (file.getFullPathName());
+        }
+    }
+
+    comms->transferFilesToPads (paths, 0, 8);
+
+    for (int n = 0; n < names.size(); ++n)
+        comms->setPadName (n, names[n]);
+
+    if (folder.isDirectory())
+        folder.deleteRecursively();
+
+    currentBank = 0;
+    comms->setPolling (true);
+}
+
+void clearBank (int bank)
+{
+    auto* comms = PodcastComms::getInstance();
+    comms->setPolling (false);
+    comms->clearBank (bank);
+    comms->setPolling (true);
+}

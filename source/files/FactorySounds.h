@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+/** The eight sounds the console ships with, compiled into the program, and the two console-wide
+    commands of the File menu that empty pads. Both run on the message thread and hand their
+    console work to the PodcastComms job queue. */
+
+struct FactorySound
+{
+    const char* stem;       // file name without the ".mp3"
+    const char* padName;
+    const void* data;       // an MP3 file, beginning with its ID3 tag
+    std::size_t size;
+};
+
+/** In pad order: pad 1 of the first bank first. */
+const std::array<FactorySound, 8>& getFactorySounds();
+
+/** Empties every bank of the console and puts the factory sounds, with their names, onto the eight
+    pads of the first bank, whichever bank the soundboard shows; the soundboard then shows bank 0.
+    The transfers run behind the progress window; the names are set even when memory ran out or
+    the user cancelled. */
+void restoreFactorySounds();
+
+/** Erases every pad of one bank (0-7) with the poll paused around it; the full re-read that
+    resuming the poll causes brings the model and the pages up to date. Only queues. */
+void clearBank (int bank);
