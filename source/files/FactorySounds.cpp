@@ -80,6 +80,8 @@ void restoreFactorySounds()
         }
     }
 
+    // Onto pads 1-8 of the first bank, whichever bank is shown. A shortage of memory or a cancel
+    // ends the sounds early; the names below are set all the same.
     comms->transferFilesToPads (paths, 0, 8);
 
     for (int n = 0; n < names.size(); ++n)
