@@ -248,3 +248,26 @@ TEST_F (Transport, NoDeviceEventIsLostWhileTheyPileUp)
         asked += hardwareTests (*module);
     EXPECT_EQ (asked, 1);
 }
+
+// The vant-devsim program's radio module, as a demo runs it: its version reaches the stack, and its
+// dump (one JSON line) lists the request it was sent.
+TEST_F (Transport, TheToolsRadioModuleAnswersThroughTheStack)
+{
+    juce::ChildProcess tool;
+    const auto script = juce::String ("(sleep 2; echo dump; echo quit) | ") + VANT_DEVSIM + " radio --version 0x116";
+    ASSERT_TRUE (tool.start (juce::StringArray { "/bin/sh", "-c", script }));
+
+    start();
+    EXPECT_TRUE (waitUntil ([&] { return reader.version == 0x116; }, 5000));
+
+    const auto output = tool.readAllProcessOutput();
+    EXPECT_TRUE (tool.waitForProcessToFinish (5000));
+    EXPECT_EQ (tool.getExitCode(), 0u);
+
+    const auto line = output.fromFirstOccurrenceOf ("{", true, false).upToFirstOccurrenceOf ("\n", false, false);
+    const auto dump = juce::JSON::parse (line);
+    EXPECT_EQ (dump["version"], juce::var ("116"));
+    ASSERT_EQ (dump["mails"].size(), 1);
+    EXPECT_EQ (dump["mails"][0]["primitive"], juce::var ("f066"));
+    EXPECT_EQ (dump["mails"][0]["bytes"], juce::var ("66f0000016000000"));
+}
