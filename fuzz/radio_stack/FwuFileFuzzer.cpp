@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the update file reader as a file: reading must end, every range it
 // accepts must lie inside the file, and every block read must stay inside its range.
 
+#include "engine/radio/Crc16.h"
 #include "engine/radio/FwuFile.h"
 
 #include <cstdint>
@@ -52,9 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         return name;
     }();
 
+    // An odd byte 3 (which the reader ignores) asks for a correct header CRC, so that the ranges
+    // behind the header are reached without the fuzzer having to find the CRC first.
+    std::vector<std::uint8_t> bytes (data, data + size);
+    if (size >= 64 && (bytes[3] & 1) != 0)
+    {
+        const auto crc = crc16Ccitt (bytes.data(), 60);
+        bytes[60] = static_cast<std::uint8_t> (crc);
+        bytes[61] = static_cast<std::uint8_t> (crc >> 8);
+    }
+
     if (auto* out = std::fopen (path.c_str(), "wb"))
     {
-        std::fwrite (data, 1, size, out);
+        std::fwrite (bytes.data(), 1, bytes.size(), out);
         std::fclose (out);
     }
 

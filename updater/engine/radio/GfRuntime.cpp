@@ -1,41 +1,13 @@
-#include "engine/radio/GfRuntime.h"
+#include "engine/radio/GfRuntimeState.h"
 
 #include "engine/radio/GfTrace.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <utility>
 
-namespace
+namespace gfdetail
 {
-struct IndexEntry
-{
-    std::uint16_t primitive;
-    GfDescriptor::Subscription subscription;
-    GfDescriptor* component;
-};
-
-struct Runtime
-{
-    std::recursive_mutex lock;
-    int state = gfStateStopped;
-    std::vector<GfDescriptor*> traces, components, drivers;
-    std::vector<IndexEntry> index;
-    GfDescriptor* activeDriver = nullptr;
-    std::uint8_t sequence = 0;
-
-    std::vector<GfTimer*> running;
-    std::uint32_t lastTick = 0;
-    int nextDue = 0;
-
-    GfTimer sequenceTimer;
-    GfDescriptor* pending = nullptr;   // the component whose start is still to complete
-
-    std::function<void (int)> stateHook, timerHook;
-    std::function<std::uint32_t()> tickSource;
-};
-
 Runtime& rt()
 {
     static Runtime runtime;
@@ -62,7 +34,12 @@ void tellTimerHook()
     if (rt().timerHook)
         rt().timerHook (rt().nextDue);
 }
+} // namespace gfdetail
 
+using namespace gfdetail;
+
+namespace
+{
 bool isBaseName (const std::string& name)
 {
     return name == gfDriverBaseName || name == gfTraceBaseName || name == gfComponentBaseName;
@@ -139,12 +116,6 @@ void sequenceTimerExpired()
         return;
     }
     runStartSequence();
-}
-
-void unlinkTimer (GfTimer& timer)
-{
-    auto& list = rt().running;
-    list.erase (std::remove (list.begin(), list.end(), &timer), list.end());
 }
 }
 
@@ -333,147 +304,4 @@ void gfComponentStarted (GfDescriptor& component, std::uint8_t status)
     component.statusHook (RSS_SUCCESS);
     const auto at = std::find (r.components.begin(), r.components.end(), &component);
     runStartSequenceFrom (static_cast<std::size_t> (at - r.components.begin()) + 1);
-}
-
-//==============================================================================
-std::unique_ptr<GfMail> gfAllocMail (std::uint8_t programId, std::uint16_t mailLength)
-{
-    std::lock_guard<std::recursive_mutex> guard (rt().lock);
-
-    auto mail = std::make_unique<GfMail>();
-    mail->mailLength = mailLength;
-    mail->frame.assign (GfMail::frameHeaderSize + mailLength, 0);
-    const auto size = static_cast<std::uint16_t> (mailLength + 3);
-    mail->frame[0] = GfMail::dle;
-    mail->frame[1] = static_cast<std::uint8_t> (size >> 8);
-    mail->frame[2] = static_cast<std::uint8_t> (size);
-    mail->frame[3] = static_cast<std::uint8_t> (++rt().sequence << 4);
-    mail->frame[5] = programId;
-    return mail;
-}
-
-void gfSendMail (std::unique_ptr<GfMail> mail)
-{
-    auto& r = rt();
-    std::lock_guard<std::recursive_mutex> guard (r.lock);
-    if (mail == nullptr)
-        return;
-
-    for (auto* trace : r.traces)
-        trace->traceMail (true, mail->frame[5], mail->mail(), mail->mailLength);
-    if (r.activeDriver != nullptr)
-        r.activeDriver->send (*mail);
-}
-
-void gfReceiveMail (std::uint8_t programId, const std::uint8_t* mail, std::size_t length)
-{
-    auto& r = rt();
-    std::lock_guard<std::recursive_mutex> guard (r.lock);
-
-    for (auto* trace : r.traces)
-        trace->traceMail (false, programId, mail, length);
-
-    if (length < 2)
-    {
-        gfTrace ("Mail of %u bytes dropped: no primitive.", static_cast<unsigned> (length));
-        return;
-    }
-
-    const auto primitive = static_cast<std::uint16_t> (mail[0] | mail[1] << 8);
-    const auto [first, last] = std::equal_range (r.index.begin(), r.index.end(), IndexEntry { primitive, {}, nullptr },
-                                                 [] (const IndexEntry& a, const IndexEntry& b) { return a.primitive < b.primitive; });
-
-    // A handler may stop the stack (and empty the index), so the subscribers are taken first.
-    const std::vector<IndexEntry> subscribers (first, last);
-    for (const auto& entry : subscribers)
-    {
-        // Every field a handler reads must be inside the mail.
-        if (length < entry.subscription.minimumLength)
-        {
-            gfTrace ("Short mail 0x%04X for %s dropped: %u of %u bytes.", primitive, entry.component->className.c_str(),
-                     static_cast<unsigned> (length), static_cast<unsigned> (entry.subscription.minimumLength));
-            continue;
-        }
-        entry.subscription.handler (mail, length);
-    }
-}
-
-//==============================================================================
-void gfTimerInit (GfTimer& timer, const char* name, std::function<void()> callback, GfDescriptor* owner)
-{
-    std::lock_guard<std::recursive_mutex> guard (rt().lock);
-    unlinkTimer (timer);
-    std::strncpy (timer.name, name, sizeof (timer.name) - 1);
-    timer.callback = std::move (callback);
-    timer.owner = owner;
-    timer.remaining = 0;
-}
-
-void gfTimerStart (GfTimer& timer, std::uint32_t milliseconds)
-{
-    auto& r = rt();
-    std::lock_guard<std::recursive_mutex> guard (r.lock);
-
-    // The next dispatch subtracts the time since the last one, which this timer has not waited.
-    const auto due = milliseconds + (now() - r.lastTick);
-    timer.remaining = due;
-    unlinkTimer (timer);
-    r.running.push_back (&timer);
-
-    if (r.nextDue <= 0 || due < static_cast<std::uint32_t> (r.nextDue))
-    {
-        r.nextDue = static_cast<int> (std::min<std::uint32_t> (due, 0x7FFFFFFF));
-        tellTimerHook();
-    }
-}
-
-void gfTimerStop (GfTimer& timer)
-{
-    std::lock_guard<std::recursive_mutex> guard (rt().lock);
-    unlinkTimer (timer);
-}
-
-void gfDispatch()
-{
-    auto& r = rt();
-    std::vector<GfTimer*> expired;
-    {
-        std::lock_guard<std::recursive_mutex> guard (r.lock);
-        if (r.state == gfStateStopped)
-            return;
-
-        const auto tick = now();
-        const auto elapsed = tick - r.lastTick;
-        if (elapsed != 0)
-        {
-            r.lastTick = tick;
-            r.nextDue = -1;
-            std::vector<GfTimer*> still;
-            for (auto* timer : r.running)
-            {
-                if (timer->remaining == 0 || timer->remaining <= elapsed)
-                {
-                    timer->remaining = 0;
-                    expired.push_back (timer);
-                    continue;
-                }
-                timer->remaining -= elapsed;
-                still.push_back (timer);
-                if (r.nextDue < 0 || timer->remaining < static_cast<std::uint32_t> (r.nextDue))
-                    r.nextDue = static_cast<int> (std::min<std::uint32_t> (timer->remaining, 0x7FFFFFFF));
-            }
-            r.running = std::move (still);
-        }
-    }
-
-    // Each callback takes the lock for itself only, so a callback may start or stop any timer.
-    for (auto* timer : expired)
-    {
-        std::lock_guard<std::recursive_mutex> guard (r.lock);
-        if (r.state != gfStateStopped && timer->callback)
-            timer->callback();
-    }
-
-    std::lock_guard<std::recursive_mutex> guard (r.lock);
-    tellTimerHook();
 }
