@@ -44,6 +44,8 @@ int runSimulator (VirtualHidDevice& device, const juce::StringArray& args)
                 return 2;
             }
         }
+        else if (device.takesOption (arg) && hasValue)
+            ++i;
         else if (arg.startsWith ("--"))
         {
             std::cerr << "unknown option: " << arg << std::endl;

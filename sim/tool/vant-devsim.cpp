@@ -7,6 +7,7 @@
 #include "sim/ConsoleSimulator.h"
 #include "sim/DevsimTool.h"
 #include "sim/EchoDevice.h"
+#include "sim/RadioModuleDevice.h"
 #include "sim/UsbProductDevice.h"
 
 #include <functional>
@@ -33,6 +34,11 @@ const Simulator simulators[] = {
       [] (const juce::StringArray& args) -> std::unique_ptr<sim::VirtualHidDevice> {
           if (auto options = sim::UsbProductDevice::parseOptions (args))
               return std::make_unique<sim::UsbProductDevice> (*options);
+          return nullptr;
+      } },
+    { "radio", sim::RadioModuleDevice::usage(), [] (const juce::StringArray& args) -> std::unique_ptr<sim::VirtualHidDevice> {
+          if (auto options = sim::RadioModuleDevice::parseOptions (args))
+              return std::make_unique<sim::RadioModuleDevice> (*options);
           return nullptr;
       } },
 };

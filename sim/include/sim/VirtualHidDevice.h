@@ -132,6 +132,10 @@ public:
     /** Applies a --fault SPEC; the base knows the report faults of Fault::parse. */
     virtual bool applyFaultSpec (const juce::String& spec);
 
+    /** True for an option of the simulator's own that takes one value (such as --version), which
+        the tool then passes over; the simulator read it when it was made. */
+    virtual bool takesOption (const juce::String&) const { return false; }
+
 protected:
     /** One output report from the host, report id first, on the device's own thread. */
     virtual void onOutputReport (const std::uint8_t* data, std::size_t length) = 0;
