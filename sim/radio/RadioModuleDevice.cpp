@@ -3,6 +3,8 @@
 #include "platform/Hid.h"
 #include "platform/VendorId.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace sim
@@ -14,6 +16,10 @@ constexpr std::uint8_t inputReportId = 0x01, outputReportId = 0x02;
 constexpr std::uint16_t hwTestRequest = 0xF066, hwTestConfirm = 0xF067;
 constexpr std::uint16_t versionItem = 22;
 constexpr std::size_t maxLoggedMails = 10000;
+// The host's largest mail is a block answer: 16 bytes of fields and up to 4096 data bytes.
+constexpr unsigned maxHostFrameSize = 4096 + 64;
+// The link date of the older firmware a module holds before its update.
+constexpr std::array<std::uint8_t, 5> olderLinkDate { 0x23, 0x06, 0x01, 0x09, 0x00 };
 
 DeviceDescriptor radioDescriptor (const RadioModuleDevice::Options& options)
 {
@@ -46,6 +52,36 @@ RadioModuleDevice::RadioModuleDevice (Options optionsToUse)
                         radioDescriptor (optionsToUse)),
       options (optionsToUse)
 {
+    // Each device's flash is its whole range, erased (0xFF) outside the image's ranges. With the
+    // shipped version it holds the shipped image; otherwise an older one: its version at offset
+    // 32 and every fifth 4096-byte block of the image's data changed.
+    for (const auto& recipe : radioImageRecipes)
+    {
+        Device device;
+        device.recipe = &recipe;
+        device.flash.assign (recipe.rangeSize, 0xFF);
+        auto data = radioImageData (recipe);
+        const bool shipped = options.version == radioImageVersion;
+        if (! shipped)
+            for (std::size_t at = 0; at < data.size(); at += 5 * 4096)
+                data[at] ^= 0x5A;
+        if (recipe.deviceNr == 0)
+        {
+            data[radioVersionOffset] = static_cast<std::uint8_t> (options.version);
+            data[radioVersionOffset + 1] = static_cast<std::uint8_t> (options.version >> 8);
+        }
+        device.linkDate = shipped ? recipe.linkDate : olderLinkDate;
+
+        std::size_t taken = 0;
+        for (int i = 0; i < recipe.rangeCount; ++i)
+        {
+            const auto& range = recipe.ranges[static_cast<std::size_t> (i)];
+            std::copy_n (data.begin() + static_cast<long> (taken), range.size,
+                         device.flash.begin() + static_cast<long> (range.address - recipe.rangeStart));
+            taken += range.size;
+        }
+        moduleDevices.push_back (std::move (device));
+    }
 }
 
 RadioModuleDevice::~RadioModuleDevice()
@@ -115,6 +151,20 @@ void RadioModuleDevice::onConnectionOpened()
     frame.clear();
 }
 
+std::vector<RadioModuleDevice::Device> RadioModuleDevice::devices() const
+{
+    std::lock_guard<std::mutex> guard (moduleLock);
+    return moduleDevices;
+}
+
+std::uint16_t RadioModuleDevice::version() const
+{
+    std::lock_guard<std::mutex> guard (moduleLock);
+    const auto& flash = moduleDevices.front().flash;
+    const auto at = moduleDevices.front().recipe->ranges[0].address - moduleDevices.front().recipe->rangeStart + radioVersionOffset;
+    return static_cast<std::uint16_t> (flash[at] | flash[at + 1] << 8);
+}
+
 void RadioModuleDevice::onOutputReport (const std::uint8_t* data, std::size_t length)
 {
     if (length < 2 || data[0] != outputReportId)
@@ -129,7 +179,7 @@ void RadioModuleDevice::onOutputReport (const std::uint8_t* data, std::size_t le
         if (frame.empty())
         {
             const unsigned size = left >= 3 ? static_cast<unsigned> (bytes[1] << 8 | bytes[2]) : 0u;
-            if (bytes[0] != dle || size < 5 || size > 1029)
+            if (bytes[0] != dle || size < 5 || size > maxHostFrameSize)
             {
                 ++badFrames;
                 return;
@@ -156,11 +206,20 @@ void RadioModuleDevice::onOutputReport (const std::uint8_t* data, std::size_t le
 
 void RadioModuleDevice::handleMail (std::uint8_t programId, const std::vector<std::uint8_t>& mail)
 {
+    if (programId == 1)
+        return handleUpdateMail (mail);
     if (mail.size() < 8 || le16 (mail, 0) != hwTestRequest)
         return;
 
-    const auto item = le16 (mail, 4);
-    const std::uint16_t value = item == versionItem ? options.version : 0;
+    std::uint16_t item = le16 (mail, 4);
+    {
+        std::lock_guard<std::mutex> guard (moduleLock);
+        if (hwTestMuted)
+            return;
+        if (hwTestItem)
+            item = static_cast<std::uint16_t> (*hwTestItem);
+    }
+    const std::uint16_t value = item == versionItem ? version() : 0;
     sendMail (programId, { static_cast<std::uint8_t> (hwTestConfirm), static_cast<std::uint8_t> (hwTestConfirm >> 8),
                            static_cast<std::uint8_t> (item), static_cast<std::uint8_t> (item >> 8), 0, 0,
                            static_cast<std::uint8_t> (value), static_cast<std::uint8_t> (value >> 8) });
@@ -170,7 +229,21 @@ juce::var RadioModuleDevice::stateAsJson() const
 {
     auto state = VirtualHidDevice::stateAsJson();
     auto* object = state.getDynamicObject();
-    object->setProperty ("version", juce::String::toHexString (options.version));
+    object->setProperty ("version", juce::String::toHexString (version()));
+
+    juce::Array<juce::var> deviceList;
+    for (const auto& device : devices())
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("deviceNr", device.recipe->deviceNr);
+        entry->setProperty ("deviceId", static_cast<juce::int64> (device.recipe->deviceId));
+        entry->setProperty ("rangeStart", static_cast<juce::int64> (device.recipe->rangeStart));
+        entry->setProperty ("rangeSize", static_cast<juce::int64> (device.recipe->rangeSize));
+        entry->setProperty ("linkDate", juce::String::toHexString (device.linkDate.data(), static_cast<int> (device.linkDate.size()), 0));
+        entry->setProperty ("flashCrc32", static_cast<juce::int64> (::crc32 (0L, device.flash.data(), static_cast<uInt> (device.flash.size()))));
+        deviceList.add (juce::var (entry));
+    }
+    object->setProperty ("devices", deviceList);
 
     juce::Array<juce::var> list;
     std::lock_guard<std::mutex> guard (stateLock);
@@ -187,5 +260,25 @@ juce::var RadioModuleDevice::stateAsJson() const
     object->setProperty ("mails", list);
     object->setProperty ("badFrames", badFrames);
     return state;
+}
+bool RadioModuleDevice::applyFaultSpec (const juce::String& spec)
+{
+    const auto parts = juce::StringArray::fromTokens (spec.trim(), ":", "");
+    const auto& kind = parts[0];
+    const bool counted = parts.size() == 2 && isSmallNumber (parts[1]);
+
+    if (kind == "mute-hw-test" && parts.size() == 1)
+        muteHardwareTest();
+    else if (kind == "hw-test-item" && counted && parts[1].getIntValue() <= 0xFFFF)
+        answerHardwareTestFor (parts[1].getIntValue());
+    else if (kind == "reject-features" && parts.size() == 1)
+        rejectFeatures();
+    else if (kind == "stall" && counted)
+        stallAfterRequests (parts[1].getIntValue());
+    else if (kind == "vanish" && counted)
+        vanishAfterBlocks (parts[1].getIntValue());
+    else
+        return VirtualHidDevice::applyFaultSpec (spec);
+    return true;
 }
 } // namespace sim

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "sim/RadioImageRecipe.h"
 #include "sim/VirtualHidDevice.h"
 
+#include <array>
+#include <deque>
 #include <optional>
 
 namespace sim
@@ -13,7 +16,16 @@ namespace sim
 
     It reassembles and logs every mail from the host and answers the hardware test: 0xF066 for an
     item at offset 4 gives 0xF067 with the item at offset 2 and, for item 22, the firmware version
-    at offset 6. */
+    at offset 6: the 16-bit value at byte offset 32 of the main device's image data.
+
+    It holds two devices, one for each of the updater's images, and runs the module's side of the
+    firmware update (program id 1): it confirms the features and enable requests and, once enabled,
+    announces its devices; each device asked for is updated in turn: a checking pass of CRC
+    requests from address 0 (single and multiple), a request for each block that differs (at most
+    4096 bytes), a verifying pass and the completion. After the last device it restarts (the
+    target-reset indication). An update response without ranges ends that device's update.
+    The devices' flash holds the shipped images when the version is theirs, else an older image
+    that differs in some blocks. */
 class RadioModuleDevice final : public VirtualHidDevice
 {
 public:
@@ -46,10 +58,29 @@ public:
     /** Every mail the host sent, oldest first. */
     std::vector<Mail> mails() const;
 
+    /** The module's devices as the host sees them, with their flash (the device's whole range). */
+    struct Device
+    {
+        const RadioImageRecipe* recipe = nullptr;
+        std::array<std::uint8_t, 5> linkDate {};
+        std::vector<std::uint8_t> flash;
+    };
+    std::vector<Device> devices() const;
+    /** The firmware version the hardware test reports. */
+    std::uint16_t version() const;
+
+    // Faults; each is also a --fault SPEC.
+    void muteHardwareTest();                 // "mute-hw-test": never answer it
+    void answerHardwareTestFor (int item);   // "hw-test-item:N": answer it for item N instead
+    void rejectFeatures();                   // "reject-features": refuse the features request
+    void stallAfterRequests (int count);     // "stall:N": stop asking after N requests of an update
+    void vanishAfterBlocks (int count);      // "vanish:N": unplug after N block requests
+
     /** Sends one mail to the host in as many input reports as it takes. */
     void sendMail (std::uint8_t programId, const std::vector<std::uint8_t>& mail);
 
     juce::var stateAsJson() const override;
+    bool applyFaultSpec (const juce::String& spec) override;
     bool takesOption (const juce::String& option) const override { return option == "--version"; }
 
 protected:
@@ -58,6 +89,38 @@ protected:
 
 private:
     void handleMail (std::uint8_t programId, const std::vector<std::uint8_t>& mail);
+    void handleUpdateMail (const std::vector<std::uint8_t>& mail);
+
+    // The module's side of one device's update.
+    struct Update
+    {
+        enum Phase
+        {
+            checking,
+            writing,
+            verifying
+        };
+
+        std::size_t device = 0;
+        std::uint32_t prvContext = 0;
+        std::array<std::uint8_t, 5> linkDate {};
+        Phase phase = checking;
+        std::uint32_t cursor = 0;
+        bool multiNext = false;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> differing;   // address, length
+        std::size_t nextBlock = 0;
+        int requests = 0;
+    };
+
+    void announceDevices();
+    void startNextUpdate();
+    void requestCrcs();
+    void requestBlock();
+    void blockCompared (std::uint32_t address, std::uint32_t length, std::uint16_t crc);
+    void passEnded();
+    bool mayAsk();
+    void sendUpdateMail (const std::vector<std::uint8_t>& mail);
+    std::optional<std::size_t> deviceIndex (std::uint16_t deviceNr) const;
 
     const Options options;
     mutable std::mutex stateLock;
@@ -65,5 +128,16 @@ private:
     std::vector<std::uint8_t> frame;   // the frame being collected
     std::uint8_t sequence = 0;
     int badFrames = 0;
+
+    // The update side: touched on the device's thread, read by dump and tests.
+    mutable std::mutex moduleLock;
+    std::vector<Device> moduleDevices;
+    bool fwuEnabled = false;
+    std::deque<std::size_t> queued;
+    std::optional<Update> update;
+    bool hwTestMuted = false, featuresRejected = false;
+    std::optional<int> hwTestItem;
+    std::optional<int> stallAfter, vanishAfter;
+    int blockRequests = 0;
 };
 } // namespace sim
