@@ -1,0 +1,275 @@
+#include "radio_engine/EngineFixture.h"
+#include "radio_engine/ManagerFixture.h"
+
+#include "engine/radio/FwuFile.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+using namespace radiotest;
+
+namespace
+{
+int modeOf (const juce::File& file)
+{
+    struct stat info {};
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return static_cast<int> (info.st_mode & 0777);
+}
+
+std::uint16_t versionInImage (FwuFile& file)
+{
+    std::uint8_t bytes[34] {};
+    std::uint32_t address = 0, length = sizeof (bytes);
+    const auto position = fwuReadBlock (file, file.loRanges, address, bytes, length);
+    EXPECT_EQ (position, 0u);
+    return static_cast<std::uint16_t> (bytes[32] | bytes[33] << 8);
+}
+}
+
+TEST_F (ManagerFixture, TheImagesAreUpdateFilesForTheModulesTwoDevices)
+{
+    make();
+    const juce::File files[] { manager->getFileA(), manager->getFileB() };
+    const std::int64_t sizes[] { 579584, 276480 };
+
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        ASSERT_TRUE (files[i].existsAsFile());
+        EXPECT_EQ (files[i].getSize(), sizes[i]);
+        EXPECT_TRUE (files[i].getFileName().startsWith ("temp_"));
+        EXPECT_EQ (files[i].getFileExtension(), ".fwu");
+        EXPECT_EQ (files[i].getParentDirectory(), RadioDeviceManager::imageFolder());
+
+        FwuFile file (files[i].getFullPathName().toStdString());
+        const auto* header = fwuReadHeader (file);
+        ASSERT_NE (header, nullptr);
+        ASSERT_TRUE (fwuReadRanges (file));
+        EXPECT_NE (moduleTypeName (header->lo.deviceId), nullptr);
+        EXPECT_EQ (versionInImage (file), 0x116);
+
+        // Each serves one device of the simulated module, by its id and range.
+        const auto& device = sim::radioImageRecipes[i];
+        EXPECT_EQ (header->lo.deviceId, device.deviceId);
+        EXPECT_EQ (header->lo.start, device.rangeStart);
+        EXPECT_EQ (header->lo.size, device.rangeSize);
+        for (const auto& range : file.loRanges)
+            EXPECT_TRUE (range.address >= device.rangeStart && range.address + range.size <= device.rangeStart + device.rangeSize);
+    }
+    EXPECT_EQ (manager->getExpectedVersion(), 0x116);
+
+    // Gone with the manager.
+    manager.reset();
+    EXPECT_FALSE (files[0].exists() || files[1].exists());
+}
+
+TEST_F (ManagerFixture, TheStartSweepsOnlyTheManagersOwnFolder)
+{
+    const auto shared = juce::File (temporary.folder).getChildFile ("someone_elses.fwu");
+    ASSERT_TRUE (shared.replaceWithText ("not ours"));
+    const auto own = juce::File (temporary.folder).getChildFile ("vant-radio-" + juce::String (static_cast<int> (::getuid())));
+    ASSERT_TRUE (own.createDirectory());
+    ::chmod (own.getFullPathName().toRawUTF8(), 0755);
+    const auto leftover = own.getChildFile ("temp_1234.fwu");
+    ASSERT_TRUE (leftover.replaceWithText ("from an earlier run"));
+    const auto notAnImage = own.getChildFile ("notes.txt");
+    ASSERT_TRUE (notAnImage.replaceWithText ("kept"));
+
+    make();
+    EXPECT_EQ (RadioDeviceManager::imageFolder(), own);
+    EXPECT_EQ (modeOf (own), 0700);
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (notAnImage.exists());
+    EXPECT_TRUE (shared.exists());
+    EXPECT_EQ (own.findChildFiles (juce::File::findFiles, false, "*.fwu").size(), 2);
+}
+
+TEST_F (ManagerFixture, AFolderThatIsNotARealFolderOfOursIsNotUsed)
+{
+    const auto own = juce::File (temporary.folder).getChildFile ("vant-radio-" + juce::String (static_cast<int> (::getuid())));
+    const auto elsewhere = juce::File (temporary.folder).getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (elsewhere.getChildFile ("keep.fwu").replaceWithText ("kept"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (own, true));
+
+    make();
+    EXPECT_EQ (RadioDeviceManager::imageFolder(), juce::File());
+    EXPECT_TRUE (elsewhere.getChildFile ("keep.fwu").exists());
+    EXPECT_EQ (manager->getFileA(), juce::File());
+}
+
+//==============================================================================
+TEST_F (ManagerFixture, TheModuleConnectsWithItsVersionAndGoesWhenUnplugged)
+{
+    plugModule();
+    make();
+    ASSERT_TRUE (connects());
+    EXPECT_TRUE (manager->isConnected());
+    EXPECT_EQ (manager->getInstalledVersion(), sim::RadioModuleDevice::defaultVersion);
+
+    module->unplug();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! heard.connections.back(); }, 3000));
+    EXPECT_FALSE (manager->isConnected());
+    EXPECT_EQ (manager->getInstalledVersion(), 0);
+
+    // Stopping the thread stops the stack: the manager's dispatch timer goes too.
+    ASSERT_TRUE (module->plug());
+    ASSERT_TRUE (dispatchUntil ([&] { return heard.connections.back(); }, 5000));
+    manager->stopThread();
+    EXPECT_FALSE (manager->hasThread());
+    EXPECT_FALSE (manager->isConnected());
+}
+
+TEST_F (ManagerFixture, AHardwareTestThatIsNotConfirmedForTheVersionItemConnectsNothing)
+{
+    for (const char* fault : { "mute-hw-test", "hw-test-item:21" })
+    {
+        SCOPED_TRACE (fault);
+        heard.connections.clear();
+        plugModule ({}, fault);
+        if (manager == nullptr)
+            make();
+        manager->startThread();
+        dispatchFor (1500);
+        EXPECT_EQ (heard.connections, std::vector<bool> { false }) << "only the first enumeration's report";
+        EXPECT_EQ (manager->getInstalledVersion(), 0);
+
+        // Nothing starts an update without a confirmed module.
+        manager->startFirmwareUpdate();
+        manager->stopThread();
+        module->unplug();
+    }
+}
+
+TEST_F (ManagerFixture, NoModuleIsReportedAfterTheFirstEnumeration)
+{
+    make();
+    manager->startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! heard.connections.empty(); }, 3000));
+    EXPECT_FALSE (heard.connections.back());
+}
+
+//==============================================================================
+TEST_F (ManagerFixture, BothDevicesAreUpdatedFromTheImages)
+{
+    plugModule();
+    make();
+    ASSERT_TRUE (connects());
+
+    bool updatingSeen = false;
+    manager->startFirmwareUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] {
+        updatingSeen = updatingSeen || manager->isUpdating();
+        return heard.finished == 2 && ! manager->isUpdating();
+    }, 60000));
+    EXPECT_TRUE (updatingSeen);
+
+    // Each device's passes: checking, writing and verifying, each rising; checking and verifying
+    // reach 100.
+    std::vector<std::vector<int>> passes;
+    for (std::size_t i = 0; i < heard.percents.size(); ++i)
+    {
+        if (i == 0 || heard.percents[i] <= heard.percents[i - 1])
+            passes.emplace_back();
+        passes.back().push_back (heard.percents[i]);
+    }
+    ASSERT_EQ (passes.size(), 6u) << ::testing::PrintToString (heard.percents);
+    for (std::size_t pass : { 0, 2, 3, 5 })
+        EXPECT_EQ (passes[pass].back(), 100) << pass;
+    EXPECT_LT (passes[1].size(), passes[0].size()) << "only the blocks that differ are written";
+
+    // The module's flash now holds the images, and it restarted with their version.
+    const auto devices = module->devices();
+    ASSERT_EQ (devices.size(), 2u);
+    const auto dump = module->stateAsJson();
+    const auto* dumpedDevices = dump["devices"].getArray();
+    ASSERT_NE (dumpedDevices, nullptr);
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto expected = flashWithImage (sim::radioImageRecipes[i]);
+        EXPECT_TRUE (devices[i].flash == expected);
+        const auto& dumped = (*dumpedDevices)[static_cast<int> (i)];
+        EXPECT_EQ (static_cast<juce::int64> (dumped["flashCrc32"]), static_cast<juce::int64> (::crc32 (0L, expected.data(), static_cast<uInt> (expected.size()))));
+        EXPECT_EQ (dumped["linkDate"].toString(), juce::String::toHexString (sim::radioImageRecipes[i].linkDate.data(), 5, 0));
+    }
+    EXPECT_EQ (dump["version"].toString(), "116");
+    EXPECT_TRUE (trace.contains ("FWU: EvtStatus 0 0=Up to date")) << "announced anew after the restart";
+}
+
+TEST_F (ManagerFixture, UnpluggingInTheMiddleOfAnUpdateEndsIt)
+{
+    plugModule ({}, "vanish:3");
+    make();
+    ASSERT_TRUE (connects());
+    manager->startFirmwareUpdate();
+
+    ASSERT_TRUE (dispatchUntil ([&] { return ! heard.connections.back(); }, 30000));
+    EXPECT_FALSE (manager->isUpdating());
+    EXPECT_EQ (manager->getInstalledVersion(), 0);
+    EXPECT_EQ (heard.finished, 0);
+}
+
+TEST_F (ManagerFixture, AModuleThatRejectsTheFeaturesIsNotUpdated)
+{
+    plugModule ({}, "reject-features");
+    make();
+    ASSERT_TRUE (connects());
+    manager->startFirmwareUpdate();
+    dispatchFor (1500);
+
+    EXPECT_TRUE (trace.contains ("FWU: # ERROR: API mismatch."));
+    EXPECT_TRUE (heard.percents.empty());
+    EXPECT_FALSE (manager->isUpdating());
+    EXPECT_TRUE (module->devices()[0].flash != flashWithImage (sim::radioImageRecipes[0]));
+}
+
+TEST_F (ManagerFixture, WithoutItsImagesTheUpdateFails)
+{
+    plugModule();
+    make();
+    ASSERT_TRUE (connects());
+    ASSERT_TRUE (manager->getFileA().deleteFile() && manager->getFileB().deleteFile());
+
+    manager->startFirmwareUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] { return heard.failed > 0; }, 5000));
+    EXPECT_FALSE (manager->isUpdating());
+    EXPECT_TRUE (heard.percents.empty());
+}
+
+//==============================================================================
+TEST_F (ManagerFixture, UpdatingHoldsWhileAnyDeviceWaitsAndProgressIsTakenWhenPosted)
+{
+    make();
+    CallLog log;
+    TestDriver driver { log };
+    GfFwu fwu;
+    gfStart ({ &driver, &fwu });
+    gfDriverState (driver, gfDevicePresent);
+    fwu.setStatusHook ([this] (GfFwu& engine, const GfFwu::Device& device) { manager->engineStatus (engine, device); });
+
+    const auto status = [] (std::uint8_t first, std::uint8_t second) {
+        const auto mail = MailBytes (GfFwu::API_FWU_STATUS_IND).put16 (0).put8 (2).put8 (first).put8 (second).bytes;
+        gfReceiveMail (GfFwu::programId, mail.data(), mail.size());
+    };
+    // RSS_PENDING, RSS_BUSY, RSS_UNKNOWN: the last device told is not the one that waits.
+    status (17, 36);
+    EXPECT_TRUE (manager->isUpdating());
+    status (36, 18);
+    EXPECT_TRUE (manager->isUpdating());
+    status (36, 36);
+    EXPECT_FALSE (manager->isUpdating());
+    gfStop();
+
+    {
+        GfFwu::Device device;
+        device.progressState = GfFwu::verifying;
+        device.percent = 100;
+        manager->engineProgress (fwu, device);
+        device.percent = 3;
+    }
+    dispatchFor (50);
+    EXPECT_EQ (heard.percents, std::vector<int> { 100 });
+    EXPECT_EQ (heard.finished, 1);
+}
