@@ -99,10 +99,10 @@ std::vector<PodcastRecord> RecordingsList::readRecordings (const juce::StringArr
     const auto volumes = platform::mountedVolumes();
     std::vector<PodcastRecord> result;
 
-    // A part joins only the recording that its predecessor, the file just before it, was put in;
-    // a later part without one is listed on its own rather than lost or added to another.
+    // A part joins only the recording of the file just before it, which is always the last one
+    // listed: a later part without its predecessor is listed on its own rather than skipped (the
+    // part after it would then join whatever recording came before) or lost.
     PodcastRecord previous;
-    int previousIndex = -1;
 
     for (const auto& path : paths)
     {
@@ -113,15 +113,14 @@ std::vector<PodcastRecord> RecordingsList::readRecordings (const juce::StringArr
 
         file.readOnly = onReadOnlyVolume (path, volumes);
 
-        if (previousIndex >= 0 && continues (file, previous))
+        if (! result.empty() && continues (file, previous))
         {
-            appendPart (result[(size_t) previousIndex], file, path);
+            appendPart (result.back(), file, path);
         }
         else
         {
             result.push_back (file);
             result.back().files.push_back (path);
-            previousIndex = (int) result.size() - 1;
         }
 
         previous = std::move (file);
