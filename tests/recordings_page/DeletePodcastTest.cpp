@@ -1,6 +1,7 @@
 #include "FixtureCard.h"
 
 #include "companion_app/AppTestSupport.h"
+#include "ui/recordings/PodcastMenuCallout.h"
 #include "ui/recordings/RecordingsPage.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +149,37 @@ TEST (DeletePodcast, AFailedRemovalShowsTheErrorAndListsWhatIsLeft)
     const auto& records = page.records();
     ASSERT_EQ (records.size(), 5u);
     EXPECT_EQ (juce::File (records[1].files.front()).getFileName(), "PODCAST_0003_C.WAV");
+}
+
+TEST (DeletePodcast, TheCalloutsDeleteButtonClosesItAndAsks)
+{
+    FixtureCard card;
+    auto window = std::make_unique<juce::DocumentWindow> ("recordings", juce::Colours::white, 0);
+    Page page;
+    window->setContentNonOwned (&page.page, true);
+    window->addToDesktop();
+    window->setVisible (true);
+
+    auto& row = page.row (0);
+    const auto now = juce::Time::getCurrentTime();
+    row.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 20.0f }, {}, 1.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &row, &row, now, { 20.0f, 20.0f }, now, 1, false));
+
+    juce::CallOutBox* box = nullptr;
+    ASSERT_TRUE (apptest::pumpUntil ([&] {
+        box = dynamic_cast<juce::CallOutBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        return box != nullptr; }, 2000));
+    auto* callout = dynamic_cast<PodcastMenuCallout*> (box->getChildComponent (0));
+    ASSERT_NE (callout, nullptr);
+    EXPECT_EQ (callout->getNameEditor().getText(), "Podcast 5");
+
+    Answerer cancel (1);
+    callout->getDeleteButton().triggerClick();
+    EXPECT_TRUE (apptest::pumpUntil ([&] { return cancel.message.isNotEmpty(); }, 2000));
+    EXPECT_EQ (cancel.message, "Are you sure you want to delete Podcast 5 ?");
+
+    // The call-out has closed and left its row as it was.
+    EXPECT_TRUE (apptest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000));
+    EXPECT_TRUE (card.file ("PODCAST_0004_B.WAV").existsAsFile());
+    window->clearContentComponent();
 }

@@ -119,3 +119,32 @@ TEST (MountWatcher, TellsOfAMountAndAnUnmount)
     ::umount2 (path.c_str(), MNT_DETACH);
     EXPECT_TRUE (apptest::pumpUntil ([&] { return changes >= 2; }, 2000));
 }
+
+TEST (RecordingsWatch, AVolumeNotificationWhileTheConsoleIsPolledRescansAndClosesDialogs)
+{
+    struct Polled : PollingTarget
+    {
+        void setPolling (bool) override {}
+        bool isPolling() const override { return true; }
+    } polled;
+
+    FixtureCard card;
+    RecordingsPage page;
+    page.setSize (312, 624);
+    page.deviceDataChanged (false);
+
+    juce::Component dialog;
+    dialog.setVisible (true);
+    dialog.enterModalState (false);
+
+    fixtures::RecordingSpec newest;
+    newest.year = 2025;
+    card.addRecording ("PODCAST_0009.WAV", newest);
+    PodcastComms::getInstance()->setMainComponent (&polled);
+    page.getList().mountedVolumeListChanged();
+    PodcastComms::getInstance()->setMainComponent (nullptr);
+
+    EXPECT_EQ (page.getList().getNumRows(), 6);
+    apptest::pumpFor (50);
+    EXPECT_FALSE (dialog.isCurrentlyModal());
+}
