@@ -4,6 +4,8 @@
 #include "files/Constants.h"
 #include "ui/lookandfeel/ThemeColours.h"
 
+#include <cmath>
+
 RecordingsPage::RecordingsPage()
     : picture (juce::Drawable::createFromImageData (CompanionData::MemoryCard_svg, (size_t) CompanionData::MemoryCard_svgSize))
 {
