@@ -43,6 +43,7 @@ void appendPart (PodcastRecord& recording, const PodcastRecord& file, const juce
     recording.dataBytes += file.dataBytes;
     recording.frames += file.frames;
     recording.seconds += file.seconds;
+    recording.readOnly = recording.readOnly || file.readOnly;
     recording.files.push_back (path);
     recording.markers.push_back (file.markers.front());
     recording.fileStartFrames.push_back (start);
