@@ -40,6 +40,13 @@ for s in "${simulators[@]}"; do
     pids+=($!)
 done
 
+# The companion lists a copy of the sample recordings as a card, so that the demo's deletions keep
+# the originals; VANT_VOLUMES set by the caller wins.
+if [ "$target" = HalvexPro ] && [ -z "${VANT_VOLUMES:-}" ]; then
+    [ -d "$build/sample-card" ] || cp -r "$VANT_ROOT/resources/sample-card" "$build/sample-card"
+    export VANT_VOLUMES="$build/sample-card"
+fi
+
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     "$program"
 else
