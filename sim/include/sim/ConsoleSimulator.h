@@ -181,10 +181,11 @@ public:
     std::optional<juce::String> handleCommand (const juce::String& line) override;
 
     /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version,
-        refuse-block:K, drop-ack:K, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size. */
+        refuse-block:K, drop-ack:K, withhold-ack, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size. */
     bool applyFaultSpec (const juce::String& spec) override;
 
 protected:
+    void describeReport (const LogEntry& entry, juce::DynamicObject& summary) const override;
     void onOutputReport (const std::uint8_t* data, std::size_t length) override;
     void onIdle() override;
 
