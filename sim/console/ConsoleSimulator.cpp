@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <zlib.h>
 
@@ -356,6 +357,12 @@ void ConsoleSimulator::dropNextFinalReply()
     dropFinalReply = true;
 }
 
+void ConsoleSimulator::withholdNextBlockAcknowledgement()
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    withholdBlockAcknowledgement = true;
+}
+
 void ConsoleSimulator::setReplyDelay (int milliseconds)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -654,6 +661,9 @@ void ConsoleSimulator::abortUpload()
 
 void ConsoleSimulator::acknowledgeBlock (bool accepted)
 {
+    if (std::exchange (withholdBlockAcknowledgement, false))
+        return;
+
     std::uint8_t answer[frameSize] = {};
     answer[0] = accepted ? 0 : 1;
     reply (replyReport, answer, frameSize, false);
@@ -1164,6 +1174,8 @@ bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
         refuseUploadBlock (argument.getIntValue());
     else if (kind == "drop-ack" && numeric)
         dropUploadAcknowledgement (argument.getIntValue());
+    else if (kind == "withhold-ack" && argument.isEmpty())
+        withholdNextBlockAcknowledgement();
     else if (kind == "unplug-at-block" && numeric)
         unplugAtUploadBlock (argument.getIntValue());
     else if (kind == "drop-stream" && numeric)

@@ -157,6 +157,8 @@ public:
     void refuseUploadBlock (int k);
     /** Upload block k is taken, but its acknowledgement is not sent. */
     void dropUploadAcknowledgement (int k);
+    /** The next bulk block on report 3, whatever it belongs to, gets no acknowledgement. */
+    void withholdNextBlockAcknowledgement();
     /** The console is unplugged when upload block k arrives (the block is lost). */
     void unplugAtUploadBlock (int k);
     /** Stream block k is lost; the blocks after it follow. */
@@ -228,6 +230,7 @@ private:
 
     int repliesToDrop = 0;
     bool dropFinalReply = false;
+    bool withholdBlockAcknowledgement = false;
     int replyDelayMs = 0;
     int strayReportId = -1;
 
