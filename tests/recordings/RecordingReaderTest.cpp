@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -180,6 +181,28 @@ TEST (RecordingReader, DataCutShortIsReadToTheEndOfTheFile)
     EXPECT_EQ (read.record.frames, 96009);
     EXPECT_EQ (read.record.seconds, 2);
     EXPECT_EQ (read.record.fileFrames, std::vector<juce::int64> { 96009 });
+}
+
+TEST (RecordingReader, AFileNearFourGigabytesKeepsItsCounts)
+{
+    // The largest data chunk a file can declare, made real as a sparse file: its byte count is past
+    // what 32-bit signed fields hold.
+    RecordingSpec spec;
+    spec.frames = 1;
+    spec.dataSizeExtra = 0xFFFFFFF0u - 6;
+
+    TempFolder temp;
+    const auto path = temp["big.wav"].getFullPathName().toStdString();
+    ASSERT_TRUE (fixtures::writeRecording (path, spec));
+    const auto dataStart = std::filesystem::file_size (path) - 6;
+    std::filesystem::resize_file (path, dataStart + 0xFFFFFFF0u);
+
+    PodcastRecord record;
+    ASSERT_TRUE (AudioUtils::readRecordingInfo (juce::String (path), record));
+    EXPECT_EQ (record.dataBytes, 0xFFFFFFF0LL);
+    EXPECT_EQ (record.frames, 715827880);
+    EXPECT_EQ (record.seconds, 14913);
+    EXPECT_EQ (record.fileFrames, std::vector<juce::int64> { 715827880 });
 }
 
 TEST (RecordingReader, CueCountIsBoundedByItsChunk)
