@@ -91,43 +91,27 @@ protected:
         return windows;
     }
 
-    /** The console's state as vant-devsim dumps it. */
-    juce::var dump()
+    /** The command frames that reached the console, oldest first, from its log ("dump log": one
+        JSON line per report, then a closing line). */
+    std::vector<juce::var> frames()
     {
         const auto before = console.output().size();
-        console.send ("dump");
-        std::string line;
+        console.send ("dump log");
+        std::string text;
 
         waitFor ([&]
         {
-            const auto text = console.output();
-            const auto start = text.find ("\n{", before > 0 ? before - 1 : 0);
-
-            if (start == std::string::npos)
-                return false;
-
-            const auto end = text.find ('\n', start + 1);
-
-            if (end == std::string::npos)
-                return false;
-
-            line = text.substr (start + 1, end - start - 1);
-            return true;
+            text = console.output().substr (before);
+            return text.find ("end of log") != std::string::npos;
         }, 5000);
 
-        return juce::JSON::parse (juce::String (line));
-    }
-
-    /** The command frames that reached the console, oldest first. */
-    std::vector<juce::var> frames()
-    {
         std::vector<juce::var> result;
-        const auto state = dump();
+        juce::StringArray lines;
+        lines.addLines (juce::String (text));
 
-        if (const auto* log = state["commands"].getArray())
-            for (const auto& entry : *log)
-                if (entry["kind"].toString() == "frame")
-                    result.push_back (entry);
+        for (const auto& line : lines)
+            if (const auto entry = juce::JSON::parse (line); entry["kind"].toString() == "frame")
+                result.push_back (entry);
 
         return result;
     }
