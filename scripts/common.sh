@@ -26,15 +26,35 @@ ensure_packages() {
 }
 
 # configure_and_build BUILD_DIR TARGETS... -- CMAKE_ARGS...
+# The build's output goes to BUILD_DIR/build.log and is shown only when something went wrong.
 configure_and_build() {
     local dir=$1; shift
     local targets=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
     [ "${1:-}" = "--" ] && shift
-    cmake -S "$VANT_ROOT" -B "$dir" "$@" >/dev/null
+    mkdir -p "$dir"
+    local log="$dir/build.log"
     local target_args=()
     for t in "${targets[@]}"; do target_args+=(--target "$t"); done
-    cmake --build "$dir" -j "$(nproc)" "${target_args[@]}"
+    echo "Building ${targets[*]:-everything} in $dir (log: $log)"
+    if ! { cmake -S "$VANT_ROOT" -B "$dir" "$@" && cmake --build "$dir" -j "$(nproc)" "${target_args[@]}"; } > "$log" 2>&1; then
+        tail -n 60 "$log" >&2
+        echo "The build failed; the whole output is in $log" >&2
+        return 1
+    fi
+}
+
+# stop_process PID SIGNAL SECONDS: sends the signal, gives the process that long to end, then kills it.
+# Only a child of this shell can be waited for, so only those are asked for.
+stop_process() {
+    local pid=$1 signal=$2 seconds=$3 i
+    kill "-$signal" "$pid" 2>/dev/null || true
+    for ((i = 0; i < seconds * 10; ++i)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
 }
 
 # Starts Xvfb with a window manager on a free display and exports DISPLAY; stop_display ends them.
@@ -55,6 +75,7 @@ start_display() {
 }
 
 stop_display() {
-    [ -n "${VANT_WM_PID:-}" ] && kill "$VANT_WM_PID" 2>/dev/null || true
-    [ -n "${VANT_XVFB_PID:-}" ] && kill "$VANT_XVFB_PID" 2>/dev/null || true
+    [ -n "${VANT_WM_PID:-}" ] && stop_process "$VANT_WM_PID" TERM 5
+    [ -n "${VANT_XVFB_PID:-}" ] && stop_process "$VANT_XVFB_PID" TERM 5
+    VANT_WM_PID= VANT_XVFB_PID=
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <zlib.h>
 
@@ -356,6 +357,12 @@ void ConsoleSimulator::dropNextFinalReply()
     dropFinalReply = true;
 }
 
+void ConsoleSimulator::withholdNextBlockAcknowledgement()
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    withholdBlockAcknowledgement = true;
+}
+
 void ConsoleSimulator::setReplyDelay (int milliseconds)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -654,6 +661,9 @@ void ConsoleSimulator::abortUpload()
 
 void ConsoleSimulator::acknowledgeBlock (bool accepted)
 {
+    if (std::exchange (withholdBlockAcknowledgement, false))
+        return;
+
     std::uint8_t answer[frameSize] = {};
     answer[0] = accepted ? 0 : 1;
     reply (replyReport, answer, frameSize, false);
@@ -931,29 +941,26 @@ juce::var ConsoleSimulator::stateAsJson() const
     auto json = VirtualHidDevice::stateAsJson();
     const std::lock_guard<std::mutex> guard (stateLock);
     json.getDynamicObject()->setProperty ("console", consoleStateAsJson());
-
-    juce::Array<juce::var> log;
-    for (const auto& entry : commands)
-    {
-        auto* item = new juce::DynamicObject();
-        item->setProperty ("timeMs", entry.timeMs);
-        item->setProperty ("kind", entry.isDataBlock ? "data" : "frame");
-
-        if (! entry.isDataBlock)
-        {
-            item->setProperty ("mode", (int) entry.mode());
-            item->setProperty ("target", (int) entry.target());
-            item->setProperty ("command", (int) entry.command());
-            item->setProperty ("arguments", juce::Array<juce::var> { (int) entry.argument (0), (int) entry.argument (1),
-                                                                     (int) entry.argument (2) });
-        }
-
-        item->setProperty ("bytes", juce::String::toHexString (entry.bytes.data(), frameSize, 0));
-        log.add (juce::var (item));
-    }
-
-    json.getDynamicObject()->setProperty ("commands", log);
     return json;
+}
+
+void ConsoleSimulator::describeReport (const LogEntry& entry, juce::DynamicObject& summary) const
+{
+    if (! entry.fromHost || entry.bytes.size() < 1 + (size_t) frameSize || entry.bytes[0] != commandReport)
+        return;
+
+    // The same test the console makes: a report 5 that starts with the magic is a frame.
+    const auto* payload = entry.bytes.data() + 1;
+    const bool isFrame = getU32 (payload) == frameMagic;
+    summary.setProperty ("kind", isFrame ? "frame" : "data");
+
+    if (isFrame)
+    {
+        summary.setProperty ("mode", (int) payload[4]);
+        summary.setProperty ("target", (int) payload[5]);
+        summary.setProperty ("command", (int) payload[8]);
+        summary.setProperty ("arguments", juce::Array<juce::var> { (int) payload[9], (int) payload[10], (int) payload[11] });
+    }
 }
 
 void ConsoleSimulator::saveState (const juce::File& folder) const
@@ -1167,6 +1174,8 @@ bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
         refuseUploadBlock (argument.getIntValue());
     else if (kind == "drop-ack" && numeric)
         dropUploadAcknowledgement (argument.getIntValue());
+    else if (kind == "withhold-ack" && argument.isEmpty())
+        withholdNextBlockAcknowledgement();
     else if (kind == "unplug-at-block" && numeric)
         unplugAtUploadBlock (argument.getIntValue());
     else if (kind == "drop-stream" && numeric)

@@ -123,6 +123,13 @@ int runSimulator (VirtualHidDevice& device, const juce::StringArray& args)
             }
             else if (line == "dump")
                 say (juce::JSON::toString (device.stateAsJson(), true));
+            else if (line == "dump log")
+            {
+                const auto lines = device.logSummary();
+                for (const auto& l : lines)
+                    say (l);
+                say ("end of log: " + juce::String (lines.size()) + " reports");
+            }
             else if (auto answer = device.handleCommand (line))
                 say (*answer);
             else

@@ -432,26 +432,36 @@ void VirtualHidDevice::serve()
 juce::var VirtualHidDevice::stateAsJson() const
 {
     auto* object = new juce::DynamicObject();
-    juce::Array<juce::var> reports;
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        object->setProperty ("name", juce::String (deviceName));
-        object->setProperty ("plugged", plugged.load());
-        object->setProperty ("connections", static_cast<int> (connections.size()));
-
-        for (const auto& entry : entries)
-        {
-            auto* report = new juce::DynamicObject();
-            report->setProperty ("timeMs", entry.timeMs);
-            report->setProperty ("from", entry.fromHost ? "host" : "device");
-            report->setProperty ("length", static_cast<int> (entry.bytes.size()));
-            report->setProperty ("head", juce::String::toHexString (entry.bytes.data(),
-                                                                    static_cast<int> (std::min<size_t> (16, entry.bytes.size()))));
-            reports.add (juce::var (report));
-        }
-    }
-    object->setProperty ("reports", reports);
+    std::lock_guard<std::mutex> guard (lock);
+    object->setProperty ("name", juce::String (deviceName));
+    object->setProperty ("plugged", plugged.load());
+    object->setProperty ("connections", static_cast<int> (connections.size()));
     return juce::var (object);
+}
+
+juce::StringArray VirtualHidDevice::logSummary() const
+{
+    // Reports can be 2049 bytes long and thousands of them are kept: each line shows only the
+    // first bytes after the report id.
+    constexpr size_t headBytes = 16;
+    juce::StringArray lines;
+
+    for (const auto& entry : log())
+    {
+        juce::DynamicObject::Ptr report (new juce::DynamicObject());
+        report->setProperty ("timeMs", entry.timeMs);
+        report->setProperty ("from", entry.fromHost ? "host" : "device");
+        report->setProperty ("id", entry.bytes.empty() ? -1 : (int) entry.bytes[0]);
+        report->setProperty ("length", static_cast<int> (entry.bytes.size()));
+
+        if (entry.bytes.size() > 1)
+            report->setProperty ("head", juce::String::toHexString (entry.bytes.data() + 1,
+                                                                    (int) std::min (headBytes, entry.bytes.size() - 1), 0));
+        describeReport (entry, *report);
+        lines.add (juce::JSON::toString (juce::var (report.get()), true));
+    }
+
+    return lines;
 }
 
 std::optional<juce::String> VirtualHidDevice::handleCommand (const juce::String& line)

@@ -541,12 +541,23 @@ juce::var UsbProductDevice::stateAsJson() const
         object->setProperty ("flashVersion", juce::String::formatted ("%X.%X.%X", packed >> 8, (packed >> 4) & 15, packed & 15));
     }
     object->setProperty ("flashEqualsImage", equalsImageLocked());
-
-    juce::Array<juce::var> commands;
-    for (const auto& e : eventLog)
-        commands.add (juce::String (e.timeMs, 1) + " " + juce::String (e.text));
-    object->setProperty ("commands", commands);
     return state;
+}
+
+juce::StringArray UsbProductDevice::logSummary() const
+{
+    auto lines = VirtualHidDevice::logSummary();
+
+    // The product's own account of what it did (erase, program, reboot, ...) follows the reports.
+    std::lock_guard<std::mutex> guard (stateLock);
+    for (const auto& e : eventLog)
+    {
+        juce::DynamicObject::Ptr event (new juce::DynamicObject());
+        event->setProperty ("timeMs", e.timeMs);
+        event->setProperty ("event", juce::String (e.text));
+        lines.add (juce::JSON::toString (juce::var (event.get()), true));
+    }
+    return lines;
 }
 
 juce::String UsbProductDevice::stateFileName() const

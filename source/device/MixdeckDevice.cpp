@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -54,6 +55,27 @@ size_t copyUtf8Cut (const juce::String& text, std::uint8_t* destination, size_t 
 
     std::memcpy (destination, utf8.getAddress(), length);
     return length;
+}
+
+// How many of the length bytes make whole UTF-8 characters: the console keeps 16 bytes of a name,
+// which may end inside a character, and a text must not be built from a broken one.
+size_t wholeUtf8Length (const std::uint8_t* bytes, size_t length)
+{
+    size_t whole = 0;
+
+    while (whole < length)
+    {
+        const auto lead = bytes[whole];
+        const size_t size = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+
+        if (size == 0 || whole + size > length
+            || ! std::all_of (bytes + whole + 1, bytes + whole + size, [] (std::uint8_t b) { return (b & 0xC0) == 0x80; }))
+            break;
+
+        whole += size;
+    }
+
+    return whole;
 }
 
 } // namespace
@@ -263,7 +285,7 @@ bool MixdeckDevice::readName (MixdeckCommandId command, std::uint8_t index, juce
     while (length < (size_t) maxNameBytesRead && reply[length] != 0)
         ++length;
 
-    name = juce::String::fromUTF8 ((const char*) reply.data(), (int) length);
+    name = juce::String::fromUTF8 ((const char*) reply.data(), (int) wholeUtf8Length (reply.data(), length));
     return true;
 }
 

@@ -147,8 +147,13 @@ bool CRiffFile::readChunkHeader()
 
     Chunk chunk { position, id, size };
 
-    // The chunk must end inside its parent, or inside the file at the top level.
+    // The chunk must end inside its parent, or inside the file at the top level. One exception: a
+    // recording cut short (a card pulled while recording, a copy broken off) leaves its "data" chunk
+    // claiming more than the file holds, and is read as ending at the end of the file.
     const auto limit = chunks.empty() ? getLength() : chunks.back().end();
+    if (chunks.empty() && id == dataId && ! isWriteMode() && limit >= chunk.dataStart() && chunk.end() > limit)
+        chunk.size = (juce::uint32) (limit - chunk.dataStart());
+
     if (limit < 0 || chunk.end() > limit || (chunk.isList() && size < 4))
         return false;
 

@@ -92,8 +92,11 @@ bool readPadAudioToWav (MixdeckDevice& device, const juce::File& target, juce::T
 
 int normaliseWavFile (const juce::File& wav, juce::Thread& thread, const std::function<void (float)>& progress)
 {
-    auto& formats = *VantAudioFormatManager::getInstance();
-    auto reader = formats.createReaderFor (wav);
+    auto* formats = VantAudioFormatManager::getInstance();
+    if (formats == nullptr)
+        return normaliseFailed;
+
+    auto reader = formats->createReaderFor (wav);
 
     if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < 0)
         return normaliseFailed;
@@ -164,7 +167,7 @@ int normaliseWavFile (const juce::File& wav, juce::Thread& thread, const std::fu
 
     // The writer cannot report a failed flush or close: the new file must read back whole before
     // it replaces the original.
-    auto check = formats.createReaderFor (temporary.getFile());
+    auto check = formats->createReaderFor (temporary.getFile());
 
     if (check == nullptr || check->lengthInSamples != frames || (int) check->numChannels != channels)
         return normaliseFailed;

@@ -20,8 +20,8 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
 
     std::unique_ptr<juce::AudioFormatReader> reader;
 
-    if (juce::File::isAbsolutePath (path))
-        reader = VantAudioFormatManager::getInstance()->createReaderFor (juce::File (path));
+    if (auto* formats = VantAudioFormatManager::getInstance(); formats != nullptr && juce::File::isAbsolutePath (path))
+        reader = formats->createReaderFor (juce::File (path));
 
     // Both are asked whether or not the file can be read; the present sound is freed by the new one.
     const auto freeBytes = (juce::int64) device.getFreeMemory();

@@ -175,8 +175,12 @@ void PadTransfers::choosePadAudioFiles (PodcastComms& comms, int pad, const PadS
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    auto* formats = VantAudioFormatManager::getInstance();
+    if (formats == nullptr)
+        return;
+
     const auto chosen = getDialogs().chooseFilesToOpen (Settings::getInstance()->getLastLoadPosition(),
-                                                        VantAudioFormatManager::getInstance()->getWildcardForAllFormats());
+                                                        formats->getWildcardForAllFormats());
     if (chosen.isEmpty())
         return;
 

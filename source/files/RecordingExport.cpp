@@ -264,6 +264,16 @@ private:
     bool failed = false;
 };
 
+// A failed or stopped export closes the track files it has opened, which patches their sizes: every
+// file it leaves is a valid WAV of what was copied (a cancel then deletes them all).
+bool closeAfterFailure (std::vector<CRiffFile>& trackFiles)
+{
+    for (auto& trackFile : trackFiles)
+        if (trackFile.isOpen())
+            trackFile.close();
+    return false;
+}
+
 // Opens a source file at its "data" chunk after checking that its format is still the record's.
 bool openSource (CRiffFile& source, const juce::String& path, const PodcastRecord& record, WaveFormat& format)
 {
@@ -440,11 +450,11 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
         for (size_t t = 0; t < tracks.size(); ++t)
         {
             if (context.shouldStop())
-                return false;
+                return closeAfterFailure (trackFiles);
 
             if (! openTrackFile (folder, partFileName (name, tracks[t].suffix, part), trackFiles[t],
                                  record, tracks[t].channels, context))
-                return false;
+                return closeAfterFailure (trackFiles);
         }
 
         const auto framesInPart = std::min (total - done, partFrames);
@@ -471,24 +481,26 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
 
             log ("write file :" + record.files[k]);
             if (context.shouldStop())
-                return false;
+                return closeAfterFailure (trackFiles);
 
             const auto offset = done - record.fileStartFrames[k];
             const auto frames = std::min (partEnd - done, record.fileFrames[k] - offset);
             if (frames <= 0
                 || ! copyFramesToTracks (context, record.files[k], record, trackFiles, tracks, offset, frames, done, total))
-                return false;
+                return closeAfterFailure (trackFiles);
         }
 
         log ("write markers");
         for (auto& trackFile : trackFiles)
             if (trackFile.endChunk() != CFile::ok || ! writeMarkers (trackFile, partMarkers, first))
-                return false;
+                return closeAfterFailure (trackFiles);
 
         log ("close files");
+        bool closed = true;
         for (auto& trackFile : trackFiles)
-            if (trackFile.close() != CFile::ok)
-                return false;
+            closed = trackFile.close() == CFile::ok && closed;
+        if (! closed)
+            return false;
     }
 
     log ("exit thread");

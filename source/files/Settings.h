@@ -5,6 +5,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <vector>
+
+struct PodcastRecord;
+
 class Settings : private juce::DeletedAtShutdown
 {
 public:
@@ -38,6 +42,26 @@ public:
     /** The remembered load folder while it still exists, else the user's documents folder. */
     juce::File getLastLoadPosition();
 
+    //==============================================================================
+    // The known recordings: the XML text of an "HVXData" tree under "Podcasts", one child per
+    // recording ever seen, named "T" + its key, holding its title and colour.
+
+    /** Stores the titles and colours of records, adding the recordings not yet known. */
+    void storePodcastList (const std::vector<PodcastRecord>& records);
+    /** Adds the recordings not yet known, numbering their titles on from the highest stored
+        "Podcast n"; known entries stay as they are. */
+    void addNewPodcasts (const std::vector<PodcastRecord>& records);
+    /** Gives each record the stored title and colour of its entry. */
+    void applyPodcastList (std::vector<PodcastRecord>& records);
+
+    /** The list text with records merged in; "" when there is nothing to store. */
+    juce::String createPodcastListXml (const std::vector<PodcastRecord>& records, bool overwrite);
+    /** The stored list as read from the file now; invalid when missing, unreadable or empty. */
+    juce::ValueTree loadPodcastListTree();
+
+    /** The entry name of a recording's key. */
+    static juce::Identifier podcastListId (const juce::String& key);
+
     JUCE_DECLARE_SINGLETON (Settings, true)
 
 private:
@@ -45,6 +69,7 @@ private:
 
     void storeFolder (const juce::String& key, const juce::File& folder);
     juce::File storedFolder (const juce::String& key);
+    void storePodcastListXml (const juce::String& xml);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
 };

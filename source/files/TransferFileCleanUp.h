@@ -4,14 +4,15 @@
 
 /** The files a transfer has created so far, so that a cancelled transfer can remove them. The
     list is filled on the transfer's worker and read or cleared on the message thread before and
-    after the run, never at the same time. */
+    after the run, never at the same time. Made at most once per run: after the shutdown deletion
+    getInstance() gives null. */
 class TransferFileCleanUp : private juce::DeletedAtShutdown
 {
 public:
     TransferFileCleanUp() = default;
     ~TransferFileCleanUp() override;
 
-    JUCE_DECLARE_SINGLETON (TransferFileCleanUp, false)
+    JUCE_DECLARE_SINGLETON (TransferFileCleanUp, true)
 
     /** Remembers a full path (in order; duplicates allowed). */
     void add (const juce::String& path) { files.add (path); }

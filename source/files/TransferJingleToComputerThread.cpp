@@ -16,7 +16,8 @@ TransferJingleToComputerThread::TransferJingleToComputerThread (const juce::File
 {
     setProgressPicture (juce::Drawable::createFromImageData (CompanionData::SaveSound_svg,
                                                              (size_t) CompanionData::SaveSound_svgSize));
-    TransferFileCleanUp::getInstance()->clear();
+    if (auto* cleanUp = TransferFileCleanUp::getInstance())
+        cleanUp->clear();
 }
 
 TransferJingleToComputerThread::~TransferJingleToComputerThread()

@@ -9,14 +9,15 @@
     first and the default, then AIFF, FLAC, Ogg-Vorbis and MP3). Every audio file the application
     opens goes through it, and its wildcard decides which files count as audio.
 
-    Created on first use from any thread; after that it is only read. */
+    Created on first use from any thread, at most once per run: after the shutdown deletion
+    getInstance() gives null. After creation it is only read. */
 class VantAudioFormatManager : private juce::DeletedAtShutdown
 {
 public:
     VantAudioFormatManager();
     ~VantAudioFormatManager() override;
 
-    JUCE_DECLARE_SINGLETON (VantAudioFormatManager, false)
+    JUCE_DECLARE_SINGLETON (VantAudioFormatManager, true)
 
     /** A reader for the file, or null when no registered format reads it. */
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File& file);

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "files/Constants.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/AboutBox.h"
 
@@ -57,6 +58,20 @@ TEST (AboutBox, PlacesTheLogoAboveTheTextsInTheTheme)
 
         EXPECT_EQ (lightGrey > 0, dark);
         EXPECT_GT (text, 0);
+
+        // The version line names the build; copyright and trademark lines follow, each run in its
+        // own size and all in the theme's text colour.
+        const auto texts = box.getText();
+        EXPECT_EQ (texts.getText(), "Version 2.0.4 [" + AboutBox::buildText (AboutBox::buildDescription()) + "]\r\n\r\n"
+                                        + copyrightLine + "\r\n" + trademarkNotice);
+        EXPECT_TRUE (trademarkNotice.startsWith ("microSD Logo is a trademark of "));
+        ASSERT_EQ (texts.getNumAttributes(), 3);
+        const float heights[] = { 17.0f, 16.0f, 15.0f };
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (texts.getAttribute (i).font.getHeight(), heights[i]);
+            EXPECT_EQ (texts.getAttribute (i).colour, textColour);
+        }
     }
 
     setDarkMode (false);

@@ -4,6 +4,7 @@
 #include "files/Constants.h"
 #include "files/Settings.h"
 #include "ui/lookandfeel/ThemeColours.h"
+#include "ui/main/AboutBox.h"
 #include "ui/main/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,13 @@ TEST (MenuBar, TogglesTimeSyncAndOpensOneAboutBoxPerChoice)
     EXPECT_TRUE (dialog->isUsingNativeTitleBar());
     EXPECT_FALSE (dialog->isResizable());
     EXPECT_EQ (dialog->getBackgroundColour(), juce::Colours::white);
+
+    // The box keeps its own size and layout inside the native frame.
+    auto* box = dynamic_cast<AboutBox*> (dialog->getContentComponent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (0, 0, 260, 230));
+    EXPECT_EQ (box->getLogoButton().getBounds(), juce::Rectangle<int> (16, 32, 228, 60));
+    EXPECT_EQ (dialog->getLocalBounds(), box->getBounds());
 
     // Escape closes the box on top.
     EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));

@@ -250,6 +250,27 @@ TEST_F (MixdeckDeviceTest, NamesAreCutAtACharacterBoundary)
     expectBlock (received().back(), expected);
 }
 
+TEST_F (MixdeckDeviceTest, NamesReadBackDropACharacterTheConsoleCut)
+{
+    // The console keeps 16 bytes: 15 ASCII bytes and the first byte of "é" for the first name;
+    // the second fits with its "é" whole.
+    const auto cut = juce::String::repeatedString ("c", 15) + juce::String::fromUTF8 ("\xc3\xa9");
+    const auto whole = juce::String::repeatedString ("w", 14) + juce::String::fromUTF8 ("\xc3\xa9");
+    auto pad = console.pad (5);
+    pad.name = cut.toStdString();
+    console.setPad (5, pad);
+    console.setBankName (3, cut.toStdString());
+    console.setBankName (4, whole.toStdString());
+
+    juce::String padName, bankName, wholeName;
+    ASSERT_TRUE (device.getPadName (5, padName));
+    ASSERT_TRUE (device.getBankName (3, bankName));
+    ASSERT_TRUE (device.getBankName (4, wholeName));
+    EXPECT_EQ (padName, juce::String::repeatedString ("c", 15));
+    EXPECT_EQ (bankName, juce::String::repeatedString ("c", 15));
+    EXPECT_EQ (wholeName, whole);
+}
+
 TEST_F (MixdeckDeviceTest, StrayReportsAreDroppedWhileAReplyIsAwaited)
 {
     console.setFreeMemory (777);
@@ -390,7 +411,11 @@ TEST_F (MixdeckDeviceTest, WriteBlockCountsTheWriteNotTheAcknowledgement)
     const juce::ScopedLock sl (device.getLock());
 
     // The console does not acknowledge this bulk block: the wait runs out, the write still counts.
-    EXPECT_TRUE (device.writeBlock (block.data()));
+    console.withholdNextBlockAcknowledgement();
+    bool written = false;
+    EXPECT_GE (millisecondsFor ([&] { written = device.writeBlock (block.data()); }), 5000.0);
+    EXPECT_TRUE (written);
+    EXPECT_EQ (console.bulkBlocksReceived(), 1);
 
     device.getRecord().close();
     EXPECT_FALSE (device.writeBlock (block.data()));

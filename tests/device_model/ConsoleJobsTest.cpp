@@ -118,9 +118,15 @@ TEST_F (ConsoleJobs, TwoQuickStyleWritesNotifyOnceAfterTheSecond)
         std::vector<int>& seen;
     } watcher (*comms, styleSeen);
 
+    // The second write is slow, and the message loop runs while it waits for its replies: the
+    // first write's notification, pending by then, must not reach the pages in between.
     comms->addListener (&watcher);
+    console.setReplyDelay (100);
     comms->setPadPlayStyle (3, PadData::replay, true);
     comms->setPadPlayStyle (3, PadData::pause, true);
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return frames().size() == 2; }, 5000, 1));
+    ASSERT_TRUE (pumpUntil ([&] { return console.pad (3).style == PadData::pause; }));
+    console.setReplyDelay (0);
     drainAndDeliver();
     comms->removeListener (&watcher);
 

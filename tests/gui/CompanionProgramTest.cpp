@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,43 +91,27 @@ protected:
         return windows;
     }
 
-    /** The console's state as vant-devsim dumps it. */
-    juce::var dump()
+    /** The command frames that reached the console, oldest first, from its log ("dump log": one
+        JSON line per report, then a closing line). */
+    std::vector<juce::var> frames()
     {
         const auto before = console.output().size();
-        console.send ("dump");
-        std::string line;
+        console.send ("dump log");
+        std::string text;
 
         waitFor ([&]
         {
-            const auto text = console.output();
-            const auto start = text.find ("\n{", before > 0 ? before - 1 : 0);
-
-            if (start == std::string::npos)
-                return false;
-
-            const auto end = text.find ('\n', start + 1);
-
-            if (end == std::string::npos)
-                return false;
-
-            line = text.substr (start + 1, end - start - 1);
-            return true;
+            text = console.output().substr (before);
+            return text.find ("end of log") != std::string::npos;
         }, 5000);
 
-        return juce::JSON::parse (juce::String (line));
-    }
-
-    /** The command frames that reached the console, oldest first. */
-    std::vector<juce::var> frames()
-    {
         std::vector<juce::var> result;
-        const auto state = dump();
+        juce::StringArray lines;
+        lines.addLines (juce::String (text));
 
-        if (const auto* log = state["commands"].getArray())
-            for (const auto& entry : *log)
-                if (entry["kind"].toString() == "frame")
-                    result.push_back (entry);
+        for (const auto& line : lines)
+            if (const auto entry = juce::JSON::parse (line); entry["kind"].toString() == "frame")
+                result.push_back (entry);
 
         return result;
     }
@@ -260,4 +245,56 @@ TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUnt
     ASSERT_TRUE (waitFor ([&] { return shownWindows().size() == 1; }, 10000));
     ASSERT_TRUE (closeAndWatch (mainWindow, 15000)) << program.output();
     EXPECT_EQ (program.exitCode(), 0);
+}
+
+TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
+{
+    // A copy of the sample card, given as the one volume.
+    const auto card = home + "/card";
+    std::filesystem::copy (VANT_SAMPLE_CARD, card, std::filesystem::copy_options::recursive);
+    ::setenv ("VANT_VOLUMES", card.c_str(), 1);
+    const bool started = startProgram (program);
+    ::unsetenv ("VANT_VOLUMES");
+    ASSERT_TRUE (started);
+
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    // Connected and polled: the pages have had their first data notification.
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+
+    // The "Podcasts" half of the page selector, below the menu bar.
+    constexpr int menuBar = 24;
+    ASSERT_TRUE (clickAt (windows[0].id, 235, menuBar + 128));
+    waitFor ([&] { nudgeWindow (windows[0].id); return false; }, 1000);
+
+    const auto shot = capture (windows[0].id);
+    ASSERT_EQ (shot.height, 790 + menuBar);
+
+    juce::Image image (juce::Image::RGB, shot.width, shot.height, false);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) shot.at (x, y)));
+
+    const juce::File folder (VANT_SCREENSHOT_DIR);
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile ("podcasts-page.png"));
+    out.setPosition (0);
+    out.truncate();
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+
+    // Four recordings (the three parts are one): rows 0 and 2 are shaded, between the colour strip
+    // and the text, in the recordings page's area.
+    constexpr int pageTop = menuBar + 158, rowHeight = 624 / 8;
+    int shadedRows = 0;
+    for (int row = 0; row < 8; ++row)
+    {
+        const auto pixel = shot.at (4 + 14, pageTop + row * rowHeight + rowHeight / 2);
+        if (pixel == 0xfff2f2f2u)
+        {
+            EXPECT_EQ (row % 2, 0) << row;
+            ++shadedRows;
+        }
+    }
+    EXPECT_EQ (shadedRows, 2) << "screenshot in " << folder.getFullPathName();
 }

@@ -1,6 +1,7 @@
 #include "X11Windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 
@@ -134,5 +135,56 @@ bool closeWindow (unsigned long id)
 bool nudgeWindow (unsigned long id)
 {
     return sendClientMessage (id, "VANT_TEST_NUDGE", "VANT_TEST_NUDGE");
+}
+
+bool clickAt (unsigned long id, int x, int y)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = display.get();
+    event.xbutton.window = id;
+    event.xbutton.root = DefaultRootWindow (display.get());
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+
+    bool sent = XSendEvent (display.get(), id, False, ButtonPressMask, &event) != 0;
+    event.xbutton.type = ButtonRelease;
+    event.xbutton.state = Button1Mask;
+    sent = XSendEvent (display.get(), id, False, ButtonReleaseMask, &event) != 0 && sent;
+    XFlush (display.get());
+    return sent;
+}
+
+WindowPixels capture (unsigned long id)
+{
+    WindowPixels pixels;
+    auto display = openDisplay();
+    XWindowAttributes attributes {};
+
+    if (display == nullptr || XGetWindowAttributes (display.get(), id, &attributes) == 0)
+        return pixels;
+
+    auto* image = XGetImage (display.get(), id, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
+                             AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+
+    pixels.width = attributes.width;
+    pixels.height = attributes.height;
+    pixels.argb.reserve ((size_t) (pixels.width * pixels.height));
+
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            pixels.argb.push_back (0xff000000u | (unsigned int) (XGetPixel (image, x, y) & 0xffffff));
+
+    XDestroyImage (image);
+    return pixels;
 }
 }

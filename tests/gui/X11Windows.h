@@ -19,6 +19,19 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId);
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);
 
+/** Clicks the left button at (x, y) of the window, as a person's mouse does. */
+bool clickAt (unsigned long id, int x, int y);
+
+/** The window's pixels as 0xAARRGGBB, row by row; empty when it cannot be read. */
+struct WindowPixels
+{
+    int width = 0, height = 0;
+    std::vector<unsigned int> argb;
+
+    unsigned int at (int x, int y) const { return argb[(size_t) (y * width + x)]; }
+};
+WindowPixels capture (unsigned long id);
+
 /** Sends the window's program an event it ignores. The framework reads its X connection only when
     data arrives there, so an event that the program took in during a call of its own (a pointer
     query, say) waits unhandled until the next one: a person's mouse provides that, a test nudges. */

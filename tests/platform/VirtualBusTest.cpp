@@ -110,6 +110,37 @@ TEST_F (VirtualBus, ReportRoundTripIsByteForByte)
     EXPECT_EQ (log.front().bytes, out);
 }
 
+TEST_F (VirtualBus, DumpIsTheStateAndTheLogIsOneShortLinePerReport)
+{
+    sim::EchoDevice device (0x0011, 2049);
+    ASSERT_TRUE (device.plug());
+    auto handle = open (pathOf (device));
+    ASSERT_NE (handle, nullptr);
+
+    const auto out = report (3, 0xAB, 2049);
+    ASSERT_EQ (handle->write (out.data(), out.size(), 2000), IoResult::done);
+    std::vector<std::uint8_t> in (4096);
+    std::size_t got = 0;
+    ASSERT_EQ (handle->read (in.data(), in.size(), 2000, &got), IoResult::done);
+
+    const auto state = juce::JSON::toString (device.stateAsJson(), true);
+    EXPECT_EQ (device.stateAsJson()["connections"], juce::var (1));
+    EXPECT_LT (state.length(), 200) << state;
+
+    const auto lines = device.logSummary();
+    ASSERT_EQ (lines.size(), 2);
+    for (const auto& line : lines)
+    {
+        EXPECT_LT (line.length(), 200) << line;
+        const auto entry = juce::JSON::parse (line);
+        EXPECT_EQ (entry["id"], juce::var (3));
+        EXPECT_EQ (entry["length"], juce::var (2049));
+        EXPECT_EQ (entry["head"], juce::var (juce::String::repeatedString ("ab", 16)));
+    }
+    EXPECT_EQ (juce::JSON::parse (lines[0])["from"], juce::var ("host"));
+    EXPECT_EQ (juce::JSON::parse (lines[1])["from"], juce::var ("device"));
+}
+
 TEST_F (VirtualBus, InputReportsReachEveryHandleInOrder)
 {
     sim::EchoDevice device;

@@ -279,6 +279,41 @@ TEST (RecordingExport, FailuresAreNotReportedAsSuccess)
     EXPECT_TRUE (wavNames (temp["out4"]).isEmpty());
 }
 
+TEST (RecordingExport, AFailedCopyLeavesValidFilesOfWhatWasCopied)
+{
+    // The second of three parts has gone from the card: the export fails after the first part's
+    // frames, and every track file it leaves is a whole WAV (sizes patched) holding those frames.
+    TempFolder temp;
+    std::vector<RecordingSpec> specs { spec (14, 1000, { 10 }), spec (14, 1000), spec (14, 500) };
+    const auto record = writeRecording (temp["card"], specs);
+    ASSERT_TRUE (juce::File (record.files[1]).deleteFile());
+    EXPECT_FALSE (exportRecording (record, temp["out"], "Cut"));
+
+    const auto names = wavNames (temp["out"]);
+    ASSERT_EQ (names.size(), 9);
+    for (const auto& name : names)
+    {
+        const auto wav = readTrack (temp["out"], name);
+        ASSERT_NE (wav.find ("data"), nullptr) << name;
+        const auto channels = wav.fmtU16 (2);
+        EXPECT_EQ (wav.find ("data")->payload.size(), 1000u * channels * 3) << name;
+    }
+    EXPECT_EQ (readTrack (temp["out"], "Cut - Mic 2.wav").find ("data")->payload, fixtures::expectedTrackData (specs[0], 3, 1, 0, 1000));
+}
+
+TEST (RecordingExport, ARecordingCutShortExportsWhatIsThere)
+{
+    TempFolder temp;
+    std::vector<RecordingSpec> specs { spec (2, 700) };
+    specs[0].dataSizeLess = 4;
+    specs[0].dataSizeExtra = 100000;
+    const auto record = writeRecording (temp["card"], specs);
+    ASSERT_EQ (record.frames, 699);
+
+    ASSERT_TRUE (exportRecording (record, temp["out"], "Pulled"));
+    EXPECT_EQ (readTrack (temp["out"], "Pulled.wav").find ("data")->payload, fixtures::expectedTrackData (specs[0], 0, 2, 0, 699));
+}
+
 TEST (RecordingExport, NamesReplaceForbiddenCharacters)
 {
     EXPECT_EQ (AudioUtils::trackFile (juce::File ("/tmp"), "a\\b/c:d*e?f|g<h>i\"j - Mic 1").getFileName(),

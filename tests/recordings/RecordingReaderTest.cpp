@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -155,7 +156,6 @@ TEST (RecordingReader, RefusesBadFilesWithoutHanging)
         { "fmt size 4000 inside a long file", make ([] (auto& s) { s.fmtSize = 4000; s.channels = 14; }) },
         { "fmt size 12", make ([] (auto& s) { s.fmtSize = 12; }) },
         { "chunk size 0xFFFFFFF8", make ([] (auto& s) { s.junkChunkWithHugeSize = true; }) },
-        { "data longer than the file", make ([] (auto& s) { s.dataSizeExtra = 6; }) },
     };
 
     for (auto& c : cases)
@@ -164,6 +164,45 @@ TEST (RecordingReader, RefusesBadFilesWithoutHanging)
     TempFolder temp;
     PodcastRecord record;
     EXPECT_FALSE (AudioUtils::readRecordingInfo (temp["missing.wav"].getFullPathName(), record));
+}
+
+TEST (RecordingReader, DataCutShortIsReadToTheEndOfTheFile)
+{
+    // A card pulled while recording: the "data" chunk claims far more than the file holds, and
+    // the file ends 4 bytes into its last frame. What is there is the recording.
+    RecordingSpec spec;
+    spec.frames = 96010;
+    spec.dataSizeLess = 4;
+    spec.dataSizeExtra = 1000000;
+
+    const auto read = readSpec (spec);
+    ASSERT_TRUE (read.accepted);
+    EXPECT_EQ (read.record.dataBytes, 96010 * 6 - 4);
+    EXPECT_EQ (read.record.frames, 96009);
+    EXPECT_EQ (read.record.seconds, 2);
+    EXPECT_EQ (read.record.fileFrames, std::vector<juce::int64> { 96009 });
+}
+
+TEST (RecordingReader, AFileNearFourGigabytesKeepsItsCounts)
+{
+    // The largest data chunk a file can declare, made real as a sparse file: its byte count is past
+    // what 32-bit signed fields hold.
+    RecordingSpec spec;
+    spec.frames = 1;
+    spec.dataSizeExtra = 0xFFFFFFF0u - 6;
+
+    TempFolder temp;
+    const auto path = temp["big.wav"].getFullPathName().toStdString();
+    ASSERT_TRUE (fixtures::writeRecording (path, spec));
+    const auto dataStart = std::filesystem::file_size (path) - 6;
+    std::filesystem::resize_file (path, dataStart + 0xFFFFFFF0u);
+
+    PodcastRecord record;
+    ASSERT_TRUE (AudioUtils::readRecordingInfo (juce::String (path), record));
+    EXPECT_EQ (record.dataBytes, 0xFFFFFFF0LL);
+    EXPECT_EQ (record.frames, 715827880);
+    EXPECT_EQ (record.seconds, 14913);
+    EXPECT_EQ (record.fileFrames, std::vector<juce::int64> { 715827880 });
 }
 
 TEST (RecordingReader, CueCountIsBoundedByItsChunk)

@@ -189,6 +189,21 @@ TEST (RiffFile, FindChunkRescanAndInfoList)
     EXPECT_EQ (reader.getCurrentChunk()->size, 16u);
 }
 
+TEST (RiffFile, DataCutShortEndsAtTheEndOfTheFile)
+{
+    TempFolder temp;
+    writeBytes (temp["cut.wav"], concat ({ riff ({ { "fmt ", text ("0123456789abcdef") } }), text ("data"), u32 (1000), text ("12345") }));
+
+    CRiffFile reader;
+    ASSERT_EQ (reader.open (temp["cut.wav"].getFullPathName(), "rb"), CFile::ok);
+    ASSERT_EQ (reader.readHeader (nullptr, nullptr), CFile::ok);
+    ASSERT_TRUE (reader.findChunk (CRiffFile::dataId, true));
+    EXPECT_EQ (reader.getCurrentChunk()->size, 5u);
+    char bytes[6] {};
+    EXPECT_EQ (reader.readInChunk (5, bytes), CFile::ok);
+    EXPECT_EQ (juce::String (bytes), "12345");
+}
+
 TEST (RiffFile, RefusesChunksOutsideParentOrFile)
 {
     struct Case
@@ -200,7 +215,7 @@ TEST (RiffFile, RefusesChunksOutsideParentOrFile)
     const Case cases[] = {
         { "punctuation in the identifier", riff ({ { "da!a", text ("1234") }, { "data", text ("12") } }) },
         { "size 0xFFFFFFF8", concat ({ riff ({}), text ("JUNK"), u32 (0xFFFFFFF8u), text ("data"), u32 (2), text ("12") }) },
-        { "size past the file", concat ({ riff ({}), text ("data"), u32 (100), text ("12") }) },
+        { "size past the file", concat ({ riff ({}), text ("JUNK"), u32 (100), text ("12"), text ("data"), u32 (2), text ("12") }) },
         { "child reaching past its parent", riff ({ { "LIST", concat ({ text ("INFO"), text ("data"), u32 (4), text ("ab") }) } }) },
     };
 

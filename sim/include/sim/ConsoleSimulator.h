@@ -157,6 +157,8 @@ public:
     void refuseUploadBlock (int k);
     /** Upload block k is taken, but its acknowledgement is not sent. */
     void dropUploadAcknowledgement (int k);
+    /** The next bulk block on report 3, whatever it belongs to, gets no acknowledgement. */
+    void withholdNextBlockAcknowledgement();
     /** The console is unplugged when upload block k arrives (the block is lost). */
     void unplugAtUploadBlock (int k);
     /** Stream block k is lost; the blocks after it follow. */
@@ -181,10 +183,11 @@ public:
     std::optional<juce::String> handleCommand (const juce::String& line) override;
 
     /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version,
-        refuse-block:K, drop-ack:K, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size. */
+        refuse-block:K, drop-ack:K, withhold-ack, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size. */
     bool applyFaultSpec (const juce::String& spec) override;
 
 protected:
+    void describeReport (const LogEntry& entry, juce::DynamicObject& summary) const override;
     void onOutputReport (const std::uint8_t* data, std::size_t length) override;
     void onIdle() override;
 
@@ -227,6 +230,7 @@ private:
 
     int repliesToDrop = 0;
     bool dropFinalReply = false;
+    bool withholdBlockAcknowledgement = false;
     int replyDelayMs = 0;
     int strayReportId = -1;
 

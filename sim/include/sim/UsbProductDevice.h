@@ -80,6 +80,7 @@ public:
     bool flashEqualsImage() const;
 
     juce::var stateAsJson() const override;
+    juce::StringArray logSummary() const override;
     bool applyFaultSpec (const juce::String& spec) override;
     void saveState (const juce::File& folder) const override;
     void loadState (const juce::File& folder) override;

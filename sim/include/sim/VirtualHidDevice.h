@@ -118,8 +118,12 @@ public:
     void clearLog();
     double millisecondsSinceStart() const;
 
-    /** The device's state as JSON for `dump`; the base gives the identity and the report log. */
+    /** The device's state as JSON for `dump`; the base gives the identity and the connections. */
     virtual juce::var stateAsJson() const;
+
+    /** The log for `dump log`, one compact JSON object a line, oldest first: per report its time,
+        direction, id, length and first bytes (with what the device makes of it, see describeReport). */
+    virtual juce::StringArray logSummary() const;
 
     /** Persistence for --state DIR; the base keeps nothing. */
     virtual void saveState (const juce::File&) const {}
@@ -139,6 +143,9 @@ public:
 protected:
     /** One output report from the host, report id first, on the device's own thread. */
     virtual void onOutputReport (const std::uint8_t* data, std::size_t length) = 0;
+
+    /** Adds what a logged report means to this device to its summary line; nothing by default. */
+    virtual void describeReport (const LogEntry&, juce::DynamicObject&) const {}
 
     /** A host handle opened or closed, on the device's own thread. */
     virtual void onConnectionOpened() {}

@@ -10,7 +10,7 @@ AboutBox::AboutBox()
     const auto logo = createVantLogo();
     logoButton.setImages (logo.get(), logo.get(), logo.get());
     addAndMakeVisible (logoButton);
-    setSize (260, 230);
+    setSize (width, height);
 }
 
 juce::String AboutBox::buildText (const juce::String& description)
@@ -40,7 +40,7 @@ juce::Rectangle<int> AboutBox::getTextArea() const
     return { 8, logoBottom - 8, std::max (getWidth() - 16, 0), std::max (getHeight() - logoBottom, 0) };
 }
 
-void AboutBox::paint (juce::Graphics& g)
+juce::AttributedString AboutBox::getText() const
 {
     const auto colour = getThemeColour (2);
     const auto sans = juce::Font::getDefaultSansSerifFontName();
@@ -52,5 +52,10 @@ void AboutBox::paint (juce::Graphics& g)
                  juce::Font (sans, "Medium", 17.0f), colour);
     text.append (copyrightLine + "\r\n", juce::Font (sans, "Regular", 16.0f), colour);
     text.append (trademarkNotice, juce::Font (sans, "Regular", 15.0f), colour);
-    text.draw (g, getTextArea().toFloat());
+    return text;
+}
+
+void AboutBox::paint (juce::Graphics& g)
+{
+    getText().draw (g, getTextArea().toFloat());
 }

@@ -22,6 +22,13 @@ public:
 
     /** Where the texts are drawn. */
     juce::Rectangle<int> getTextArea() const;
+
+    /** The three runs of text the box draws (version line, copyright, trademark notice), in the
+        theme's text colour of the moment. */
+    juce::AttributedString getText() const;
+
+    /** The box's fixed size; the dialog keeps its content at exactly this size. */
+    static constexpr int width = 260, height = 230;
     juce::Component& getLogoButton() noexcept { return logoButton; }
 
 private:

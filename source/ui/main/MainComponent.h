@@ -4,6 +4,7 @@
 #include "device/PollingTarget.h"
 #include "ui/lookandfeel/VantLookAndFeel.h"
 #include "ui/main/MenuBar.h"
+#include "ui/recordings/RecordingsPage.h"
 #include "ui/widgets/SegmentedControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,7 +50,7 @@ public:
     bool isConnected() const noexcept { return connected; }
 
     juce::Component& getSoundboardPage() noexcept { return soundboardPage; }
-    juce::Component& getRecordingsPage() noexcept { return recordingsPage; }
+    RecordingsPage& getRecordingsPage() noexcept { return recordingsPage; }
     SegmentedControl& getPageSelector() noexcept { return pageSelector; }
     juce::Component& getLogoButton() noexcept { return logoButton; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
@@ -62,8 +63,8 @@ private:
     void warnIfFirmwareIsOld();
     void fadePage (juce::Component& page, bool show);
 
-    // The two pages are filled in by their own components; until then they hold their place.
-    juce::Component recordingsPage;
+    RecordingsPage recordingsPage;
+    // The soundboard is filled in by its own component; until then it holds its place.
     juce::Component soundboardPage;
     SegmentedControl pageSelector { "test" };
     std::unique_ptr<VantLookAndFeel> lookAndFeel;

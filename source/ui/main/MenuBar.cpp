@@ -122,5 +122,12 @@ void MenuBar::showAboutBox()
     options.useNativeTitleBar = true;
     options.resizable = false;
     options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+
+    // The dialog sizes itself around its content for the framework's own title bar before it takes
+    // the native one, which then leaves the content that much larger: give it its own size back.
+    if (auto* dialog = options.launchAsync())
+    {
+        dialog->setContentComponentSize (AboutBox::width, AboutBox::height);
+        dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+    }
 }

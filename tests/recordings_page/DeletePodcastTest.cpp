@@ -1,0 +1,185 @@
+#include "FixtureCard.h"
+
+#include "companion_app/AppTestSupport.h"
+#include "ui/recordings/PodcastMenuCallout.h"
+#include "ui/recordings/RecordingsPage.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The framework keeps an alert's text only as its accessible description: title + ". " + text.
+juce::String messageOf (juce::AlertWindow& alert)
+{
+    return alert.getDescription().substring (alert.getName().length() + 2);
+}
+
+using Row = RecordingsList::RowComponent;
+
+/** Answers the next synchronous box with one of its buttons and keeps its text. */
+class Answerer : private juce::Timer
+{
+public:
+    explicit Answerer (int buttonIndex) : button (buttonIndex) { startTimer (20); }
+    ~Answerer() override { stopTimer(); }
+
+    juce::String message;
+
+private:
+    void timerCallback() override
+    {
+        auto* modal = juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal->getNumModalComponents(); ++i)
+        {
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
+            {
+                stopTimer();
+                message = messageOf (*alert);
+                apptest::alertButtons (*alert)[button]->triggerClick();
+                return;
+            }
+        }
+    }
+
+    int button;
+};
+
+/** The text of the error box that is open, or "" when there is none; closes it. */
+juce::String takeErrorBox()
+{
+    juce::String text;
+    apptest::pumpUntil ([&]
+    {
+        auto* modal = juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal->getNumModalComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
+                text = messageOf (*alert);
+        return text.isNotEmpty();
+    }, 2000);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    apptest::pumpFor (20);
+    return text;
+}
+
+struct Page
+{
+    Page()
+    {
+        page.setSize (312, 624);
+        page.deviceDataChanged (false);
+    }
+
+    Row& row (int index) { return *dynamic_cast<Row*> (page.getList().getComponentForRowNumber (index)); }
+    const std::vector<PodcastRecord>& records() { return page.getList().getRecords(); }
+
+    RecordingsPage page;
+};
+
+const juce::StringArray threeParts { "PODCAST_0003_A.WAV", "PODCAST_0003_B.WAV", "PODCAST_0003_C.WAV" };
+}
+
+TEST (DeletePodcast, AsksByNameAndCancelKeepsEveryFile)
+{
+    FixtureCard card;
+    Page page;
+    Answerer cancel (1);
+    page.row (1).confirmDelete();
+
+    EXPECT_EQ (cancel.message, "Are you sure you want to delete Podcast 4 ?");
+    for (const auto& name : threeParts)
+        EXPECT_TRUE (card.file (name).existsAsFile()) << name;
+    EXPECT_EQ (page.records().size(), 5u);
+}
+
+TEST (DeletePodcast, ConfirmedRemovesEveryPartAndTheRow)
+{
+    FixtureCard card;
+    Page page;
+    Answerer ok (0);
+    page.row (1).confirmDelete();
+
+    for (const auto& name : threeParts)
+        EXPECT_FALSE (card.file (name).exists()) << name;
+    ASSERT_EQ (page.records().size(), 4u);
+    EXPECT_EQ (page.records()[1].title, "Podcast 3");
+    EXPECT_EQ (page.row (1).getTitleText(), "Podcast 3");
+    EXPECT_EQ (takeErrorBox(), "");
+}
+
+TEST (DeletePodcast, AWriteProtectedCardLosesNothing)
+{
+    FixtureCard card;
+    if (! card.isLocked())
+        GTEST_SKIP() << "this process can write everywhere";
+
+    Page page;
+    {
+        Answerer ok (0);
+        page.row (4).confirmDelete();
+    }
+    EXPECT_EQ (takeErrorBox(), RecordingsList::deleteError);
+    EXPECT_TRUE (card.lockedFile().existsAsFile());
+    EXPECT_EQ (page.records().size(), 5u);
+
+    // A recording with one writable and one protected file keeps both: all are checked first.
+    auto mixed = page.records()[3];
+    mixed.files.push_back (card.lockedFile().getFullPathName());
+    page.page.getList().deletePodcast (mixed);
+    EXPECT_EQ (takeErrorBox(), RecordingsList::deleteError);
+    EXPECT_TRUE (card.file ("PODCAST_0001.WAV").existsAsFile());
+    EXPECT_TRUE (card.lockedFile().existsAsFile());
+    EXPECT_EQ (page.records().size(), 5u);
+}
+
+TEST (DeletePodcast, AFailedRemovalShowsTheErrorAndListsWhatIsLeft)
+{
+    FixtureCard card;
+    Page page;
+
+    // The recording's second part is a folder that cannot go: it is not empty.
+    auto record = page.records()[1];
+    const auto blocker = juce::File (record.files[1]);
+    ASSERT_TRUE (blocker.deleteFile());
+    ASSERT_TRUE (blocker.getChildFile ("inside").create());
+    page.page.getList().deletePodcast (record);
+
+    EXPECT_EQ (takeErrorBox(), RecordingsList::deleteError);
+    EXPECT_FALSE (card.file ("PODCAST_0003_A.WAV").exists());
+    // The list is the card's again: the part left over is listed on its own, nothing else is lost.
+    const auto& records = page.records();
+    ASSERT_EQ (records.size(), 5u);
+    EXPECT_EQ (juce::File (records[1].files.front()).getFileName(), "PODCAST_0003_C.WAV");
+}
+
+TEST (DeletePodcast, TheCalloutsDeleteButtonClosesItAndAsks)
+{
+    FixtureCard card;
+    auto window = std::make_unique<juce::DocumentWindow> ("recordings", juce::Colours::white, 0);
+    Page page;
+    window->setContentNonOwned (&page.page, true);
+    window->addToDesktop();
+    window->setVisible (true);
+
+    auto& row = page.row (0);
+    const auto now = juce::Time::getCurrentTime();
+    row.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 20.0f }, {}, 1.0f, 0.0f, 0.0f,
+                                     0.0f, 0.0f, &row, &row, now, { 20.0f, 20.0f }, now, 1, false));
+
+    juce::CallOutBox* box = nullptr;
+    ASSERT_TRUE (apptest::pumpUntil ([&] {
+        box = dynamic_cast<juce::CallOutBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        return box != nullptr; }, 2000));
+    auto* callout = dynamic_cast<PodcastMenuCallout*> (box->getChildComponent (0));
+    ASSERT_NE (callout, nullptr);
+    EXPECT_EQ (callout->getNameEditor().getText(), "Podcast 5");
+
+    Answerer cancel (1);
+    callout->getDeleteButton().triggerClick();
+    EXPECT_TRUE (apptest::pumpUntil ([&] { return cancel.message.isNotEmpty(); }, 2000));
+    EXPECT_EQ (cancel.message, "Are you sure you want to delete Podcast 5 ?");
+
+    // The call-out has closed and left its row as it was.
+    EXPECT_TRUE (apptest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000));
+    EXPECT_TRUE (card.file ("PODCAST_0004_B.WAV").existsAsFile());
+    window->clearContentComponent();
+}
