@@ -261,6 +261,7 @@ juce::var RadioModuleDevice::stateAsJson() const
     object->setProperty ("badFrames", badFrames);
     return state;
 }
+
 bool RadioModuleDevice::applyFaultSpec (const juce::String& spec)
 {
     const auto parts = juce::StringArray::fromTokens (spec.trim(), ":", "");
