@@ -288,7 +288,7 @@ void GfFwu::onDeviceNotify (const std::uint8_t* mail)
         old->fwuMode = 255;
         old->main.status = noDevice;
         statusEvent (*old);
-        devices.erase (std::find_if (devices.begin(), devices.end(), [&] (const Device& d) { return d.deviceNr == a.deviceNr; }));
+        devices.erase (old);
     }
     if (! present)
         return;
