@@ -148,9 +148,12 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
     return true;
 }
 
-bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& target, int pad)
+bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& target, int pad, bool* copied)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (copied != nullptr)
+        *copied = false;
 
     if (! target.existsAsFile())
         return true;
@@ -159,6 +162,9 @@ bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& targ
 
     if (thread->runThread())
     {
+        if (copied != nullptr)
+            *copied = thread->getResult();
+
         if (! thread->getResult())
             getDialogs().showError ("Error downloading sound");
 
