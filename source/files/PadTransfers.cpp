@@ -148,12 +148,9 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
     return true;
 }
 
-bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& target, int pad, bool* copied)
+bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& target, int pad)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    if (copied != nullptr)
-        *copied = false;
 
     if (! target.existsAsFile())
         return true;
@@ -162,9 +159,6 @@ bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& targ
 
     if (thread->runThread())
     {
-        if (copied != nullptr)
-            *copied = thread->getResult();
-
         if (! thread->getResult())
             getDialogs().showError ("Error downloading sound");
 

@@ -50,8 +50,8 @@ public:
 
     /** Copies the pad's sound into target, which must exist (nothing happens otherwise). A
         cancelled download makes the console end its stream before this returns. False only when
-        the user cancelled. When copied is given it tells whether target now holds the pad's sound. */
-    static bool downloadPadSound (PodcastComms& comms, const juce::File& target, int pad, bool* copied = nullptr);
+        the user cancelled. */
+    static bool downloadPadSound (PodcastComms& comms, const juce::File& target, int pad);
 
     /** Lets the user choose audio files and sends them to pad and the pads after it in its bank. */
     static void choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred);

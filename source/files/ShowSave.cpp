@@ -36,8 +36,8 @@ juce::String memberNameForPad (const juce::String& padName, int pad)
     return name + ".wav";
 }
 
-// One pad's sound into the show folder; the file written, or an empty File when the sound could
-// not be had. cancelled tells that the user cancelled a read-back.
+// One pad's sound into the show folder: the file written, which does not exist when the sound
+// could not be had. cancelled tells that the user cancelled a read-back.
 juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const juce::ValueTree& padNode, int pad,
                           bool& cancelled)
 {
@@ -58,21 +58,13 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
     const auto soundFile = makeUniqueFile (folder.getChildFile (memberNameForPad (padNode[Pad_Name].toString(), pad)));
     soundFile.create();
 
-    bool copied = false;
-
-    if (! AudioUtils::PadTransfers::downloadPadSound (comms, soundFile, pad, &copied))
+    if (! comms.downloadPadSound (soundFile, pad))
     {
         cancelled = true;
         return {};
     }
 
-    // A failed read-back leaves a file that is no sound: it is neither archived nor cached.
-    if (! copied)
-    {
-        soundFile.deleteFile();
-        return {};
-    }
-
+    // A failed read-back leaves no file behind, so nothing is cached and the pad counts as lost.
     addSoundToCache (key, soundFile);
     return soundFile;
 }

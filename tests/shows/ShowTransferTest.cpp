@@ -438,3 +438,45 @@ TEST_F (ShowTransfer, CancelledLoadStopsAndCleansUp)
     EXPECT_EQ (framesOf (consoleB, 3), 1);
     EXPECT_TRUE (messages.isEmpty());
 }
+
+TEST_F (BadShows, ValuesAreBoundedBeforeTheyReachTheConsole)
+{
+    juce::ValueTree show (HVX_Show);
+    show.appendChild (juce::ValueTree (HVX_Map), nullptr);
+    const juce::String umlauts = juce::String::fromUTF8 ("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4x\xc3\xa4\xc3\xa4");   // 19 bytes
+
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::ValueTree bank (HVX_Bank);
+        bank.setProperty (Bank_Name, b == 0 ? umlauts : juce::String(), nullptr);
+
+        for (const auto* style : { "7", "-1", "3", "" })
+        {
+            juce::ValueTree pad (HVX_Pad);
+            pad.setProperty (Pad_Name, umlauts, nullptr);
+            pad.setProperty (Pad_Play_Style, style, nullptr);
+            pad.setProperty (Pad_Colour, "ff123456", nullptr);
+            bank.appendChild (pad, nullptr);
+        }
+
+        show.appendChild (bank, nullptr);
+    }
+
+    ASSERT_TRUE (saveTreeAsXmlFile (scratch["contents.xml"], show).wasOk());
+    juce::MemoryBlock bytes;
+    scratch["contents.xml"].loadFileAsData (bytes);
+
+    EXPECT_TRUE (loadShow (archive ("bounded", { { "show.hvxcontents", bytes } })));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Styles 7 and -1 are not sent (the cleared pad keeps Latch); "" reads as 0. Names are cut
+    // to 16 bytes before the character that would cross the limit.
+    const std::uint8_t styles[] = { 2, 2, 3, 0 };
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ (consoleA.pad (p).style, styles[p]) << p;
+
+    const std::string cut ("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4x");   // 15 bytes
+    EXPECT_EQ (consoleA.pad (0).name, cut);
+    EXPECT_EQ (consoleA.bankName (0), cut);
+    EXPECT_EQ (consoleA.pad (0).red, 0x12);
+}
