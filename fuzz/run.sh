@@ -18,7 +18,8 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
       -DVANT_FUZZ=ON -DVANT_BUILD_TESTS=OFF -DVANT_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j "$(nproc)" --target fuzz_read_recording_info fuzz_recording_seeds fuzz_riff_chunks
+cmake --build "$BUILD" -j "$(nproc)" --target fuzz_read_recording_info fuzz_recording_seeds fuzz_riff_chunks \
+    fuzz_show_archive fuzz_show_seeds
 
 run_target() {
     local target=$1 corpus="$BUILD/corpus/$1"
@@ -35,3 +36,7 @@ run_target fuzz_read_recording_info
 mkdir -p "$BUILD/corpus/fuzz_riff_chunks"
 cp -n "$BUILD/corpus/fuzz_read_recording_info"/* "$BUILD/corpus/fuzz_riff_chunks"/ 2> /dev/null || true
 run_target fuzz_riff_chunks
+
+# The show loader starts from a small valid show archive.
+"$(find "$BUILD/fuzz" -type f -name fuzz_show_seeds | head -1)" "$BUILD/corpus/fuzz_show_archive"
+run_target fuzz_show_archive
