@@ -142,6 +142,34 @@ TEST_F (SettingsTransfer, UploadSendsTheBlockThenZeros)
     ASSERT_FALSE (log.empty());
     EXPECT_FALSE (log.back().fromHost);
     EXPECT_EQ (log.back().bytes[0], 4);
+    // dump names the block by its CRC-32.
+    EXPECT_EQ (console.stateAsJson()["console"]["settingsCrc32"].toString(),
+               juce::String::toHexString ((juce::int64) sim::ConsoleSimulator::crc32 (block.data(), block.size())).paddedLeft ('0', 8));
+}
+
+TEST_F (SettingsTransfer, TheConsoleDropsAnUploadThatACommandInterrupts)
+{
+    const auto before = pattern (1024, 4);
+    console.setSettingsBlock (before);
+
+    // Command 21 (write), then another command where the block should have come, then a block.
+    bool acknowledged = false;
+    run ([&]
+    {
+        comms->addJob ([&]
+        {
+            auto& device = DeviceManager::getInstance()->getDevice();
+            std::uint32_t size = 0;
+            MixdeckDevice::Block block;
+            block.fill (0x11);
+            MixdeckDevice::Frame reply {};
+            acknowledged = device.beginSettingsUpload() && device.getSettingsSize (size) && device.writeBulkReport (block.data())
+                           && device.AwaitHidReport4 (reply.data()) && reply[0] == 0;
+        });
+    });
+
+    EXPECT_FALSE (acknowledged);
+    EXPECT_EQ (console.settingsBlock(), before);
 }
 
 TEST_F (SettingsTransfer, AFileThatCannotBeSentSendsNothing)
