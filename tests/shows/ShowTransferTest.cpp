@@ -8,7 +8,9 @@
 #include "device/PodcastComms.h"
 #include "device/SoundKey.h"
 #include "device_model/MessageLoop.h"
+#include "device/CurrentBank.h"
 #include "files/PadTransfers.h"
+#include "files/Settings.h"
 #include "files/ShowContents.h"
 #include "files/ShowDialogs.h"
 #include "files/ShowFile.h"
@@ -70,8 +72,8 @@ protected:
         deleteSoundsCache();
 
         ShowDialogs dialogs;
-        dialogs.chooseShowToSave = [this] (const juce::File&) { return saveTarget; };
-        dialogs.chooseShowToOpen = [this] (const juce::File&) { return openTarget; };
+        dialogs.chooseShowToSave = [this] (const juce::File& initial) { saveInitial = initial; return saveTarget; };
+        dialogs.chooseShowToOpen = [this] (const juce::File& folder) { openFolder = folder; return openTarget; };
         dialogs.showMessage = [this] (const juce::String& message) { messages.add (message); };
         ShowDialogs::set (dialogs);
 
@@ -162,7 +164,7 @@ protected:
     sim::ConsoleSimulator consoleA { sim::ConsoleSimulator::normalProductId, "A" };
     sim::ConsoleSimulator consoleB { sim::ConsoleSimulator::normalProductId, "B" };
     padtest::ScratchFolder scratch;
-    juce::File saveTarget, openTarget;
+    juce::File saveTarget, openTarget, saveInitial, openFolder;
     juce::StringArray messages, errors;
 };
 } // namespace
@@ -176,7 +178,13 @@ TEST_F (ShowTransfer, SaveWritesOneMemberPerSoundAndMapsEachKeyOnce)
     setSound (consoleA, 9, "a/b", 1, hat);       // a name that is no file name
     setSound (consoleA, 10, "..", 1, tom);       // a name that would be no file of its own
 
+    const auto lastSaveFolder = Settings::getInstance()->getLastSavePosition();
+    currentBank.store (5);
     save (scratch["first.hvxshow"]);
+
+    EXPECT_EQ (saveInitial, lastSaveFolder.getChildFile ("Untitled.hvxshow"));
+    EXPECT_EQ (Settings::getInstance()->getLastSavePosition(), scratch.get());
+    EXPECT_EQ (currentBank.load(), 0);
 
     EXPECT_EQ (memberNames (scratch["first.hvxshow"]),
                juce::StringArray ({ "HVX.hvxsettings", "Kick.wav", "Kick[1].wav", "Kick[2].wav", "Pad 11.wav", "a_b.wav", "show.hvxcontents" }));
@@ -213,7 +221,12 @@ TEST_F (ShowTransfer, RoundTripOntoABlankConsole)
 
     plug (consoleB);
     openTarget = scratch["a.hvxshow"];
+    const auto lastLoadFolder = Settings::getInstance()->getLastLoadPosition();
+    currentBank.store (3);
     EXPECT_TRUE (loadShowDialog());
+    EXPECT_EQ (openFolder, lastLoadFolder);
+    EXPECT_EQ (Settings::getInstance()->getLastLoadPosition(), scratch.get());
+    EXPECT_EQ (currentBank.load(), 0);
 
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
