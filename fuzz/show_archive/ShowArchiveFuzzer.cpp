@@ -7,6 +7,8 @@
 #include "files/ShowIdentifiers.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -18,17 +20,20 @@ void check (bool condition)
 }
 
 // A parent of its own, so that anything written beside the show folder shows.
-const juce::File& parent()
+juce::File parent()
 {
-    static const juce::File folder = []
+    // The path outlives the exit handler that removes the folder: it was made before the handler
+    // was registered.
+    static const std::string path = []
     {
-        auto made = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getChildFile ("vant-fuzz-show-" + juce::String (getpid()));
-        made.deleteRecursively();
-        made.createDirectory();
-        std::atexit ([] { parent().deleteRecursively(); });
+        static std::string made = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                      .getChildFile ("vant-fuzz-show-" + juce::String (getpid())).getFullPathName().toStdString();
+        std::atexit ([] { juce::File (made).deleteRecursively(); });
         return made;
     }();
+
+    const juce::File folder (path);
+    folder.createDirectory();
     return folder;
 }
 }
