@@ -3,9 +3,12 @@
 // progress windows as in the application. Prints:
 //   - save and load against the console link's physical limit for the same bytes (high-speed USB
 //     interrupt transfers: 1024 bytes per 125 us microframe, 8.192 MB/s): limit time / our time,
-//     target at least 2, so that our side is never the bottleneck;
+//     target at least 2, so that our side is never the bottleneck. Beside the elapsed time, which
+//     includes the simulated console's own pacing and the progress windows' 100 ms completion
+//     check, it gives the processor time of the whole process (our side and the simulator);
 //   - the archive step against `zip -9` of the same files: our time / zip's, target at most 1.5;
-//   - peak memory with all 64 pads against a run with 8: target flat (ratio near 1).
+//   - peak memory with all 64 pads against a run with 8, less the sounds the two simulated consoles
+//     in this process hold: target flat (ratio near 1).
 // Needs an X display (bench/run.sh starts one).
 //
 //   bench_show_transfer [pads, default 64]
@@ -39,6 +42,27 @@ double secondsFor (const std::function<void()>& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+double processorSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing
+{
+    double elapsed = 0, processor = 0;
+};
+
+Timing timingOf (const std::function<void()>& work)
+{
+    const auto before = processorSeconds();
+    Timing timing;
+    timing.elapsed = secondsFor (work);
+    timing.processor = processorSeconds() - before;
+    return timing;
 }
 
 long peakResidentKiB()
@@ -75,6 +99,27 @@ sim::ConsoleSimulator::Audio tone (int pad)
     return pcm;
 }
 
+// Keeps the simulated consoles' report logs short: they would otherwise grow with every block and
+// show in the peak memory as if our side held them.
+class LogTrimmer : private juce::Timer
+{
+public:
+    explicit LogTrimmer (std::vector<sim::ConsoleSimulator*> c) : consoles (std::move (c)) { startTimer (20); }
+    ~LogTrimmer() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        for (auto* console : consoles)
+        {
+            console->clearLog();
+            console->clearCommandLog();
+        }
+    }
+
+    std::vector<sim::ConsoleSimulator*> consoles;
+};
+
 // Runs this program again with fewer pads and returns the peak memory it reports.
 long peakOfRunWith (int pads)
 {
@@ -88,7 +133,7 @@ long peakOfRunWith (int pads)
     return output.fromLastOccurrenceOf ("peak memory:", false, false).trim().getLargeIntValue();
 }
 
-int run (int pads, bool compareMemory)
+int run (int pads, long fewerPadsPeak)
 {
     const auto work = juce::File::createTempFile ("vant-bench-show");
     work.getChildFile ("bus").createDirectory();
@@ -99,7 +144,8 @@ int run (int pads, bool compareMemory)
     ::setenv ("XDG_CONFIG_HOME", work.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
 
     const auto target = work.getChildFile ("bench.hvxshow");
-    double saveSeconds = 0, loadSeconds = 0, archiveSeconds = 0, zipSeconds = 0;
+    Timing save, load;
+    double archiveSeconds = 0, zipSeconds = 0;
     bool failed = false;
     {
         testsupport::ignoreXErrors();
@@ -117,19 +163,20 @@ int run (int pads, bool compareMemory)
         for (int pad = 0; pad < pads; ++pad)
             source.setPadSound (pad, 1, tone (pad));
 
+        const LogTrimmer trimmer ({ &source, &blank });
         DeviceManager::getInstance()->startThread();
 
         if (! source.plug() || ! waitForConnection (true))
             return 1;
 
-        saveSeconds = secondsFor ([] { saveShow(); });
+        save = timingOf ([] { saveShow(); });
 
         source.unplug();
 
         if (! waitForConnection (false) || ! blank.plug() || ! waitForConnection (true))
             return 1;
 
-        loadSeconds = secondsFor ([&] { loadShow (target); });
+        load = timingOf ([&] { loadShow (target); });
 
         for (int pad = 0; pad < pads; ++pad)
             failed = failed || blank.padSound (pad) != source.padSound (pad);
@@ -157,24 +204,23 @@ int run (int pads, bool compareMemory)
 
     const auto bytes = (double) pads * frames * 2;
     const auto limit = bytes / linkBytesPerSecond;
-    std::printf ("show_transfer: %d pads of 10 s (%.1f MB of sound)\n", pads, bytes / 1e6);
-    std::printf ("  save (read back):  %7.2f s, link limit %6.2f s, ratio %.2f  (target >= 2)\n", saveSeconds, limit, limit / saveSeconds);
-    std::printf ("  load:              %7.2f s, link limit %6.2f s, ratio %.2f  (target >= 2)\n", loadSeconds, limit, limit / loadSeconds);
-    std::printf ("  archive step:      %7.2f s, zip -9 %6.2f s, ratio %.2f  (target <= 1.5)\n", archiveSeconds, zipSeconds,
+    std::printf ("show_transfer: %d pads of 10 s (%.1f MB of sound), link limit %.2f s\n", pads, bytes / 1e6, limit);
+
+    for (const auto& [name, timing] : { std::pair<const char*, Timing> { "save (read back)", save }, { "load", load } })
+        std::printf ("  %-17s %6.2f s elapsed, ratio %.2f; %6.2f s processor, ratio %.2f  (target >= 2)\n", name, timing.elapsed,
+                     limit / timing.elapsed, timing.processor, limit / timing.processor);
+
+    std::printf ("  archive step:     %6.2f s, zip -9 %6.2f s, ratio %.2f  (target <= 1.5)\n", archiveSeconds, zipSeconds,
                  archiveSeconds / zipSeconds);
 
-    const auto peak = peakResidentKiB();
+    // Both simulated consoles end up holding every sound.
+    const auto peak = peakResidentKiB() - (long) (2 * bytes / 1024);
 
-    if (compareMemory)
-    {
-        const auto fewer = peakOfRunWith (8);
-        std::printf ("  peak memory:       %ld KiB, with 8 pads %ld KiB, ratio %.2f  (target: flat, near 1)\n", peak, fewer,
-                     fewer > 0 ? (double) peak / (double) fewer : 0.0);
-    }
+    if (fewerPadsPeak > 0)
+        std::printf ("  peak memory:      %ld KiB, with 8 pads %ld KiB, ratio %.2f  (target: flat, near 1)\n", peak, fewerPadsPeak,
+                     (double) peak / (double) fewerPadsPeak);
     else
-    {
         std::printf ("  peak memory: %ld\n", peak);
-    }
 
     return 0;
 }
@@ -188,6 +234,9 @@ int main (int argc, char** argv)
         return 77;
     }
 
-    const int pads = argc > 1 ? juce::jlimit (1, 64, std::atoi (argv[1])) : 64;
-    return run (pads, argc <= 1);
+    if (argc > 1)
+        return run (juce::jlimit (1, 64, std::atoi (argv[1])), 0);
+
+    // The smaller run first, in a process of its own, before this one changes its environment.
+    return run (64, peakOfRunWith (8));
 }
