@@ -52,7 +52,7 @@ std::vector<std::uint8_t> initialFlash (const UsbProductDevice::Options& options
 
     const auto v = options.firmwareVersion.value_or (f.startVersion);
     const auto& recipe = firmwareImageRecipes[static_cast<int> (options.kind)];
-    const auto old = makeFirmwareImage (recipe.size, v[0], v[1], v[2], recipe.seed ^ 0x5A5A5A5Au);
+    const auto old = makeFirmwareImage (recipe, v[0], v[1], v[2], recipe.seed ^ 0x5A5A5A5Au);
     std::copy (old.begin(), old.end(), flash.begin());
     return flash;
 }
