@@ -1,8 +1,10 @@
 // How long the updater takes to write the Halvex Pro image into the simulated console that answers
 // at once, beside the peer: the same number of reports of the same sizes sent over the virtual bus
 // and answered, with nothing else done. Prints the ratio peer / updater (1.0 means the updater adds
-// nothing to the bus's own cost; the target is at least 0.8), and for the record how long a USB
-// full-speed link (64 bytes per millisecond) would need for the same bytes.
+// nothing to the bus's own cost; the target is at least 0.8), and the ratio against the link the
+// console really has: the time a USB full-speed link (64 bytes per millisecond) needs for the same
+// report bytes, both ways, over the updater's time (target at least 2: the updater can never be
+// what holds a real flash back).
 
 #include "../support/BenchSupport.h"
 #include "engine/DeviceManager.h"
@@ -140,6 +142,8 @@ int main()
     std::printf ("  updater flash           %9.1f ms\n", flash);
     std::printf ("  peer: raw bus ping-pong %9.1f ms\n", pingPong);
     std::printf ("  ratio peer / updater    %9.2f (target >= 0.80)\n", pingPong / flash);
-    std::printf ("  USB full speed, 64 bytes/ms, same bytes: %.1f ms (for the record)\n", static_cast<double> (bytes) / 64.0);
+    const double link = static_cast<double> (bytes) / 64.0;
+    std::printf ("  USB full speed, 64 bytes/ms, same bytes: %.1f ms\n", link);
+    std::printf ("  ratio link / updater    %9.2f (target >= 2)\n", link / flash);
     return 0;
 }

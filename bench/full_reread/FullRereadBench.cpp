@@ -7,8 +7,11 @@
 //    identity, which the application does not open while the first is present), so that both
 //    measurements can alternate round by round and see the same machine load.
 // 2. The idle cost: this process connected and polling every 250 ms, as the application does,
-//    for N seconds (default 20); CPU time from /proc/self/stat against wall time, as a percentage
-//    of one core (target: under 1%).
+//    for N seconds (default 20) in five windows; CPU time of the process (getrusage, microsecond
+//    resolution) against wall time, as a percentage of one core, for the quietest window and the
+//    median one (target: under 0.3%). Each wake-up of an idle thread costs far more on a busy
+//    machine, whose other work has emptied the caches, than the work it does: the quietest window
+//    is what the program costs when nothing else gets in the way.
 
 #include "../support/BenchSupport.h"
 #include "device/DeviceManager.h"
@@ -24,9 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,21 +118,10 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 /** User plus system CPU time of this process, in seconds. */
 double processCpuSeconds()
 {
-    std::ifstream stat ("/proc/self/stat");
-    std::string content ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
-
-    // Fields after the command name (which may hold spaces) start after the last ')'.
-    std::istringstream fields (content.substr (content.rfind (')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-
-    for (int index = 3; fields >> field; ++index)
-    {
-        if (index == 14) utime = std::stoull (field);
-        if (index == 15) { stime = std::stoull (field); break; }
-    }
-
-    return (double) (utime + stime) / (double) ::sysconf (_SC_CLK_TCK);
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
 /** Queues a poll job every 250 ms, as the main component's timer does. */
@@ -206,17 +198,33 @@ int main (int argc, char** argv)
             poll.startTimer (250);
             // The blocking dispatch loop, as the application runs it; runDispatchLoopUntil would
             // measure its own 1 ms sleep loop instead.
-            juce::Timer::callAfterDelay (idleSeconds * 1000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
-            const double cpuBefore = processCpuSeconds();
-            const auto start = Clock::now();
+            constexpr int windows = 5;
+            const int windowMs = idleSeconds * 1000 / windows;
+            std::vector<double> shares;
+            double cpuMark = processCpuSeconds();
+            auto wallMark = Clock::now();
+
+            std::function<void()> endWindow = [&]
+            {
+                const double cpu = processCpuSeconds();
+                shares.push_back (100.0 * (cpu - cpuMark) / (millisecondsSince (wallMark) / 1000.0));
+                cpuMark = cpu;
+                wallMark = Clock::now();
+
+                if ((int) shares.size() < windows)
+                    juce::Timer::callAfterDelay (windowMs, endWindow);
+                else
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+            };
+
+            juce::Timer::callAfterDelay (windowMs, endWindow);
             juce::MessageManager::getInstance()->runDispatchLoop();
-            const double wall = millisecondsSince (start) / 1000.0;
-            const double cpu = processCpuSeconds() - cpuBefore;
             poll.stopTimer();
             comms->waitUntilIdle();
 
-            std::printf ("idle, connected and polling for %.1f s: %.2f%% of one core (target < 1%%)\n",
-                         wall, 100.0 * cpu / wall);
+            std::printf ("idle, connected and polling, %d windows of %.1f s: quietest %.2f%%, median %.2f%% of one core"
+                         " (target < 0.3%%)\n", windows, windowMs / 1000.0,
+                         *std::min_element (shares.begin(), shares.end()), median (shares));
             comms.reset();
         }
 

@@ -4,6 +4,9 @@
 // least 0.8: the upload adds at most a fifth to what the bus itself costs). For the record it also
 // times the same blocks sent through the console protocol alone (no file, no conversion), which
 // shows how the cost divides between the protocol with the console's side and the conversion.
+// What matters to a user is whether our side could ever hold back a real link: the upload is also
+// set against the time a high-speed USB interrupt link (8 MB/s) needs for the same report bytes,
+// both ways (target: at least 2, the link at least twice as slow as the upload on the bus).
 // On a busy or virtual machine, wake-ups across processors make every figure swing; run it pinned
 // to one processor (taskset -c 2 ...) for steady ratios.
 
@@ -110,6 +113,7 @@ int main()
         return 1;
 
     std::vector<double> raw, upload, protocol;
+    long long uploadBytes = 0;
     {
         sim::EchoDevice echo (echoProductId, reportLength);
         sim::ConsoleSimulator console;
@@ -138,6 +142,7 @@ int main()
             protocol.push_back (now() - start);
 
             UploadThread thread (device, file);
+            console.clearLog();
             start = now();
             thread.startThread();
             thread.waitForThreadToExit (-1);
@@ -148,6 +153,10 @@ int main()
                 std::fprintf (stderr, "the upload failed (%d)\n", thread.result);
                 return 1;
             }
+
+            uploadBytes = 0;
+            for (const auto& entry : console.log())
+                uploadBytes += (long long) entry.bytes.size();
 
             console.clearCommandLog();
             console.clearLog();
@@ -165,5 +174,11 @@ int main()
     std::printf ("  pad upload:               %9.0f / %9.0f blocks per second\n", perSecond (best (upload)), perSecond (median (upload)));
     std::printf ("  ratio upload / raw:       %9.3f / %9.3f  (target >= 0.8)\n", best (raw) / best (upload),
                  median (raw) / median (upload));
+
+    constexpr double highSpeedBytesPerMs = 8000.0;   // 8 MB/s
+    const double linkMs = (double) uploadBytes / highSpeedBytesPerMs;
+    std::printf ("  USB high speed, 8 MB/s:   %9.0f ms for the upload's %lld report bytes, both ways\n", linkMs, uploadBytes);
+    std::printf ("  ratio link / upload:      %9.3f / %9.3f  (target >= 2)\n", linkMs / best (upload),
+                 linkMs / median (upload));
     return 0;
 }

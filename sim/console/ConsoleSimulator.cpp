@@ -473,6 +473,9 @@ void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
     logCommand (frame, false);
     awaitingData = false;
 
+    if (settingsTransfer.isExpectingBlock())
+        settingsTransfer.abandonForFrame (frame[8]);
+
     // The upload's blocks must follow one another without any command between them.
     if (upload.active)
         abortUpload();
@@ -506,6 +509,12 @@ void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
 
     if (frame[8] == Command::beginPadAudioRead)
         startStream();
+
+    if (frame[8] == Command::settingsTransfer)
+    {
+        ++blocksSent;
+        sendInputReport (ConsoleSettingsTransfer::downloadReport (settings, reportLength));
+    }
 }
 
 void ConsoleSimulator::handleDataBlock (const std::uint8_t* block)
@@ -563,7 +572,8 @@ void ConsoleSimulator::answerRead (const std::uint8_t* frame, std::uint8_t* answ
             answer[1] = p.normalise ? 1 : 0;
             break;
 
-        // Commands 4, 5, 15 and 21 answer with zeros; 15 then starts the pad audio stream.
+        // Commands 4, 5, 15 and 21 answer with zeros; 15 then starts the pad audio stream and 21 sends
+        // the settings block.
         default:
             break;
     }
@@ -613,7 +623,11 @@ void ConsoleSimulator::applyWrite (const std::uint8_t* frame, const std::uint8_t
             clockState.year = block[5] | (block[6] << 8);
             break;
 
-        // Commands 18, 21 and 23 change nothing here (23 ended the stream at its frame).
+        case Command::settingsTransfer:
+            settingsTransfer.expectBlock();
+            break;
+
+        // Commands 18 and 23 change nothing here (23 ended the stream at its frame).
         default:
             break;
     }
@@ -672,6 +686,13 @@ void ConsoleSimulator::acknowledgeBlock (bool accepted)
 void ConsoleSimulator::handleBulkBlock (const std::uint8_t* block)
 {
     ++blocksReceived;
+
+    if (settingsTransfer.isExpectingBlock())
+    {
+        settingsTransfer.receiveBlock (block, bulkSize, settings);
+        acknowledgeBlock (true);
+        return;
+    }
 
     if (! upload.active)
     {
@@ -883,6 +904,7 @@ juce::var ConsoleSimulator::consoleStateAsJson() const
     object->setProperty ("lastBankIndex", (int) lastBank);
     object->setProperty ("contentChanged", changed);
     object->setProperty ("settings", juce::String::toHexString (settings.data(), (int) settings.size(), 0));
+    object->setProperty ("settingsCrc32", juce::String::toHexString ((juce::int64) crc32 (settings.data(), settings.size())).paddedLeft ('0', 8));
 
     if (clockState.set)
         object->setProperty ("clock", juce::String::formatted ("%04d-%02d-%02d %02d:%02d:%02d", clockState.year,

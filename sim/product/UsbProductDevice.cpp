@@ -52,7 +52,7 @@ std::vector<std::uint8_t> initialFlash (const UsbProductDevice::Options& options
 
     const auto v = options.firmwareVersion.value_or (f.startVersion);
     const auto& recipe = firmwareImageRecipes[static_cast<int> (options.kind)];
-    const auto old = makeFirmwareImage (recipe.size, v[0], v[1], v[2], recipe.seed ^ 0x5A5A5A5Au);
+    const auto old = makeFirmwareImage (recipe, v[0], v[1], v[2], recipe.seed ^ 0x5A5A5A5Au);
     std::copy (old.begin(), old.end(), flash.begin());
     return flash;
 }
@@ -205,6 +205,19 @@ void UsbProductDevice::announceBlocks (int page, int blocks)
     announcedBlocks[page] = blocks;
 }
 
+void UsbProductDevice::answerInfoWithStatus (char status)
+{
+    std::lock_guard<std::mutex> guard (stateLock);
+    infoStatus = static_cast<std::uint8_t> (status);
+}
+
+void UsbProductDevice::insertEmptyPages (int page, int count)
+{
+    std::lock_guard<std::mutex> guard (stateLock);
+    emptyPagesFrom = page;
+    emptyPageCount = count;
+}
+
 bool UsbProductDevice::applyFaultSpec (const juce::String& spec)
 {
     const auto parts = juce::StringArray::fromTokens (spec.trim(), ":", "");
@@ -225,12 +238,15 @@ bool UsbProductDevice::applyFaultSpec (const juce::String& spec)
         vanishAtPage (parts[1].getIntValue());
     else if (kind == "ignore-restart" && parts.size() == 1)
         ignoreRestartRequest();
-    else if (kind == "page-size" && parts.size() == 2 && isSmallNumber (parts[1]) && parts[1].getIntValue() > 0
-             && parts[1].getIntValue() <= 0xFFFF)
+    else if (kind == "page-size" && parts.size() == 2 && isSmallNumber (parts[1]) && parts[1].getIntValue() <= 0xFFFF)
         setPageSize (parts[1].getIntValue());
     else if (kind == "blocks" && parts.size() == 3 && isSmallNumber (parts[1]) && isSmallNumber (parts[2])
              && parts[2].getIntValue() <= 0xFFFF)
         announceBlocks (parts[1].getIntValue(), parts[2].getIntValue());
+    else if (kind == "info-status" && parts.size() == 2 && letterGiven)
+        answerInfoWithStatus (static_cast<char> (parts[1][0]));
+    else if (kind == "empty-pages" && parts.size() == 3 && isSmallNumber (parts[1]) && isSmallNumber (parts[2]))
+        insertEmptyPages (parts[1].getIntValue(), parts[2].getIntValue());
     else
         return VirtualHidDevice::applyFaultSpec (spec);
 
@@ -401,7 +417,7 @@ void UsbProductDevice::bootloaderCommand (std::uint8_t letter, std::uint16_t arg
             note ("I");
             const auto page = static_cast<std::uint16_t> (pageSizeLocked());
             const auto kib = static_cast<std::uint16_t> (flash.size() / 1024);
-            return answer ('I', 'A',
+            return answer ('I', infoStatus.value_or (std::uint8_t ('A')),
                            { static_cast<std::uint8_t> (bootloaderVersion[1] << 4 | bootloaderVersion[2]), bootloaderVersion[0],
                              static_cast<std::uint8_t> (page), static_cast<std::uint8_t> (page >> 8),
                              static_cast<std::uint8_t> (kib), static_cast<std::uint8_t> (kib >> 8) });
@@ -417,8 +433,24 @@ void UsbProductDevice::bootloaderCommand (std::uint8_t letter, std::uint16_t arg
                 return;
             }
 
-            auto [offset, bytes] = pageRangeLocked (argument);
-            if (nakPage == argument || bytes == 0)
+            if (nakPage == argument)
+                return answer ('E', 'N');
+
+            // An empty page erases nothing and takes no data; the flash pages after it keep their
+            // order under numbers shifted by the empty ones.
+            int page = argument;
+            if (options.kind == Kind::halvexPro && emptyPageCount > 0 && page >= emptyPagesFrom)
+            {
+                if (page < emptyPagesFrom + emptyPageCount)
+                {
+                    writeCursor = writeEnd = 0;
+                    return answer ('E', 'A');
+                }
+                page -= emptyPageCount;
+            }
+
+            auto [offset, bytes] = pageRangeLocked (page);
+            if (bytes == 0)
                 return answer ('E', 'N');
 
             const int blocks = announcedBlocks.count (argument) != 0 ? announcedBlocks[argument] : bytes / 1024;

@@ -117,6 +117,14 @@ public:
     /** Message thread: queues the clearing of every bank and empties the model at once. */
     void clearAllBanks();
 
+    /** Queues the job that reads the console's settings block into a console settings file
+        (written whole or not at all). */
+    void saveDeviceSettings (const juce::File& file);
+
+    /** Queues the job that sends the block of a console settings file to the console; a file that
+        is not exactly a header and a 1024-byte block sends nothing. */
+    void loadDeviceSettings (const juce::File& file);
+
     /** Message thread: exports a recording into per-track WAV files, asking the user where. */
     void downloadPodcast (const PodcastRecord& recording);
 

@@ -1,7 +1,167 @@
-#include "ShowFile.h"
+// Loading a show: the archive is unpacked into a show folder and checked whole before the console
+// is touched; then the console is cleared and filled bank by bank.
 
-bool loadShow (const juce::File&)
+#include "files/ShowFile.h"
+
+#include "device/CurrentBank.h"
+#include "device/MixdeckDevice.h"
+#include "device/PadIndex.h"
+#include "device/PodcastComms.h"
+#include "files/Settings.h"
+#include "files/ShowArchive.h"
+#include "files/ShowContents.h"
+#include "files/ShowDialogs.h"
+#include "files/ShowFolder.h"
+#include "files/ShowIdentifiers.h"
+#include "files/SoundsCache.h"
+
+using namespace ShowIdentifiers;
+
+namespace
 {
-    // Reading show archives arrives with the show format; until then a dropped show changes nothing.
+// A name as the console keeps it: at most its limit in UTF-8 bytes, never cut inside a character.
+juce::String cutToConsoleName (const juce::String& name)
+{
+    const auto* utf8 = name.toRawUTF8();
+    auto end = (int) name.getNumBytesAsUTF8();
+
+    if (end <= MixdeckDevice::maxNameBytesRead)
+        return name;
+
+    end = MixdeckDevice::maxNameBytesRead;
+
+    while (end > 0 && (utf8[end] & 0xC0) == 0x80)
+        --end;
+
+    return juce::String::fromUTF8 (utf8, end);
+}
+
+/** Sends one bank of the show to the console; false when the user cancelled a sound transfer. */
+bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int bank, const juce::ValueTree& map,
+                       const juce::File& folder)
+{
+    bank &= 7;
+    juce::StringArray names;
+    int position = 0;
+
+    for (const auto& padNode : bankNode)
+    {
+        const int pad = PadIndex::make (bank, position++);
+        names.add (padNode[Pad_Name].toString());
+
+        const auto key = padNode[Pad_CRC].toString();
+
+        if (isStorableSoundKey (key))
+        {
+            const auto entry = map.getChildWithName (juce::Identifier (key));
+            const auto member = entry[HVX_FilePath].toString();
+            const auto file = folder.getChildFile (member);
+
+            if (entry.isValid() && ShowArchive::isPlainMemberName (member) && file.existsAsFile())
+            {
+                if (! comms.transferFilesToPads ({ file.getFullPathName() }, pad, PadIndex::padsPerBank))
+                    return false;
+
+                addSoundToCache (key, file);
+            }
+        }
+
+        // A style the console does not know is not sent; the pad keeps the cleared default.
+        const auto style = padNode[Pad_Play_Style].toString().getIntValue();
+
+        if (style >= 0 && style <= 3)
+            comms.setPadPlayStyle (pad, style, false);
+
+        comms.setPadColour (pad, juce::Colour (padColourFromText (padNode[Pad_Colour].toString())), false);
+    }
+
+    for (int q = 0; q < names.size(); ++q)
+        if (names[q].isNotEmpty())
+            comms.setPadName (PadIndex::make (bank, q), cutToConsoleName (names[q]));
+
+    comms.setBankName (bank, cutToConsoleName (bankNode[Bank_Name].toString()));
+    return true;
+}
+
+void unpackAndLoad (PodcastComms& comms, const juce::File& archive)
+{
+    const auto& dialogs = ShowDialogs::get();
+    const ShowFolder folder;
+
+    if (! folder.exists())
+    {
+        dialogs.showMessage ("The show could not be loaded: no working folder could be made.");
+        return;
+    }
+
+    juce::ValueTree contents;
+    juce::ZipFile zip (archive);
+
+    if (const auto result = ShowArchive::unpack (zip, folder.get(), contents); result.failed())
+    {
+        dialogs.showMessage ("\"" + archive.getFileName() + "\" cannot be loaded: " + result.getErrorMessage()
+                             + ". The console was not changed.");
+        return;
+    }
+
+    comms.clearAllBanks();
+    comms.waitUntilIdle();
+
+    const auto settingsFile = folder.get().getChildFile (ShowArchive::settingsMemberName);
+
+    if (settingsFile.existsAsFile())
+    {
+        comms.loadDeviceSettings (settingsFile);
+        comms.waitUntilIdle();
+    }
+
+    const auto map = contents.getChildWithName (HVX_Map);
+    int bank = 0;
+
+    for (const auto& child : contents)
+    {
+        if (! child.hasType (HVX_Bank))
+            continue;
+
+        if (! loadBankFromShow (comms, child, bank, map, folder.get()))
+            break;
+
+        ++bank;
+    }
+
+    // The jobs queued above keep the model in step with what they sent; the re-read confirms it
+    // with what the console took.
+    comms.resyncAll();
+    currentBank.store (0);
+}
+}
+
+bool loadShowDialog()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* settings = Settings::getInstance();
+    const auto chosen = ShowDialogs::get().chooseShowToOpen (settings->getLastLoadPosition());
+
+    if (chosen == juce::File())
+        return false;
+
+    settings->setLastLoadPosition (chosen.getParentDirectory());
+    return loadShow (chosen);
+}
+
+bool loadShow (const juce::File& archive)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& comms = *PodcastComms::getInstance();
+    comms.setPolling (false);
+    comms.onConnectionChanged (true);
+    comms.waitUntilIdle();
+
+    unpackAndLoad (comms, archive);
+
+    comms.waitUntilIdle();
+    comms.setPolling (true);
     return true;
 }

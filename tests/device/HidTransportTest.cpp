@@ -1,4 +1,5 @@
 #include "support/PrivateBus.h"
+#include "support/UnopenableInterface.h"
 #include "support/WaitUntil.h"
 
 #include "device/HidTransport.h"
@@ -105,6 +106,48 @@ TEST_F (HidTransportTest, OpenTakesTheFirstOfTwoMatchingInterfacesAndListsBoth)
     // Nothing present any more: the record is closed, the list empty.
     first.unplug();
     second.unplug();
+    EXPECT_EQ (openHidDevice (matchText, record, true), hidNoMatch);
+    EXPECT_FALSE (record.isOpen());
+    EXPECT_TRUE (record.getPath().empty());
+    EXPECT_TRUE (listedPaths().empty());
+}
+
+TEST_F (HidTransportTest, InterfacesListedBeforeKeepTheirPlaceAheadOfNewOnes)
+{
+    sim::EchoDevice first (testProductId, 65, 0), second (testProductId, 65, 1);
+    const auto firstPath = first.busFolder() + "/" + first.name() + ".sock";
+    const auto secondPath = second.busFolder() + "/" + second.name() + ".sock";
+
+    ASSERT_TRUE (second.plug());
+    HidDeviceRecord record;
+    ASSERT_EQ (openHidDevice (matchText, record, true), hidOtherMatch);
+    ASSERT_EQ (record.getPath(), secondPath);
+
+    // Enumeration finds the new interface first, but the one listed before stays ahead of it.
+    ASSERT_TRUE (first.plug());
+    EXPECT_EQ (openHidDevice (matchText, record, true), hidRecordMatches);
+    EXPECT_EQ (record.getPath(), secondPath);
+    EXPECT_EQ (listedPaths(), (std::vector<std::string> { secondPath, firstPath }));
+
+    // A record of its own gets the first interface this call opened, whatever the list order.
+    HidDeviceRecord other;
+    EXPECT_EQ (openHidDevice (matchText, other, true), hidOtherMatch);
+    EXPECT_EQ (other.getPath(), firstPath);
+    EXPECT_EQ (listedPaths(), (std::vector<std::string> { secondPath, firstPath }));
+}
+
+TEST_F (HidTransportTest, TheOnlyMatchCannotBeOpened)
+{
+    sim::EchoDevice device (testProductId, 65);
+    ASSERT_TRUE (device.plug());
+    HidDeviceRecord record;
+    ASSERT_EQ (openHidDevice (matchText, record, true), hidOtherMatch);
+
+    device.unplug();
+    testsupport::UnopenableInterface held (bus.path(), testProductId);
+    ASSERT_TRUE (held.isListening());
+
+    EXPECT_EQ (openHidDevice (matchText, record, false), hidOtherMatch) << "present, though it cannot be opened";
     EXPECT_EQ (openHidDevice (matchText, record, true), hidNoMatch);
     EXPECT_FALSE (record.isOpen());
     EXPECT_TRUE (record.getPath().empty());

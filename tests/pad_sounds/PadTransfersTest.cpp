@@ -11,9 +11,12 @@
 #include "files/TransferJingleToComputerThread.h"
 #include "files/TransferJingleToHVXThread.h"
 #include "files/VantAudioFormatManager.h"
+#include "support/ProgressWindowActions.h"
 
 using namespace padtest;
 using namespace AudioUtils;
+using testsupport::pressEscapeOnProgressWindow;
+using testsupport::WhenThen;
 
 namespace
 {
@@ -30,36 +33,6 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
     }
 
     return true;
-}
-
-/** Calls action once, on the message thread, as soon as condition holds. */
-class WhenThen : private juce::Timer
-{
-public:
-    WhenThen (std::function<bool()> c, std::function<void()> a) : condition (std::move (c)), action (std::move (a)) { startTimer (2); }
-    ~WhenThen() override { stopTimer(); }
-
-    bool fired = false;
-
-private:
-    void timerCallback() override
-    {
-        if (condition())
-        {
-            stopTimer();
-            fired = true;
-            action();
-        }
-    }
-
-    std::function<bool()> condition;
-    std::function<void()> action;
-};
-
-void pressEscapeOnProgressWindow()
-{
-    if (auto* window = ProgressComponent::getSharedWindow())
-        window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
 }
 
 /** Writes down the files the listeners are told of, as "name@pad". */

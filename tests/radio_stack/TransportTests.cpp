@@ -178,7 +178,8 @@ TEST_F (Transport, UnpluggingStopsTheComponentsAndPluggingStartsThemAgain)
     EXPECT_LT (stopped, 1000);
     EXPECT_EQ (reader.stalls, 2);
     EXPECT_EQ (loop.states().back(), 0);
-    EXPECT_EQ (module.connectionCount(), 0);
+    // The module sees the closed handle on its own device thread.
+    EXPECT_TRUE (waitUntil ([&] { return module.connectionCount() == 0; }, 3000));
 }
 
 TEST_F (Transport, ASecondModuleIsListedButWaitsForItsNextArrival)

@@ -4,10 +4,37 @@
 
 namespace
 {
-int pageProgress (int pagesDone, int pages)
+// Single precision, truncated: what the pages show.
+int progressOf (int done, int whole)
 {
-    return static_cast<int> (static_cast<float> (pagesDone) * 100.0f / static_cast<float> (pages));
+    return static_cast<int> (static_cast<float> (done) * 100.0f / static_cast<float> (whole));
 }
+
+/** Records the host's progress each time the product receives an event starting with prefix. */
+struct ProgressAtEvents
+{
+    ProgressAtEvents (std::atomic<int>& p, const char* prefixToWatch) : progress (p), prefix (prefixToWatch) {}
+
+    void operator() (const sim::UsbProductDevice::Event& e)
+    {
+        if (juce::String (e.text).startsWith (prefix))
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            seen.push_back (progress);
+        }
+    }
+
+    std::vector<int> values()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return seen;
+    }
+
+    std::atomic<int>& progress;
+    const char* prefix;
+    std::mutex lock;
+    std::vector<int> seen;
+};
 
 std::vector<std::string> eventTexts (const sim::UsbProductDevice& device)
 {
@@ -30,15 +57,8 @@ TEST_F (Bootloader, PageProductsAreWrittenPageByPageAndRestartIntoTheNewFirmware
         progress = -1;
 
         // When the bootloader is asked to erase page k, the host has stored the progress of page k - 1.
-        std::mutex lock;
-        std::vector<int> progressAtErase;
-        auto& product = plugProduct (kind, {}, true, [&] (const sim::UsbProductDevice::Event& e) {
-            if (juce::String (e.text).startsWith ("E "))
-            {
-                std::lock_guard<std::mutex> guard (lock);
-                progressAtErase.push_back (progress);
-            }
-        });
+        auto atErase = std::make_shared<ProgressAtEvents> (progress, "E ");
+        auto& product = plugProduct (kind, {}, true, [atErase] (const auto& e) { (*atErase) (e); });
         auto& u = makeUpdater (kind);
 
         ASSERT_TRUE (u.connectDevice (false));
@@ -61,22 +81,19 @@ TEST_F (Bootloader, PageProductsAreWrittenPageByPageAndRestartIntoTheNewFirmware
         }
         EXPECT_EQ (eventTexts (product), expected);
 
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            ASSERT_EQ (progressAtErase.size(), 44u);
-            EXPECT_EQ (progressAtErase[0], -1);
-            for (int k = 1; k < 44; ++k)
-                EXPECT_EQ (progressAtErase[static_cast<size_t> (k)], pageProgress (k, 44)) << "page " << k;
-            EXPECT_EQ (std::vector<int> (progressAtErase.begin() + 1, progressAtErase.begin() + 5),
-                       (std::vector<int> { 2, 4, 6, 9 }));
-        }
+        const auto progressAtErase = atErase->values();
+        ASSERT_EQ (progressAtErase.size(), 44u);
+        EXPECT_EQ (progressAtErase[0], -1);
+        for (int k = 1; k < 44; ++k)
+            EXPECT_EQ (progressAtErase[static_cast<size_t> (k)], progressOf (k, 44)) << "page " << k;
+        EXPECT_EQ (std::vector<int> (progressAtErase.begin() + 1, progressAtErase.begin() + 5),
+                   (std::vector<int> { 2, 4, 6, 9 }));
 
         ASSERT_TRUE (u.restartDevice());
         EXPECT_FALSE (u.isDeviceOpen());
         ASSERT_TRUE (waitUntil ([&] { return u.isRunningFirmwarePresent(); }, 3000));
         ASSERT_TRUE (u.connectDevice (true));
         EXPECT_TRUE (u.getDeviceVersion() == u.getImageVersion());
-        device.reset(); // before the observer's locals go
     }
 }
 
@@ -94,6 +111,7 @@ TEST_F (Bootloader, PageFaultsEndTheUpdateAtTheFirstFailure)
         { "vanish:3", false, 4, 3 },
         { "stray-echo", true, 44, 44 },     // other echoes are skipped
         { "page-size:1000", true, 23, 23 }, // the last page goes padded with 0xFF
+        { "page-size:0", false, 0, 0 },     // a bootloader that knows no page size gets nothing
     };
 
     for (const auto& c : cases)
@@ -111,6 +129,21 @@ TEST_F (Bootloader, PageFaultsEndTheUpdateAtTheFirstFailure)
         EXPECT_EQ (countEvents (product, "P "), c.writes);
         EXPECT_EQ (product.flashEqualsImage(), c.succeeds);
     }
+}
+
+TEST_F (Bootloader, AnInfoReplyNotAcceptedStillGivesPageSizeAndInfoWord)
+{
+    auto& product = plugProduct (Kind::kq7, { "info-status:E" });
+    auto& u = makeUpdater (Kind::kq7);
+
+    ASSERT_TRUE (u.connectDevice (false));
+    EXPECT_TRUE (u.getBootloaderVersion().isMissing());
+    EXPECT_TRUE (u.getDeviceVersion() == (FirmwareVersion { 1, 2, 2 }));
+    EXPECT_EQ (u.getPageSize(), 512);
+    EXPECT_EQ (u.getInfoWord(), 24);
+
+    ASSERT_TRUE (u.update (progress));
+    EXPECT_TRUE (product.flashEqualsImage());
 }
 
 TEST_F (Bootloader, AnEmptyFlashHasNoVersionButCanBeWritten)
@@ -133,13 +166,22 @@ TEST_F (Bootloader, AnEmptyFlashHasNoVersionButCanBeWritten)
 
 TEST_F (Bootloader, HalvexProSendsBlocksForPagesOneToEleven)
 {
-    auto& product = plugProduct (Kind::halvexPro);
+    // Progress follows the bytes sent, block by block: when block n arrives, the host has stored
+    // the progress of the n blocks before it.
+    auto atBlock = std::make_shared<ProgressAtEvents> (progress, "P ");
+    auto& product = plugProduct (Kind::halvexPro, {}, true, [atBlock] (const auto& e) { (*atBlock) (e); });
     auto& u = makeUpdater (Kind::halvexPro);
 
     ASSERT_TRUE (u.update (progress));
     EXPECT_EQ (progress, 100);
     EXPECT_TRUE (product.flashEqualsImage());
     EXPECT_EQ (countEvents (product, "P "), 2016);
+
+    const auto progressAtBlock = atBlock->values();
+    ASSERT_EQ (progressAtBlock.size(), 2016u);
+    EXPECT_EQ (progressAtBlock[0], -1);
+    for (int n = 1; n < 2016; ++n)
+        ASSERT_EQ (progressAtBlock[static_cast<size_t> (n)], progressOf (n * 1024, 0x1F8000)) << "block " << n;
 
     std::vector<std::string> erases;
     for (const auto& text : eventTexts (product))
@@ -162,7 +204,8 @@ TEST_F (Bootloader, HalvexProBlockCountsThatCannotBeRight)
         int erases, writes;
     };
     const Case cases[] = {
-        { "blocks:5:0", false, 5, 32 * 3 + 128 },  // a page of no blocks is an erase failure
+        { "empty-pages:5:1", true, 12, 2016 },     // a page of no blocks takes none; the next goes on
+        { "empty-pages:3:300", false, 255, 64 },   // page numbers end at 255 with the image unsent
         { "blocks:11:300", true, 11, 2016 },       // more than remain: stop at the image's end
         { "refuse-block:100", false, 4, 101 },
         { "nak-erase:2", false, 2, 32 },

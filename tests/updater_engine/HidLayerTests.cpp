@@ -1,4 +1,5 @@
 #include "support/PrivateBus.h"
+#include "support/UnopenableInterface.h"
 #include "support/WaitUntil.h"
 
 #include "engine/HidLayer.h"
@@ -95,6 +96,48 @@ TEST_F (HidLayer, TwoCollectionsAreBothOpenedAndTheRecordGetsTheFirst)
     ASSERT_TRUE (writeReport (record, 2, payload, 1));
     std::uint8_t reply[9] = {};
     EXPECT_EQ (readReply (record, reply), platform::hid::IoResult::done);
+}
+
+TEST_F (HidLayer, InterfacesListedBeforeKeepTheirPlaceAheadOfNewOnes)
+{
+    sim::EchoDevice first (echoProduct, 65, 0), second (echoProduct, 65, 1);
+    const auto firstPath = first.busFolder() + "/" + first.name() + ".sock";
+    const auto secondPath = second.busFolder() + "/" + second.name() + ".sock";
+
+    ASSERT_TRUE (second.plug());
+    HidDeviceRecord record;
+    ASSERT_EQ (openHidDevice (echoMatch, record, true), 1);
+    ASSERT_EQ (record.path, secondPath);
+
+    // Enumeration finds the new interface first, but the one listed before stays ahead of it.
+    ASSERT_TRUE (first.plug());
+    EXPECT_EQ (openHidDevice (echoMatch, record, true), 2);
+    EXPECT_EQ (record.path, secondPath);
+    EXPECT_EQ (openHidDevicePaths(), (std::vector<std::string> { secondPath, firstPath }));
+
+    // A record of its own gets the first interface this call opened, whatever the list order.
+    HidDeviceRecord other;
+    EXPECT_EQ (openHidDevice (echoMatch, other, true), 1);
+    EXPECT_EQ (other.path, firstPath);
+    EXPECT_EQ (openHidDevicePaths(), (std::vector<std::string> { secondPath, firstPath }));
+}
+
+TEST_F (HidLayer, TheOnlyMatchCannotBeOpened)
+{
+    sim::EchoDevice device (echoProduct, 65);
+    ASSERT_TRUE (device.plug());
+    HidDeviceRecord record;
+    ASSERT_EQ (openHidDevice (echoMatch, record, true), 1);
+
+    device.unplug();
+    testsupport::UnopenableInterface held (bus.path(), echoProduct);
+    ASSERT_TRUE (held.isListening());
+
+    EXPECT_EQ (openHidDevice (echoMatch, record, false), 1) << "present, though it cannot be opened";
+    EXPECT_EQ (openHidDevice (echoMatch, record, true), 0);
+    EXPECT_FALSE (record.isOpen());
+    EXPECT_TRUE (record.path.empty());
+    EXPECT_TRUE (openHidDevicePaths().empty());
 }
 
 TEST_F (HidLayer, ReportsArePaddedRefusedWhenTooLongAndReadWithoutTheirId)

@@ -67,7 +67,7 @@ protected:
     }
 
     testsupport::PrivateBus bus;
+    std::atomic<int> progress { -1 }; // before the device, whose event observers may read it
     std::unique_ptr<sim::UsbProductDevice> device;
     std::unique_ptr<CFirmwareUpdater> updater;
-    std::atomic<int> progress { -1 };
 };

@@ -24,9 +24,11 @@ bool HalvexProUpdater::update (std::atomic<int>& progress)
 
     while (remaining > 0 && ok)
     {
-        // A page that announces no blocks would never finish the image: that is an erase failure.
+        // A page that announces no blocks takes none; the image goes on with the next page. Page
+        // numbers end at lastPage, so a bootloader that keeps announcing no blocks is not asked
+        // for pages for ever while the image is still unsent.
         std::uint16_t blocks = 0;
-        ok = eraseBlockPage (page, blocks) && blocks > 0;
+        ok = page <= lastPage && eraseBlockPage (page, blocks);
 
         // More blocks than remain stop at the image's end; a short last block is filled up with
         // 0xFF (erased flash) rather than read from beyond the image.

@@ -10,6 +10,7 @@ class HalvexProUpdater : public CFirmwareUpdater
 public:
     static constexpr std::uint16_t bootloaderProductId = 0x0012;
     static constexpr int blockSize = 1024;
+    static constexpr std::uint16_t lastPage = 255;
 
     HalvexProUpdater (const std::uint8_t* image, int imageSize)
         : CFirmwareUpdater (bootloaderProductId, image, imageSize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/ConsoleSettingsTransfer.h"
 #include "sim/VirtualHidDevice.h"
 
 #include <array>
@@ -37,6 +38,8 @@ namespace sim
     - Download: command 9 selects the pad and answers its byte length N; command 15 then streams
       ceil(N / 2048) blocks on report 6 (the last one zero-filled) without waiting for the host,
       paced only so that the host's queue never overflows; command 23 stops the stream.
+    - Settings: command 20 answers the block's size (1024 bytes unless a test sets another block);
+      command 21 moves the block, see ConsoleSettingsTransfer.
     - Free memory (command 8) is a capacity (512 MiB by default) minus the sizes of the sounds held.
 */
 class ConsoleSimulator final : public VirtualHidDevice
@@ -219,6 +222,7 @@ private:
     std::uint8_t lastBank = 7;
     bool changed = false;
     std::vector<std::uint8_t> settings;
+    ConsoleSettingsTransfer settingsTransfer;
     Clock clockState;
     std::array<std::uint8_t, 6> version { 1, 5, 0, 0, 0, 0 };
     bool versionAnswered = true;

@@ -61,8 +61,12 @@ public:
     void sendStrayEchoFirst();                       // "stray-echo": every answer follows one with another echo
     void vanishAtPage (int page);                    // "vanish:PAGE": unplug on that erase, for good
     void ignoreRestartRequest();                     // "ignore-restart": the running firmware stays
-    void setPageSize (int bytes);                    // "page-size:N"
+    void setPageSize (int bytes);                    // "page-size:N" (0 is a bootloader that knows none)
     void announceBlocks (int page, int blocks);      // "blocks:PAGE:N" (Halvex Pro)
+    void answerInfoWithStatus (char status);         // "info-status:S": 'I' answered with status S
+    void insertEmptyPages (int page, int count);     // "empty-pages:PAGE:COUNT" (Halvex Pro): pages PAGE to
+                                                     // PAGE + COUNT - 1 announce 0 blocks, the flash pages
+                                                     // from PAGE on are numbered COUNT higher
 
     struct Event
     {
@@ -120,6 +124,8 @@ private:
     bool restartIntoBootloader = false;
 
     std::optional<int> nakPage, refusedReport, vanishPage, pageSizeOverride;
+    std::optional<std::uint8_t> infoStatus;
+    int emptyPagesFrom = 0, emptyPageCount = 0;
     std::map<int, int> announcedBlocks;
     std::map<std::uint8_t, int> lateLetters;
     std::string mutedLetters;

@@ -1,0 +1,69 @@
+// The console settings transfer: two jobs that move the console's settings block between the
+// console and a console settings file. Neither changes the model nor notifies anyone.
+
+#include "device/PodcastComms.h"
+
+#include "device/ConsoleSettingsFile.h"
+#include "device/DeviceManager.h"
+
+namespace
+{
+MixdeckDevice* getDevice()
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    return manager != nullptr ? &manager->getDevice() : nullptr;
+}
+}
+
+void PodcastComms::saveDeviceSettings (const juce::File& file)
+{
+    addJob ([file]
+    {
+        auto* device = getDevice();
+        std::uint32_t size = 0;
+
+        // Without a size there is nothing to write: an older file stays as it was.
+        if (device == nullptr || ! device->getSettingsSize (size) || size == 0)
+            return;
+
+        MixdeckDevice::Block block {};
+
+        {
+            // The block follows command 21 with no exchange in between: nothing else may reach the
+            // console until it has arrived.
+            const MixdeckDevice::ScopedLockUnlessStopping held (*device);
+
+            if (! held.isLocked() || ! device->isOpen() || ! device->beginSettingsDownload()
+                || ! device->AwaitHidReport3 (block.data()))
+                return;
+        }
+
+        // A console may report more than one bulk block holds; the file never takes bytes from
+        // beyond the block received.
+        ConsoleSettingsFile::write (file, block.data(), juce::jmin ((std::size_t) size, block.size()));
+    });
+}
+
+void PodcastComms::loadDeviceSettings (const juce::File& file)
+{
+    addJob ([file]
+    {
+        // The file is checked before the console hears of it: a console told to expect a block
+        // must get a whole one.
+        const auto settings = ConsoleSettingsFile::readUploadBlock (file);
+        auto* device = getDevice();
+        std::uint32_t size = 0;
+
+        if (! settings.has_value() || device == nullptr || ! device->getSettingsSize (size)
+            || size != (std::uint32_t) ConsoleSettingsFile::uploadBlockSize)
+            return;
+
+        MixdeckDevice::Block block {};
+        std::copy (settings->begin(), settings->end(), block.begin());
+
+        const MixdeckDevice::ScopedLockUnlessStopping held (*device);
+
+        if (held.isLocked() && device->isOpen() && device->beginSettingsUpload())
+            device->writeBlock (block.data());
+    });
+}

@@ -1,0 +1,167 @@
+// Saving a show: the console's settings, every pad's sound (from the sounds cache, else read back
+// from the console) and the contents tree are assembled in a show folder and packed into the
+// archive.
+
+#include "files/ShowFile.h"
+
+#include "device/CurrentBank.h"
+#include "device/PadIndex.h"
+#include "device/PodcastComms.h"
+#include "files/MakeUniqueFile.h"
+#include "files/PadTransfers.h"
+#include "files/Settings.h"
+#include "files/ShowArchive.h"
+#include "files/ShowContents.h"
+#include "files/ShowDialogs.h"
+#include "files/ShowFolder.h"
+#include "files/ShowIdentifiers.h"
+#include "files/SoundsCache.h"
+
+using namespace ShowIdentifiers;
+
+namespace
+{
+// The member name of a sound read back from a pad: the pad's name as a file name, or "Pad N" where
+// the name would make no file of its own ("", "." or "..").
+juce::String memberNameForPad (const juce::String& padName, int pad)
+{
+    juce::String name;
+
+    for (auto c : AudioUtils::PadTransfers::fileNameForPad (padName))
+        name << juce::String::charToString (c < 0x20 || c == 0x7f ? (juce::juce_wchar) '_' : c);
+
+    if (name.isEmpty() || name.containsOnly ("."))
+        name = "Pad " + juce::String (pad + 1);
+
+    return name + ".wav";
+}
+
+// One pad's sound into the show folder: the file written, which does not exist when the sound
+// could not be had. cancelled tells that the user cancelled a read-back.
+juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const juce::ValueTree& padNode, int pad,
+                          bool& cancelled)
+{
+    const auto key = padNode[Pad_CRC].toString();
+
+    // A sound without a usable key could not be found again through the map.
+    if (! isStorableSoundKey (key))
+        return {};
+
+    const auto cached = getCachedSound (key);
+
+    if (cached != juce::File() && cached.existsAsFile())
+    {
+        const auto copy = makeUniqueFile (folder.getChildFile (cached.getFileName()));
+        return cached.copyFileTo (copy) ? copy : juce::File();
+    }
+
+    const auto soundFile = makeUniqueFile (folder.getChildFile (memberNameForPad (padNode[Pad_Name].toString(), pad)));
+    soundFile.create();
+
+    if (! comms.downloadPadSound (soundFile, pad))
+    {
+        cancelled = true;
+        return {};
+    }
+
+    // A failed read-back leaves no file behind, so nothing is cached and the pad counts as lost.
+    addSoundToCache (key, soundFile);
+    return soundFile;
+}
+
+void assembleAndWriteShow (PodcastComms& comms)
+{
+    const auto& dialogs = ShowDialogs::get();
+    auto* settings = Settings::getInstance();
+
+    juce::ValueTree show (HVX_Show);
+    juce::ValueTree map (HVX_Map);
+    show.appendChild (map, nullptr);
+
+    const auto target = dialogs.chooseShowToSave (settings->getLastSavePosition().getChildFile ("Untitled.hvxshow"));
+
+    if (target == juce::File())
+        return;
+
+    settings->setLastSavePosition (target.getParentDirectory());
+
+    const ShowFolder folder;
+
+    if (! folder.exists())
+    {
+        dialogs.showMessage ("The show could not be saved: no working folder could be made.");
+        return;
+    }
+
+    comms.saveDeviceSettings (folder.get().getChildFile (ShowArchive::settingsMemberName));
+    comms.waitUntilIdle();
+
+    int soundsLost = 0;
+
+    for (int bank = 0; bank < PadIndex::numBanks; ++bank)
+    {
+        const auto bankNode = createBankTree (comms.getShowData(), bank);
+        show.appendChild (bankNode, nullptr);
+
+        for (int p = 0; p < PadIndex::padsPerBank; ++p)
+        {
+            const int pad = PadIndex::make (bank, p);
+
+            if (comms.getShowData().getPad (pad).jingleSize <= 0)
+                continue;
+
+            const auto padNode = bankNode.getChild (p);
+            bool cancelled = false;
+            const auto soundFile = storePadSound (comms, folder.get(), padNode, pad, cancelled);
+
+            if (cancelled)
+                return;
+
+            if (! soundFile.existsAsFile())
+            {
+                ++soundsLost;
+                continue;
+            }
+
+            const juce::Identifier key (padNode[Pad_CRC].toString());
+
+            if (! map.getChildWithName (key).isValid())
+            {
+                juce::ValueTree entry (key);
+                entry.setProperty (HVX_FilePath, soundFile.getFileName(), nullptr);
+                map.appendChild (entry, nullptr);
+            }
+        }
+    }
+
+    if (saveTreeAsXmlFile (folder.get().getChildFile (show_hvxcontents.toString()), show).failed()
+        || ! ShowArchive::write (folder.get(), target))
+    {
+        dialogs.showMessage ("The show could not be saved to " + target.getFullPathName() + ".");
+        return;
+    }
+
+    currentBank.store (0);
+
+    if (soundsLost > 0)
+        dialogs.showMessage ("The show was saved without the sounds of " + juce::String (soundsLost)
+                             + (soundsLost == 1 ? " pad" : " pads") + ": they could not be read from the console.");
+}
+}
+
+void saveShow()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& comms = *PodcastComms::getInstance();
+
+    // The model is read afresh before anything is taken from it, and the poll stays out of the
+    // way of the transfers.
+    comms.onConnectionChanged (true);
+    comms.setPolling (false);
+
+    assembleAndWriteShow (comms);
+
+    comms.waitUntilIdle();
+    comms.setPolling (true);
+}

@@ -1,0 +1,256 @@
+// The show contents tree and its XML text, makeUniqueFile, the sounds cache and the checks made on
+// a show archive before anything is sent to the console.
+
+#include "ShowFixtures.h"
+
+#include "device/ShowData.h"
+#include "files/MakeUniqueFile.h"
+#include "files/ShowArchive.h"
+#include "files/ShowContents.h"
+#include "files/ShowIdentifiers.h"
+#include "files/SoundsCache.h"
+
+using namespace ShowIdentifiers;
+using namespace showtest;
+
+namespace
+{
+class ShowFormat : public ::testing::Test
+{
+protected:
+    void SetUp() override { deleteSoundsCache(); }
+
+    padtest::ScratchFolder scratch;
+};
+
+juce::String fileText (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.toString();
+}
+} // namespace
+
+TEST_F (ShowFormat, ContentsXmlIsTheFrameworksLayoutWithCrlfLines)
+{
+    ShowData model;
+    model.setBankName (1, "Q&A <\"live\">");
+
+    for (int p = 0; p < 8; ++p)
+        model.setPadName (8 + p, "p" + juce::String (p));
+
+    model.setPadName (9, "Say \"hi\" & <bye>");
+    model.setPadPlayStyle (9, 0);
+    model.setPadColour (9, 0xff000000);
+    model.setPadJingleSize (9, 4096);
+    model.setPadCrc (9, "12300000_40960000");
+    model.setPadColour (10, 0x00000005);
+
+    juce::ValueTree show (HVX_Show);
+    juce::ValueTree map (HVX_Map);
+    show.appendChild (map, nullptr);
+    juce::ValueTree entry ("12300000_40960000");
+    entry.setProperty (HVX_FilePath, "Say _hi_ & _bye_.wav", nullptr);
+    map.appendChild (entry, nullptr);
+    show.appendChild (createBankTree (model, 1), nullptr);
+
+    const auto file = scratch["show.hvxcontents"];
+    ASSERT_TRUE (saveTreeAsXmlFile (file, show).wasOk());
+
+    juce::String expected;
+    expected << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                "\r\n"
+                "<HVX_Show>\r\n"
+                "  <HVX_Map>\r\n"
+                "    <12300000_40960000 HVX_FilePath=\"Say _hi_ &amp; _bye_.wav\"/>\r\n"
+                "  </HVX_Map>\r\n"
+                "  <HVX_Bank Bank_Name=\"Q&amp;A &lt;&quot;live&quot;&gt;\">\r\n"
+                "    <HVX_Pad Pad_Name=\"p0\" Pad_Play_Style=\"2\" Pad_Colour=\"ffd3d3d3\" Pad_Jingle_Size=\"0\"\r\n"
+                "             Pad_CRC=\"\"/>\r\n"
+                "    <HVX_Pad Pad_Name=\"Say &quot;hi&quot; &amp; &lt;bye&gt;\" Pad_Play_Style=\"0\"\r\n"
+                "             Pad_Colour=\"ff000000\" Pad_Jingle_Size=\"4096\" Pad_CRC=\"12300000_40960000\"/>\r\n"
+                "    <HVX_Pad Pad_Name=\"p2\" Pad_Play_Style=\"2\" Pad_Colour=\"5\" Pad_Jingle_Size=\"0\"\r\n"
+                "             Pad_CRC=\"\"/>\r\n";
+
+    for (int p = 3; p < 8; ++p)
+        expected << "    <HVX_Pad Pad_Name=\"p" << p << "\" Pad_Play_Style=\"2\" Pad_Colour=\"ffd3d3d3\" Pad_Jingle_Size=\"0\"\r\n"
+                    "             Pad_CRC=\"\"/>\r\n";
+
+    expected << "  </HVX_Bank>\r\n"
+                "</HVX_Show>\r\n";
+    EXPECT_EQ (fileText (file), expected);
+
+    // Read back: every value is text, names and escapes survive, the sound key is an element name.
+    const auto back = loadTreeFromXmlFile (file);
+    ASSERT_TRUE (back.isEquivalentTo (show)) << back.toXmlString();
+    EXPECT_EQ (back.getChild (0).getChild (0).getType().toString(), "12300000_40960000");
+    EXPECT_EQ (back.getChild (1).getChild (1)[Pad_Jingle_Size].toString(), "4096");
+}
+
+TEST_F (ShowFormat, ColourTexts)
+{
+    const std::pair<juce::uint32, const char*> written[] = { { 0xffd3d3d3, "ffd3d3d3" }, { 0xff000000, "ff000000" }, { 5, "5" }, { 0, "0" } };
+
+    for (const auto& [colour, text] : written)
+        EXPECT_EQ (padColourText (colour), text);
+
+    const std::pair<const char*, juce::uint32> read[] = { { "ff", 0xff }, { "#ffd3d3d3", 0xffd3d3d3 }, { "x1-2", 0x12 },
+                                                          { "123456789", 0x23456789 }, { "", 0 } };
+
+    for (const auto& [text, colour] : read)
+        EXPECT_EQ (padColourFromText (text), colour) << text;
+}
+
+TEST_F (ShowFormat, WhatDoesNotReadAsATree)
+{
+    scratch["empty"].create();
+    scratch["text"].replaceWithText ("just some words");
+    scratch["cut"].replaceWithText ("<HVX_Show><HVX_Map>");
+
+    for (const auto* name : { "empty", "text", "cut", "missing" })
+        EXPECT_FALSE (loadTreeFromXmlFile (scratch[name]).isValid()) << name;
+}
+
+TEST_F (ShowFormat, AFailedWriteIsToldAndLeavesWhatWasThere)
+{
+    // A target inside a plain file, and a target that is a folder with something in it.
+    scratch["plain"].replaceWithText ("old");
+    ASSERT_TRUE (scratch["folder"].createDirectory());
+    scratch["folder/inside"].replaceWithText ("old");
+
+    for (const auto& target : { scratch["plain/show.hvxcontents"], scratch["folder"] })
+    {
+        const auto result = saveTreeAsXmlFile (target, juce::ValueTree (HVX_Show));
+        EXPECT_EQ (result.getErrorMessage(), "Save failed to " + target.getFullPathName());
+    }
+
+    EXPECT_EQ (scratch["plain"].loadFileAsString(), "old");
+    EXPECT_EQ (scratch["folder/inside"].loadFileAsString(), "old");
+    EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+TEST_F (ShowFormat, MakeUniqueFileNumbersFromTheGivenName)
+{
+    for (const auto* name : { "x.wav", "x[1].wav", "x", "a.b.wav" })
+        scratch[name].create();
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "x.wav", "x[2].wav" }, { "x", "x[1]" }, { "a.b.wav", "a.b[1].wav" }, { "new.wav", "new.wav" },
+    };
+
+    for (const auto& [given, unique] : cases)
+        EXPECT_EQ (makeUniqueFile (scratch[given]).getFileName(), unique) << given;
+}
+
+//==============================================================================
+namespace
+{
+class SoundsCacheTest : public ShowFormat
+{
+protected:
+    juce::File sound (const juce::String& name, double frequency = 440)
+    {
+        const auto file = scratch[name];
+        file.getParentDirectory().createDirectory();
+        padtest::writeWav (file, 48000, 1, 4800, padtest::sine (frequency, 48000));
+        return file;
+    }
+
+    static juce::ValueTree map() { return loadTreeFromXmlFile (getSoundsCacheFolder().getChildFile ("Sounds.mp")); }
+};
+} // namespace
+
+TEST_F (SoundsCacheTest, LivesInTheUsersCacheFolder)
+{
+    EXPECT_EQ (getSoundsCacheFolder(), juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {})).getChildFile ("Vant/HVX"));
+}
+
+TEST_F (SoundsCacheTest, AddingKeepsTheFirstCopyOfEachKey)
+{
+    // Nothing readable, or no usable key: nothing is made at all.
+    scratch["words.wav"].replaceWithText ("no audio");
+    addSoundToCache ("1_1", scratch["words.wav"]);
+    addSoundToCache ("", sound ("a.wav"));
+    addSoundToCache ("bad key", sound ("a.wav"));
+    EXPECT_FALSE (getSoundsCacheFolder().exists());
+
+    addSoundToCache ("11100000_48000000", sound ("a.wav"));
+    const auto first = getCachedSound ("11100000_48000000");
+    ASSERT_TRUE (first.existsAsFile());
+    EXPECT_TRUE (first.isAChildOf (getSoundsCacheFolder()));
+    EXPECT_EQ (padtest::readBytes (first), padtest::readBytes (scratch["a.wav"]));
+
+    // The same key from another file changes nothing.
+    addSoundToCache ("11100000_48000000", sound ("b.wav", 880));
+    EXPECT_EQ (getCachedSound ("11100000_48000000"), first);
+    EXPECT_EQ (padtest::readBytes (first), padtest::readBytes (scratch["a.wav"]));
+    EXPECT_EQ (map().getNumChildren(), 1);
+
+    // Another sound whose file has the same name gets a file of its own.
+    addSoundToCache ("22200000_48000000", sound ("other/a.wav", 220));
+    const auto second = getCachedSound ("22200000_48000000");
+    ASSERT_TRUE (second.existsAsFile());
+    EXPECT_NE (second, first);
+    EXPECT_EQ (padtest::readBytes (second), padtest::readBytes (scratch["other/a.wav"]));
+    EXPECT_EQ (padtest::readBytes (first), padtest::readBytes (scratch["a.wav"]));
+}
+
+TEST_F (SoundsCacheTest, LookupsDropEntriesThatNoLongerHoldASound)
+{
+    addSoundToCache ("1_1", sound ("gone.wav"));
+    addSoundToCache ("2_2", sound ("broken.wav"));
+    addSoundToCache ("3_3", sound ("kept.wav"));
+
+    getCachedSound ("1_1").deleteFile();
+    const auto broken = getCachedSound ("2_2");
+    broken.replaceWithText ("no longer audio");
+
+    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (getCachedSound ("2_2"), juce::File());
+    EXPECT_FALSE (broken.exists());
+    EXPECT_EQ (getCachedSound ("unknown"), juce::File());
+    EXPECT_TRUE (getCachedSound ("3_3").existsAsFile());
+
+    const auto entries = map();
+    ASSERT_EQ (entries.getNumChildren(), 1);
+    EXPECT_EQ (entries.getChild (0).getType().toString(), "3_3");
+}
+
+TEST_F (SoundsCacheTest, LookupsNeverDeleteOutsideTheCache)
+{
+    // A map edited by hand to name files elsewhere: those entries are dropped, the files stay.
+    const auto outsideAudio = sound ("elsewhere.wav");
+    scratch["notes.txt"].replaceWithText ("keep me");
+
+    juce::ValueTree entries (HVX_Map);
+    for (const auto& [key, file] : { std::pair<const char*, juce::File> { "1_1", outsideAudio }, { "2_2", scratch["notes.txt"] } })
+    {
+        juce::ValueTree entry { juce::Identifier (key) };
+        entry.setProperty (HVX_FilePath, file.getFullPathName(), nullptr);
+        entries.appendChild (entry, nullptr);
+    }
+    ASSERT_TRUE (getSoundsCacheFolder().createDirectory());
+    ASSERT_TRUE (saveTreeAsXmlFile (getSoundsCacheFolder().getChildFile ("Sounds.mp"), entries).wasOk());
+
+    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (getCachedSound ("2_2"), juce::File());
+    EXPECT_TRUE (outsideAudio.existsAsFile());
+    EXPECT_EQ (scratch["notes.txt"].loadFileAsString(), "keep me");
+    EXPECT_EQ (map().getNumChildren(), 0);
+}
+
+TEST_F (SoundsCacheTest, DeletingEmptiesTheCache)
+{
+    addSoundToCache ("1_1", sound ("one.wav"));
+    addSoundToCache ("2_2", sound ("two.wav"));
+    deleteSoundsCache();
+
+    EXPECT_TRUE (getSoundsCacheFolder().isDirectory());
+    EXPECT_EQ (getSoundsCacheFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+
+    addSoundToCache ("3_3", sound ("three.wav"));
+    const auto entries = map();
+    ASSERT_EQ (entries.getNumChildren(), 1);
+    EXPECT_EQ (entries.getChild (0).getType().toString(), "3_3");
+}

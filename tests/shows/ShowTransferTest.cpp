@@ -1,0 +1,495 @@
+// Saving and loading whole shows against simulated consoles watched by the DeviceManager: the
+// archive's members, the sounds cache at work, a round trip onto a blank console, the order of the
+// load on the wire, archives that must change nothing, and cancels.
+
+#include "ShowFixtures.h"
+
+#include "device/DeviceManager.h"
+#include "device/PodcastComms.h"
+#include "device/SoundKey.h"
+#include "device_model/MessageLoop.h"
+#include "device/CurrentBank.h"
+#include "files/PadTransfers.h"
+#include "files/Settings.h"
+#include "files/ShowContents.h"
+#include "files/ShowDialogs.h"
+#include "files/ShowFile.h"
+#include "files/ShowIdentifiers.h"
+#include "files/SoundsCache.h"
+#include "support/ProgressWindowActions.h"
+
+#include <algorithm>
+
+using namespace ShowIdentifiers;
+using namespace showtest;
+using devicetest::pumpUntil;
+using padtest::Bytes;
+
+namespace
+{
+PodcastComms& comms()
+{
+    return *PodcastComms::getInstance();
+}
+
+juce::String keyOf (const Bytes& pcm)
+{
+    return makeSoundKey (sim::ConsoleSimulator::crc32 (pcm.data(), pcm.size()), (juce::uint32) pcm.size());
+}
+
+juce::StringArray memberNames (const juce::File& archive)
+{
+    juce::ZipFile zip (archive);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+    names.sort (false);
+    return names;
+}
+
+juce::ValueTree contentsOf (const juce::File& archive, const juce::File& scratchFolder)
+{
+    juce::ZipFile zip (archive);
+    const auto* entry = zip.getEntry (show_hvxcontents.toString());
+
+    if (entry == nullptr || zip.uncompressEntry (zip.getIndexOfFileName (entry->filename), scratchFolder).failed())
+        return {};
+
+    return loadTreeFromXmlFile (scratchFolder.getChildFile (entry->filename));
+}
+
+class ShowTransfer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static testsupport::PrivateBus bus;
+        DeviceManager::getInstance()->startThread();
+    }
+
+    void SetUp() override
+    {
+        deleteSoundsCache();
+
+        ShowDialogs dialogs;
+        dialogs.chooseShowToSave = [this] (const juce::File& initial) { saveInitial = initial; return saveTarget; };
+        dialogs.chooseShowToOpen = [this] (const juce::File& folder) { openFolder = folder; return openTarget; };
+        dialogs.showMessage = [this] (const juce::String& message) { messages.add (message); };
+        ShowDialogs::set (dialogs);
+
+        auto transferDialogs = AudioUtils::PadTransfers::nativeDialogs();
+        transferDialogs.showError = [this] (const juce::String& message) { errors.add (message); };
+        AudioUtils::PadTransfers::setDialogs (transferDialogs);
+
+        plug (consoleA);
+    }
+
+    void TearDown() override
+    {
+        comms().waitUntilIdle();
+        consoleA.unplug();
+        consoleB.unplug();
+        ShowDialogs::set (ShowDialogs::nativeDialogs());
+        AudioUtils::PadTransfers::setDialogs (AudioUtils::PadTransfers::nativeDialogs());
+    }
+
+    /** Makes console the only one on the bus, connected. */
+    void plug (sim::ConsoleSimulator& console)
+    {
+        consoleA.unplug();
+        consoleB.unplug();
+        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+        ASSERT_TRUE (console.plug());
+        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+        console.clearCommandLog();
+    }
+
+    void setSound (sim::ConsoleSimulator& console, int pad, const juce::String& name, std::uint8_t channels, const Bytes& pcm)
+    {
+        auto p = console.pad (pad);
+        p.name = name.toStdString();
+        console.setPad (pad, p);
+        console.setPadSound (pad, channels, pcm);
+    }
+
+    /** Every pad named, styled and coloured, sounds on some (one of them twice), bank names that
+        need escaping, and a settings block. */
+    void fillConsoleA()
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            sim::ConsoleSimulator::Pad p;
+            p.red = (std::uint8_t) (i * 4);
+            p.green = (std::uint8_t) (255 - i);
+            p.blue = (std::uint8_t) (i * 3 + 1);
+            p.style = (std::uint8_t) (i % 4);
+            p.name = "Pad " + std::to_string (i);
+            consoleA.setPad (i, p);
+        }
+
+        setSound (consoleA, 0, "Intro", 1, pcmPattern (6000, 1));
+        setSound (consoleA, 5, "Intro again", 1, pcmPattern (6000, 1));
+        setSound (consoleA, 12, "a/b:c", 2, pcmPattern (8192, 2));
+        setSound (consoleA, 20, "..", 1, pcmPattern (3002, 3));
+        setSound (consoleA, 63, "Outro", 1, pcmPattern (2048, 4));
+
+        for (int b = 0; b < 8; ++b)
+            consoleA.setBankName (b, "B" + std::to_string (b) + " <&\"'>");
+
+        consoleA.setSettingsBlock (pcmPattern (1024, 9));
+    }
+
+    void save (const juce::File& target)
+    {
+        saveTarget = target;
+        saveShow();
+    }
+
+    /** The write frames (mode 0) that reached the console. */
+    static std::vector<int> writeCommands (const sim::ConsoleSimulator& console)
+    {
+        std::vector<int> commands;
+        for (const auto& entry : console.commandLog())
+            if (! entry.isDataBlock && entry.mode() == 0)
+                commands.push_back (entry.command());
+        return commands;
+    }
+
+    static int framesOf (const sim::ConsoleSimulator& console, int command)
+    {
+        const auto log = console.commandLog();
+        return (int) std::count_if (log.begin(), log.end(), [command] (const auto& e) { return ! e.isDataBlock && e.command() == command; });
+    }
+
+    sim::ConsoleSimulator consoleA { sim::ConsoleSimulator::normalProductId, "A" };
+    sim::ConsoleSimulator consoleB { sim::ConsoleSimulator::normalProductId, "B" };
+    padtest::ScratchFolder scratch;
+    juce::File saveTarget, openTarget, saveInitial, openFolder;
+    juce::StringArray messages, errors;
+};
+} // namespace
+
+TEST_F (ShowTransfer, SaveWritesOneMemberPerSoundAndMapsEachKeyOnce)
+{
+    const auto kick = pcmPattern (4000, 1), snare = pcmPattern (4002, 2), hat = pcmPattern (2000, 3), tom = pcmPattern (2002, 4);
+    setSound (consoleA, 0, "Kick", 1, kick);
+    setSound (consoleA, 1, "Kick", 1, snare);
+    setSound (consoleA, 2, "Kick", 1, kick);     // the same sound again: taken from the cache
+    setSound (consoleA, 9, "a/b", 1, hat);       // a name that is no file name
+    setSound (consoleA, 10, "..", 1, tom);       // a name that would be no file of its own
+
+    const auto lastSaveFolder = Settings::getInstance()->getLastSavePosition();
+    currentBank.store (5);
+    save (scratch["first.hvxshow"]);
+
+    EXPECT_EQ (saveInitial, lastSaveFolder.getChildFile ("Untitled.hvxshow"));
+    EXPECT_EQ (Settings::getInstance()->getLastSavePosition(), scratch.get());
+    EXPECT_EQ (currentBank.load(), 0);
+
+    EXPECT_EQ (memberNames (scratch["first.hvxshow"]),
+               juce::StringArray ({ "HVX.hvxsettings", "Kick.wav", "Kick[1].wav", "Kick[2].wav", "Pad 11.wav", "a_b.wav", "show.hvxcontents" }));
+    EXPECT_EQ (framesOf (consoleA, 15), 4);
+
+    const auto contents = contentsOf (scratch["first.hvxshow"], scratch["unpacked"]);
+    const auto map = contents.getChildWithName (HVX_Map);
+    ASSERT_EQ (map.getNumChildren(), 4);
+    const std::pair<juce::String, juce::String> entries[] = { { keyOf (kick), "Kick.wav" }, { keyOf (snare), "Kick[1].wav" },
+                                                              { keyOf (hat), "a_b.wav" }, { keyOf (tom), "Pad 11.wav" } };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (map.getChild (i).getType().toString(), entries[i].first);
+        EXPECT_EQ (map.getChild (i)[HVX_FilePath].toString(), entries[i].second);
+    }
+
+    // A second save of the same console reads no sound back.
+    consoleA.clearCommandLog();
+    save (scratch["second.hvxshow"]);
+    EXPECT_EQ (framesOf (consoleA, 15), 0);
+    EXPECT_EQ (framesOf (consoleA, 9), 0);
+    EXPECT_EQ (memberNames (scratch["second.hvxshow"]).size(), 7);
+
+    EXPECT_TRUE (messages.isEmpty());
+    EXPECT_TRUE (errors.isEmpty());
+    EXPECT_TRUE (showFolders().isEmpty());
+}
+
+TEST_F (ShowTransfer, RoundTripOntoABlankConsole)
+{
+    fillConsoleA();
+    save (scratch["a.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    plug (consoleB);
+    openTarget = scratch["a.hvxshow"];
+    const auto lastLoadFolder = Settings::getInstance()->getLastLoadPosition();
+    currentBank.store (3);
+    EXPECT_TRUE (loadShowDialog());
+    EXPECT_EQ (openFolder, lastLoadFolder);
+    EXPECT_EQ (Settings::getInstance()->getLastLoadPosition(), scratch.get());
+    EXPECT_EQ (currentBank.load(), 0);
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto a = consoleA.pad (i), b = consoleB.pad (i);
+        EXPECT_EQ (b.name, a.name) << i;
+        EXPECT_EQ (b.style, a.style) << i;
+        EXPECT_EQ (std::tie (b.red, b.green, b.blue), std::tie (a.red, a.green, a.blue)) << i;
+        EXPECT_EQ (b.channels, a.channels) << i;
+        EXPECT_EQ (consoleB.padSound (i), consoleA.padSound (i)) << i;
+    }
+
+    for (int bank = 0; bank < 8; ++bank)
+        EXPECT_EQ (consoleB.bankName (bank), consoleA.bankName (bank));
+
+    EXPECT_EQ (consoleB.settingsBlock(), consoleA.settingsBlock());
+
+    // On the wire: every bank cleared before anything else is written, the settings before the
+    // first sound.
+    const auto written = writeCommands (consoleB);
+    ASSERT_GE (written.size(), 8u);
+    EXPECT_EQ (std::vector<int> (written.begin(), written.begin() + 8), std::vector<int> (8, 19));
+    const auto settings = std::find (written.begin(), written.end(), 21);
+    const auto firstSound = std::find (written.begin(), written.end(), 3);
+    EXPECT_TRUE (settings == written.begin() + 8);
+    EXPECT_TRUE (firstSound > settings && firstSound != written.end());
+
+    // The model was read again, and the soundboard starts at bank 1.
+    EXPECT_EQ (comms().getShowData().getPad (12).crc, keyOf (consoleA.padSound (12)));
+    EXPECT_TRUE (showFolders().isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+using Member = std::pair<juce::String, juce::MemoryBlock>;
+
+juce::MemoryBlock textBlock (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+class BadShows : public ShowTransfer
+{
+protected:
+    /** The contents of a small show whose bank 0 pad 0 holds the sound "s.wav" under key 1_1. */
+    juce::MemoryBlock contents (int banks = 8, const juce::String& soundPath = "s.wav")
+    {
+        juce::ValueTree show (HVX_Show);
+        juce::ValueTree map (HVX_Map);
+        show.appendChild (map, nullptr);
+        juce::ValueTree entry ("1_1");
+        entry.setProperty (HVX_FilePath, soundPath, nullptr);
+        map.appendChild (entry, nullptr);
+
+        for (int b = 0; b < banks; ++b)
+        {
+            juce::ValueTree bank (HVX_Bank);
+            bank.setProperty (Bank_Name, "Loaded", nullptr);
+            juce::ValueTree pad (HVX_Pad);
+            pad.setProperty (Pad_Name, "Loaded", nullptr);
+            pad.setProperty (Pad_CRC, b == 0 ? "1_1" : "", nullptr);
+            bank.appendChild (pad, nullptr);
+            show.appendChild (bank, nullptr);
+        }
+
+        const auto file = scratch["contents.xml"];
+        EXPECT_TRUE (saveTreeAsXmlFile (file, show).wasOk());
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    juce::MemoryBlock sound()
+    {
+        padtest::writeWav (scratch["tone.wav"], 48000, 1, 2400, padtest::sine (440, 48000));
+        juce::MemoryBlock bytes;
+        scratch["tone.wav"].loadFileAsData (bytes);
+        return bytes;
+    }
+
+    juce::File archive (const juce::String& name, const std::vector<Member>& members, const juce::File& symlink = {})
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [path, bytes] : members)
+            builder.addEntry (new juce::MemoryInputStream (bytes, true), 9, path, juce::Time::getCurrentTime());
+        if (symlink != juce::File())
+            builder.addFile (symlink, 0, "link.wav");
+
+        const auto file = scratch[name + ".hvxshow"];
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (builder.writeToStream (out, nullptr));
+        return file;
+    }
+};
+} // namespace
+
+TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
+{
+    const auto outside = temporaryFolder().getChildFile ("x");
+    const auto absolute = scratch["abs-target"];
+    ASSERT_TRUE (scratch["linked.wav"].replaceWithText ("target"));
+    ASSERT_TRUE (scratch["linked.wav"].createSymbolicLink (scratch["link"], true));
+
+    const Member good[] = { { "show.hvxcontents", contents() }, { "s.wav", sound() } };
+    const auto withGood = [&] (std::vector<Member> more)
+    {
+        more.insert (more.begin(), std::begin (good), std::end (good));
+        return more;
+    };
+
+    const std::pair<juce::File, const char*> cases[] = {
+        { archive ("up", withGood ({ { "../x", textBlock ("escaped") } })), "upwards" },
+        { archive ("absolute", withGood ({ { absolute.getFullPathName(), textBlock ("escaped") } })), "absolute" },
+        { archive ("nested", withGood ({ { "a/../../x", textBlock ("escaped") } })), "nested upwards" },
+        { archive ("symlink", withGood ({}), scratch["link"]), "symbolic link" },
+        { archive ("unnamed", withGood ({ { "", textBlock ("escaped") } })), "empty name" },
+        { archive ("no-contents", { { "s.wav", sound() } }), "no contents" },
+        { archive ("not-xml", { { "show.hvxcontents", textBlock ("hello") }, { "s.wav", sound() } }), "not XML" },
+        { archive ("no-banks", { { "show.hvxcontents", contents (0) }, { "s.wav", sound() } }), "no banks" },
+        { archive ("no-sound", { { "show.hvxcontents", contents() } }), "mapped member missing" },
+        { archive ("not-audio", { { "show.hvxcontents", contents() }, { "s.wav", textBlock ("text") } }), "member not audio" },
+        { archive ("map-out", { { "show.hvxcontents", contents (8, "../s.wav") }, { "s.wav", sound() } }), "map leads out" },
+        { scratch["words.hvxshow"], "not a zip" },
+    };
+    scratch["words.hvxshow"].replaceWithText ("not a zip at all");
+
+    std::array<sim::ConsoleSimulator::Pad, 64> before;
+    for (int i = 0; i < 64; ++i)
+        before[(size_t) i] = consoleA.pad (i);
+
+    for (const auto& [file, what] : cases)
+    {
+        messages.clear();
+        consoleA.clearCommandLog();
+
+        EXPECT_TRUE (loadShow (file)) << what;
+
+        ASSERT_EQ (messages.size(), 1) << what;
+        EXPECT_TRUE (messages[0].contains (file.getFileName())) << messages[0];
+        EXPECT_TRUE (writeCommands (consoleA).empty()) << what;
+        EXPECT_FALSE (outside.exists()) << what;
+        EXPECT_FALSE (absolute.exists()) << what;
+        EXPECT_TRUE (showFolders().isEmpty()) << what;
+    }
+
+    for (int i = 0; i < 64; ++i)
+        EXPECT_TRUE (consoleA.pad (i) == before[(size_t) i]) << i;
+
+    // The same archive without the bad member loads.
+    messages.clear();
+    EXPECT_TRUE (loadShow (archive ("good", withGood ({}))));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (consoleA.pad (0).name, "Loaded");
+    EXPECT_EQ (consoleA.pad (0).soundSize, 4800u);
+    EXPECT_EQ (consoleA.bankName (7), "Loaded");
+}
+
+TEST_F (ShowTransfer, CancelledSaveWritesNothing)
+{
+    setSound (consoleA, 0, "Long", 1, pcmPattern (20 * 2048, 1));
+    setSound (consoleA, 1, "Next", 1, pcmPattern (2048, 2));
+    consoleA.stallStreamAfter (1);
+    saveTarget = scratch["kept.hvxshow"];
+    saveTarget.replaceWithText ("older show");
+
+    // The settings block and one block of the first read-back have come.
+    testsupport::WhenThen cancel ([this] { return consoleA.bulkBlocksSent() >= 2; }, testsupport::pressEscapeOnProgressWindow);
+    saveShow();
+
+    EXPECT_TRUE (cancel.fired);
+    EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
+    EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_TRUE (showFolders().isEmpty());
+    EXPECT_EQ (getCachedSound (keyOf (consoleA.padSound (0))), juce::File());
+    EXPECT_EQ (framesOf (consoleA, 9), 1);
+    EXPECT_TRUE (messages.isEmpty());
+}
+
+TEST_F (ShowTransfer, ASoundThatCannotBeReadBackIsLeftOutAndTold)
+{
+    setSound (consoleA, 0, "Lost", 1, pcmPattern (4096, 1));
+    setSound (consoleA, 1, "Kept", 1, pcmPattern (4096, 2));
+    consoleA.stallStreamAfter (0);   // the first read-back gets nothing and times out
+
+    save (scratch["partial.hvxshow"]);
+
+    EXPECT_EQ (errors, juce::StringArray ({ "Error downloading sound" }));
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains ("1 pad"));
+    EXPECT_EQ (memberNames (scratch["partial.hvxshow"]), juce::StringArray ({ "HVX.hvxsettings", "Kept.wav", "show.hvxcontents" }));
+    EXPECT_EQ (contentsOf (scratch["partial.hvxshow"], scratch["unpacked"]).getChildWithName (HVX_Map).getNumChildren(), 1);
+    EXPECT_EQ (getCachedSound (keyOf (consoleA.padSound (0))), juce::File());
+    EXPECT_TRUE (getCachedSound (keyOf (consoleA.padSound (1))).existsAsFile());
+}
+
+TEST_F (ShowTransfer, CancelledLoadStopsAndCleansUp)
+{
+    for (int pad : { 0, 1, 8 })
+        setSound (consoleA, pad, "S" + juce::String (pad), 1, pcmPattern (6000, pad));
+    consoleA.setBankName (0, "First");
+    consoleA.setSettingsBlock (pcmPattern (1024, 5));
+    save (scratch["show.hvxshow"]);
+
+    plug (consoleB);
+    const auto bankNameBefore = consoleB.bankName (0);
+    const auto start = consoleB.bulkBlocksReceived();
+    consoleB.dropUploadAcknowledgement (1);   // the first sound then waits for its acknowledgement
+
+    // The settings block and two blocks of the first sound have come.
+    testsupport::WhenThen cancel ([&] { return consoleB.bulkBlocksReceived() >= start + 3; }, testsupport::pressEscapeOnProgressWindow);
+    EXPECT_TRUE (loadShow (scratch["show.hvxshow"]));
+
+    EXPECT_TRUE (cancel.fired);
+    EXPECT_TRUE (showFolders().isEmpty());
+    EXPECT_EQ (consoleB.settingsBlock(), consoleA.settingsBlock());
+    for (int pad : { 0, 1, 8 })
+        EXPECT_EQ (consoleB.pad (pad).soundSize, 0u) << pad;
+    EXPECT_EQ (consoleB.bankName (0), bankNameBefore);
+    EXPECT_EQ (framesOf (consoleB, 3), 1);
+    EXPECT_TRUE (messages.isEmpty());
+}
+
+TEST_F (BadShows, ValuesAreBoundedBeforeTheyReachTheConsole)
+{
+    juce::ValueTree show (HVX_Show);
+    show.appendChild (juce::ValueTree (HVX_Map), nullptr);
+    const juce::String umlauts = juce::String::fromUTF8 ("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4x\xc3\xa4\xc3\xa4");   // 19 bytes
+
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::ValueTree bank (HVX_Bank);
+        bank.setProperty (Bank_Name, b == 0 ? umlauts : juce::String(), nullptr);
+
+        for (const auto* style : { "7", "-1", "3", "" })
+        {
+            juce::ValueTree pad (HVX_Pad);
+            pad.setProperty (Pad_Name, umlauts, nullptr);
+            pad.setProperty (Pad_Play_Style, style, nullptr);
+            pad.setProperty (Pad_Colour, "ff123456", nullptr);
+            bank.appendChild (pad, nullptr);
+        }
+
+        show.appendChild (bank, nullptr);
+    }
+
+    ASSERT_TRUE (saveTreeAsXmlFile (scratch["contents.xml"], show).wasOk());
+    juce::MemoryBlock bytes;
+    scratch["contents.xml"].loadFileAsData (bytes);
+
+    EXPECT_TRUE (loadShow (archive ("bounded", { { "show.hvxcontents", bytes } })));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Styles 7 and -1 are not sent (the cleared pad keeps Latch); "" reads as 0. Names are cut
+    // to 16 bytes before the character that would cross the limit.
+    const std::uint8_t styles[] = { 2, 2, 3, 0 };
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ (consoleA.pad (p).style, styles[p]) << p;
+
+    const std::string cut ("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4x");   // 15 bytes
+    EXPECT_EQ (consoleA.pad (0).name, cut);
+    EXPECT_EQ (consoleA.bankName (0), cut);
+    EXPECT_EQ (consoleA.pad (0).red, 0x12);
+}
