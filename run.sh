@@ -10,7 +10,7 @@ build="$VANT_ROOT/build/release"
 case "${1:-halvex}" in
     halvex|"Halvex Pro")
         program="$build/source/ui/HalvexPro_artefacts/Release/Halvex Pro"; target=HalvexPro
-        simulators=("console") ;;
+        simulators=("console demo") ;;
     firmlane)
         program="$build/updater/ui/Firmlane_artefacts/Release/Firmlane"; target=Firmlane
         simulators=("product kq7" "product orvane" "product halvex") ;;

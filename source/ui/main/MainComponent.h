@@ -4,6 +4,7 @@
 #include "device/PollingTarget.h"
 #include "ui/lookandfeel/VantLookAndFeel.h"
 #include "ui/main/MenuBar.h"
+#include "ui/soundboard/SoundboardPage.h"
 #include "ui/widgets/SegmentedControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,7 +49,7 @@ public:
     MenuBar& getMenuBar() noexcept { return menuBar; }
     bool isConnected() const noexcept { return connected; }
 
-    juce::Component& getSoundboardPage() noexcept { return soundboardPage; }
+    SoundboardPage& getSoundboardPage() noexcept { return soundboardPage; }
     juce::Component& getRecordingsPage() noexcept { return recordingsPage; }
     SegmentedControl& getPageSelector() noexcept { return pageSelector; }
     juce::Component& getLogoButton() noexcept { return logoButton; }
@@ -64,7 +65,7 @@ private:
 
     // The two pages are filled in by their own components; until then they hold their place.
     juce::Component recordingsPage;
-    juce::Component soundboardPage;
+    SoundboardPage soundboardPage;
     SegmentedControl pageSelector { "test" };
     std::unique_ptr<VantLookAndFeel> lookAndFeel;
     juce::ComponentAnimator animator;
