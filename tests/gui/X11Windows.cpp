@@ -1,6 +1,7 @@
 #include "X11Windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 
@@ -129,6 +130,51 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId)
 bool closeWindow (unsigned long id)
 {
     return sendClientMessage (id, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+}
+
+bool windowOrigin (unsigned long id, int& x, int& y)
+{
+    auto display = openDisplay();
+    Window child = 0;
+
+    return display != nullptr
+           && XTranslateCoordinates (display.get(), id, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child) != 0;
+}
+
+std::uint32_t WindowImage::at (int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
+
+    return pixels[(size_t) (y * width + x)];
+}
+
+WindowImage captureWindow (unsigned long id)
+{
+    WindowImage result;
+    auto display = openDisplay();
+    XWindowAttributes attributes {};
+
+    if (display == nullptr || XGetWindowAttributes (display.get(), id, &attributes) == 0)
+        return result;
+
+    auto* image = XGetImage (display.get(), id, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
+                             AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return result;
+
+    result.width = attributes.width;
+    result.height = attributes.height;
+    result.pixels.reserve ((size_t) (result.width * result.height));
+
+    // The test display is 24-bit TrueColor: red, green and blue in the low three bytes.
+    for (int y = 0; y < result.height; ++y)
+        for (int x = 0; x < result.width; ++x)
+            result.pixels.push_back (0xff000000u | ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu));
+
+    XDestroyImage (image);
+    return result;
 }
 
 bool nudgeWindow (unsigned long id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId);
 
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);
+
+/** Where the window's top-left corner lies on the screen; false when the window is gone. */
+bool windowOrigin (unsigned long id, int& x, int& y);
+
+/** What a window shows, as opaque ARGB pixels row by row (empty when it cannot be read). */
+struct WindowImage
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at (int x, int y) const;
+};
+
+WindowImage captureWindow (unsigned long id);
 
 /** Sends the window's program an event it ignores. The framework reads its X connection only when
     data arrives there, so an event that the program took in during a call of its own (a pointer

@@ -193,11 +193,18 @@ TEST_F (ConnectedSoundboard, RefreshesAnOpenPadEditorWhenTheConsoleChanges)
     EXPECT_EQ (editor->getStyleControl().selectedSegment, 0);
     EXPECT_TRUE (editor->getClearButton().isEnabled());
 
-    // The console now says Pause and an empty pad.
+    // The console now says Pause and an empty pad, while the user is typing a name.
+    auto& name = editor->getNameLabel();
+    name.showEditor();
+    ASSERT_NE (name.getCurrentTextEditor(), nullptr);
+    name.getCurrentTextEditor()->setText ("Typing", false);
+
     comms->getShowData().setPadPlayStyle (3, 3);
     comms->getShowData().setPadJingleSize (3, 0);
     page.deviceDataChanged (true);
     EXPECT_EQ (editor->getStyleControl().selectedSegment, 1);
+    ASSERT_TRUE (name.isBeingEdited());
+    EXPECT_EQ (name.getCurrentTextEditor()->getText(), "Typing");
     EXPECT_FALSE (editor->getClearButton().isEnabled());
     EXPECT_FALSE (editor->getSaveButton().isEnabled());
     EXPECT_TRUE (editor->getSendButton().isEnabled());

@@ -140,7 +140,10 @@ void SoundboardPadEditor::refreshFromModel()
     styleControl.selectedSegment = juce::jlimit (0, segmentCount - 1, segmentForPlayStyle (record.playStyle));
     styleControl.repaint();
 
-    nameLabel.setText (pad->getPadName(), juce::dontSendNotification);
+    // Setting the text closes an open name edit and drops what was typed: a console change that
+    // arrives while the user types leaves the edit alone.
+    if (! nameLabel.isBeingEdited())
+        nameLabel.setText (pad->getPadName(), juce::dontSendNotification);
     colourPicker.setSelectedColour (pad->getPadColour());
 
     const bool holdsSound = model.getPad (padIndex()).jingleSize > 0;
