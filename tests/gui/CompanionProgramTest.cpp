@@ -67,7 +67,7 @@ protected:
         console.stop (SIGTERM, 5000);
 
         // A sanitizer report in the program fails the test even when everything else went well.
-        EXPECT_EQ (program.output().find ("Sanitizer"), std::string::npos);
+        EXPECT_EQ (program.output().find ("Sanitizer"), std::string::npos) << program.output();
 
         std::error_code ignored;
         std::filesystem::remove_all (home, ignored);
@@ -152,7 +152,7 @@ protected:
 TEST_F (CompanionProgram, ConnectsReadsTheConsoleAndPollsItUntilUnplugged)
 {
     ASSERT_TRUE (startProgram (program));
-    ASSERT_EQ (waitForWindow().size(), 1u);
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
 
     // The window shows first and then grows by the menu bar.
     std::vector<ShownWindow> windows;
@@ -221,7 +221,7 @@ TEST_F (CompanionProgram, ConnectsReadsTheConsoleAndPollsItUntilUnplugged)
 TEST_F (CompanionProgram, ASecondStartExitsAtOnceAndClosingTheWindowQuits)
 {
     ASSERT_TRUE (startProgram (program));
-    ASSERT_EQ (waitForWindow().size(), 1u);
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
 
     ChildProcess second;
     ASSERT_TRUE (startProgram (second));
@@ -235,8 +235,8 @@ TEST_F (CompanionProgram, ASecondStartExitsAtOnceAndClosingTheWindowQuits)
 
     // Connected and polling, no dialog open: the close button quits, and the position is stored.
     ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 1; }, 30000));
-    ASSERT_TRUE (closeAndWatch (windows[0].id, 15000));
-    EXPECT_EQ (program.exitCode(), 0);
+    ASSERT_TRUE (closeAndWatch (windows[0].id, 15000)) << program.output();
+    EXPECT_EQ (program.exitCode(), 0) << program.output();
 
     const auto settings = juce::parseXML (juce::File (home + "/.config/Vant/HALVEX PRO.settings"));
     ASSERT_NE (settings, nullptr);
@@ -256,7 +256,7 @@ TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUnt
     // The warning is a box of its own, titled with the product name like the main window, which
     // is the taller of the two.
     std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 2; }, 30000));
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 2; }, 30000)) << program.output();
     const auto mainWindow = std::max_element (windows.begin(), windows.end(), [] (const ShownWindow& a, const ShownWindow& b) {
         return a.height < b.height; })->id;
 
@@ -265,7 +265,7 @@ TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUnt
     // Unplugging closes the box; then closing quits.
     console.send ("unplug");
     ASSERT_TRUE (waitFor ([&] { return shownWindows().size() == 1; }, 10000));
-    ASSERT_TRUE (closeAndWatch (mainWindow, 15000));
+    ASSERT_TRUE (closeAndWatch (mainWindow, 15000)) << program.output();
     EXPECT_EQ (program.exitCode(), 0);
 }
 
@@ -341,7 +341,7 @@ const std::vector<std::uint32_t> secondBankColours { 0xffc6b900, 0xffff69b4, 0xf
 TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextBank)
 {
     ASSERT_TRUE (startProgram (program));
-    ASSERT_EQ (waitForWindow().size(), 1u);
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
     std::vector<ShownWindow> windows;
     ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 10000));
     const auto window = windows[0].id;
