@@ -35,7 +35,7 @@ SoundboardPage::OutlineDrawableButton::OutlineDrawableButton (const juce::String
 void SoundboardPage::OutlineDrawableButton::paintButton (juce::Graphics& g, bool, bool isDown)
 {
     // The image is a child of the button and is drawn over this.
-    const auto alpha = isEnabled() ? 1.0f : 0.5f;
+    const auto alpha = (juce::uint8) (isEnabled() ? 255 : (int) (0.5f * 255.996f));
     const auto shape = juce::Rectangle<float> (1.0f, 1.0f, (float) std::max (getWidth() - 2, 0),
                                                (float) std::max (getHeight() - 2, 0));
 
