@@ -2,8 +2,10 @@
 
 #include "sim/ConsoleSimulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace sim
 {

@@ -11,6 +11,9 @@
 #include "ui/soundboard/SoundboardPadEditor.h"
 #include "ui/utils/ColourPalettes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 constexpr juce::uint32 emptyFaceColour = 0xff888888;

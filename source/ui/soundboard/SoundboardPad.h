@@ -45,7 +45,6 @@ public:
     juce::String getPadName() const { return name; }
     juce::Colour getPadColour() const { return colour; }
     juce::String getDropHint() const { return dropHint; }
-    int getSoundSize() const noexcept { return soundSize; }
     juce::DrawableButton& getLoadButton() noexcept { return loadButton; }
 
     /** The dropped paths that the pad passes on: audio files and show archives. */

@@ -27,10 +27,6 @@ public:
     /** Shows the pad's stored name and colour and its playback style from the model. */
     void refreshFromModel();
 
-    /** The console's playback-style value of a segment, and the segment of a value. */
-    static int playStyleForSegment (int segment);
-    static int segmentForPlayStyle (int playStyle);
-
     void resized() override;
 
     ColourSwatchPicker& getColourPicker() noexcept { return colourPicker; }
@@ -48,6 +44,10 @@ public:
     void editorHidden (juce::Label*, juce::TextEditor&) override;
 
 private:
+    /** The console's playback-style value of a segment, and the segment of a value. */
+    static int playStyleForSegment (int segment);
+    static int segmentForPlayStyle (int playStyle);
+
     int padIndex() const;
     void confirmAndClear();
 
