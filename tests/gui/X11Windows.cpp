@@ -1,6 +1,9 @@
 #include "X11Windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -129,6 +132,83 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId)
 bool closeWindow (unsigned long id)
 {
     return sendClientMessage (id, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+}
+
+bool clickWindow (unsigned long id, int x, int y, bool withAlt)
+{
+    auto display = openDisplay();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (display == nullptr || ! XTestQueryExtension (display.get(), &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    auto* d = display.get();
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+
+    if (! XTranslateCoordinates (d, id, DefaultRootWindow (d), x, y, &rootX, &rootY, &child))
+        return false;
+
+    XTestFakeMotionEvent (d, DefaultScreen (d), rootX, rootY, CurrentTime);
+    XSync (d, False);
+
+    if (! withAlt)
+    {
+        XTestFakeButtonEvent (d, 1, True, 20);
+        XTestFakeButtonEvent (d, 1, False, 60);
+        XSync (d, False);
+        return true;
+    }
+
+    // Window managers take Alt with the left button for moving windows, so this click goes to the
+    // window itself, carrying the Alt modifier as the server would.
+    for (const bool press : { true, false })
+    {
+        XEvent event {};
+        event.xbutton.type = press ? ButtonPress : ButtonRelease;
+        event.xbutton.window = id;
+        event.xbutton.root = DefaultRootWindow (d);
+        event.xbutton.subwindow = None;
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = Mod1Mask | (press ? 0u : (unsigned) Button1Mask);
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent (d, id, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync (d, False);
+        usleep (40000);
+    }
+
+    return true;
+}
+
+WindowImage grabWindow (unsigned long id)
+{
+    WindowImage image;
+    auto display = openDisplay();
+    XWindowAttributes attributes {};
+
+    if (display == nullptr || XGetWindowAttributes (display.get(), id, &attributes) == 0)
+        return image;
+
+    auto* grabbed = XGetImage (display.get(), id, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                               AllPlanes, ZPixmap);
+    if (grabbed == nullptr)
+        return image;
+
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.pixels.resize ((size_t) (image.width * image.height));
+
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[(size_t) (y * image.width + x)] = (unsigned int) (XGetPixel (grabbed, x, y) & 0xffffff);
+
+    XDestroyImage (grabbed);
+    return image;
 }
 
 bool nudgeWindow (unsigned long id)

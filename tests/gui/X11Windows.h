@@ -19,6 +19,21 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId);
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);
 
+/** Clicks the left mouse button at (x, y) of the window through the X server's test extension, as
+    a person's mouse does; with the Alt key held down when withAlt is set. */
+bool clickWindow (unsigned long id, int x, int y, bool withAlt = false);
+
+/** What the window shows, pixel by pixel (0xRRGGBB); empty when it cannot be read. */
+struct WindowImage
+{
+    int width = 0, height = 0;
+    std::vector<unsigned int> pixels;
+
+    unsigned int at (int x, int y) const { return pixels[(size_t) (y * width + x)]; }
+};
+
+WindowImage grabWindow (unsigned long id);
+
 /** Sends the window's program an event it ignores. The framework reads its X connection only when
     data arrives there, so an event that the program took in during a call of its own (a pointer
     query, say) waits unhandled until the next one: a person's mouse provides that, a test nudges. */
