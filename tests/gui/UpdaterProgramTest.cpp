@@ -146,7 +146,7 @@ protected:
     /** Waits for the page to show (slides take 350 ms). */
     bool shows (const Look& look, int timeoutMs = 5000)
     {
-        return waitFor ([&] { return look.matches (grabWindow (window)); }, timeoutMs);
+        return waitFor ([&] { raiseWindow (window); return look.matches (grabWindow (window)); }, timeoutMs);
     }
 
     /** Clicks once the slide that brought the page is over (the sliding page takes no clicks). */
@@ -162,7 +162,8 @@ protected:
         click (arrow);
         ASSERT_TRUE (shows (chooserLook)) << "chooser";
         click (kq7Tile, withAlt);
-        ASSERT_TRUE (waitFor ([&] { return gold (grabWindow (window), homeButtonArea) > 50; }, 5000)) << "start page";
+        ASSERT_TRUE (waitFor ([&] { raiseWindow (window); return gold (grabWindow (window), homeButtonArea) > 50; }, 5000))
+            << "start page";
         click (arrow);
         ASSERT_TRUE (shows (connectReadyLook)) << "connect page";
     }
@@ -269,6 +270,7 @@ TEST_F (UpdaterProgram, UnpluggingOnTheVersionPageGoesBackToTheConnectPage)
     ASSERT_TRUE (shows (versionLook));
     product.send ("unplug");
     ASSERT_TRUE (shows (connectLook));
+    raiseWindow (window);
     EXPECT_FALSE (connectReadyLook.matches (grabWindow (window))) << "the arrow waits for the product";
 
     product.send ("plug");

@@ -149,19 +149,13 @@ bool clickWindow (unsigned long id, int x, int y, bool withAlt)
     if (! XTranslateCoordinates (d, id, DefaultRootWindow (d), x, y, &rootX, &rootY, &child))
         return false;
 
+    // The pointer goes there as a person's would; the button goes to the window itself, so that
+    // neither another test's window on top nor the window manager (which takes Alt with the left
+    // button for moving windows) gets it.
     XTestFakeMotionEvent (d, DefaultScreen (d), rootX, rootY, CurrentTime);
     XSync (d, False);
+    usleep (20000);
 
-    if (! withAlt)
-    {
-        XTestFakeButtonEvent (d, 1, True, 20);
-        XTestFakeButtonEvent (d, 1, False, 60);
-        XSync (d, False);
-        return true;
-    }
-
-    // Window managers take Alt with the left button for moving windows, so this click goes to the
-    // window itself, carrying the Alt modifier as the server would.
     for (const bool press : { true, false })
     {
         XEvent event {};
@@ -174,7 +168,7 @@ bool clickWindow (unsigned long id, int x, int y, bool withAlt)
         event.xbutton.y = y;
         event.xbutton.x_root = rootX;
         event.xbutton.y_root = rootY;
-        event.xbutton.state = Mod1Mask | (press ? 0u : (unsigned) Button1Mask);
+        event.xbutton.state = (withAlt ? (unsigned) Mod1Mask : 0u) | (press ? 0u : (unsigned) Button1Mask);
         event.xbutton.button = Button1;
         event.xbutton.same_screen = True;
         XSendEvent (d, id, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
@@ -182,6 +176,18 @@ bool clickWindow (unsigned long id, int x, int y, bool withAlt)
         usleep (40000);
     }
 
+    return true;
+}
+
+bool raiseWindow (unsigned long id)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XRaiseWindow (display.get(), id);
+    XSync (display.get(), False);
     return true;
 }
 

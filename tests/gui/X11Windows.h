@@ -19,9 +19,12 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId);
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);
 
-/** Clicks the left mouse button at (x, y) of the window through the X server's test extension, as
-    a person's mouse does; with the Alt key held down when withAlt is set. */
+/** Moves the pointer to (x, y) of the window and clicks the left button there, with the Alt key
+    held down when withAlt is set. The click reaches the window even when another is on top. */
 bool clickWindow (unsigned long id, int x, int y, bool withAlt = false);
+
+/** Brings the window above the others (what grabWindow reads is what the screen shows). */
+bool raiseWindow (unsigned long id);
 
 /** What the window shows, pixel by pixel (0xRRGGBB); empty when it cannot be read. */
 struct WindowImage

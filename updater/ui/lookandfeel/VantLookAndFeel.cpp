@@ -24,10 +24,8 @@ juce::Typeface::Ptr VantLookAndFeel::getTypefaceForFont (const juce::Font& font)
     if (name == juce::Font::getDefaultSansSerifFontName() || name == "Avenir")
         name = "Avenir";
 
-    auto named = font;
+    auto named = font; // style and height stay
     named.setTypefaceName (name);
-    // Setting the name resets the style to the default; the caller's style stays.
-    named.setTypefaceStyle (font.getTypefaceStyle());
     return getEmbeddedTypeface (named);
 }
 
