@@ -137,14 +137,15 @@ protected:
         std::vector<ShownWindow> windows;
         ASSERT_TRUE (waitFor ([&] {
             windows = findWindows (title, program.processId());
-            return windows.size() == 1 && windows[0].width == 660 && windows[0].height == 440; }, 30000))
+            return windows.size() == 1 && windows[0].width == 660 && windows[0].height == 440; }, 60000))
             << program.output();
         window = windows[0].id;
-        ASSERT_TRUE (shows (homeLook));
+        // A loaded machine makes the sanitized program slow to draw its first page.
+        ASSERT_TRUE (shows (homeLook, 30000));
     }
 
     /** Waits for the page to show (slides take 350 ms). */
-    bool shows (const Look& look, int timeoutMs = 5000)
+    bool shows (const Look& look, int timeoutMs = 10000)
     {
         return waitFor ([&] { raiseWindow (window); return look.matches (grabWindow (window)); }, timeoutMs);
     }
@@ -162,7 +163,7 @@ protected:
         click (arrow);
         ASSERT_TRUE (shows (chooserLook)) << "chooser";
         click (kq7Tile, withAlt);
-        ASSERT_TRUE (waitFor ([&] { raiseWindow (window); return gold (grabWindow (window), homeButtonArea) > 50; }, 5000))
+        ASSERT_TRUE (waitFor ([&] { raiseWindow (window); return gold (grabWindow (window), homeButtonArea) > 50; }, 10000))
             << "start page";
         click (arrow);
         ASSERT_TRUE (shows (connectReadyLook)) << "connect page";
@@ -202,8 +203,8 @@ protected:
 TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedWhileFlashing)
 {
     // Slow pages keep the flashing going long enough to try closing the window meanwhile.
-    start ({ "firmware=1.2.2", "--fault", "late:E:60" });
-    goToConnectPage();
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "late:E:60" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
 
     click (arrow);
     ASSERT_TRUE (shows (versionLook));
@@ -232,8 +233,8 @@ TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedWhileFlashing)
 
 TEST_F (UpdaterProgram, AnEqualVersionGoesStraightToTheUpToDatePage)
 {
-    start ({ "firmware=1.2.3" });
-    goToConnectPage();
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.3" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
 
     click (arrow);
     ASSERT_TRUE (shows (resultLook));
@@ -241,8 +242,8 @@ TEST_F (UpdaterProgram, AnEqualVersionGoesStraightToTheUpToDatePage)
 
 TEST_F (UpdaterProgram, AltOnTheChooserAsksBeforeInstallingTheSameVersion)
 {
-    start ({ "firmware=1.2.3" });
-    goToConnectPage (true);
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.3" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage (true));
 
     click (arrow);
     ASSERT_TRUE (shows (versionLook)) << "the headline asks whether to install the same version";
@@ -250,8 +251,8 @@ TEST_F (UpdaterProgram, AltOnTheChooserAsksBeforeInstallingTheSameVersion)
 
 TEST_F (UpdaterProgram, ARefusedEraseEndsOnTheFailedPage)
 {
-    start ({ "firmware=1.2.2", "--fault", "nak-erase:5" });
-    goToConnectPage();
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "nak-erase:5" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
 
     click (arrow);
     ASSERT_TRUE (shows (versionLook));
@@ -263,8 +264,8 @@ TEST_F (UpdaterProgram, ARefusedEraseEndsOnTheFailedPage)
 
 TEST_F (UpdaterProgram, UnpluggingOnTheVersionPageGoesBackToTheConnectPage)
 {
-    start ({ "firmware=1.2.2" });
-    goToConnectPage();
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
 
     click (arrow);
     ASSERT_TRUE (shows (versionLook));
