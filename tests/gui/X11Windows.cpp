@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -130,6 +132,63 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId)
 bool closeWindow (unsigned long id)
 {
     return sendClientMessage (id, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+}
+
+bool clickWindow (unsigned long id, int x, int y, bool withAlt)
+{
+    auto display = openDisplay();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (display == nullptr || ! XTestQueryExtension (display.get(), &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    auto* d = display.get();
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+
+    if (! XTranslateCoordinates (d, id, DefaultRootWindow (d), x, y, &rootX, &rootY, &child))
+        return false;
+
+    // The pointer goes there as a person's would; the button goes to the window itself, so that
+    // neither another test's window on top nor the window manager (which takes Alt with the left
+    // button for moving windows) gets it.
+    XTestFakeMotionEvent (d, DefaultScreen (d), rootX, rootY, CurrentTime);
+    XSync (d, False);
+    usleep (20000);
+
+    for (const bool press : { true, false })
+    {
+        XEvent event {};
+        event.xbutton.type = press ? ButtonPress : ButtonRelease;
+        event.xbutton.window = id;
+        event.xbutton.root = DefaultRootWindow (d);
+        event.xbutton.subwindow = None;
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = (withAlt ? (unsigned) Mod1Mask : 0u) | (press ? 0u : (unsigned) Button1Mask);
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent (d, id, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync (d, False);
+        usleep (40000);
+    }
+
+    return true;
+}
+
+bool raiseWindow (unsigned long id)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XRaiseWindow (display.get(), id);
+    XSync (display.get(), False);
+    return true;
 }
 
 bool windowOrigin (unsigned long id, int& x, int& y)

@@ -34,6 +34,13 @@ struct WindowImage
 
 WindowImage captureWindow (unsigned long id);
 
+/** Moves the pointer to (x, y) of the window and clicks the left button there, with the Alt key
+    held down when withAlt is set. The click reaches the window even when another is on top. */
+bool clickWindow (unsigned long id, int x, int y, bool withAlt = false);
+
+/** Brings the window above the others (what captureWindow reads is what the screen shows). */
+bool raiseWindow (unsigned long id);
+
 /** Sends the window's program an event it ignores. The framework reads its X connection only when
     data arrives there, so an event that the program took in during a call of its own (a pointer
     query, say) waits unhandled until the next one: a person's mouse provides that, a test nudges. */
