@@ -17,7 +17,7 @@ build="${VANT_BUILD_DIR:-$VANT_ROOT/build/release}"
 case "${1:-halvex}" in
     halvex|"Halvex Pro")
         name=halvex; program_name="Halvex Pro"; artefacts="$build/source/ui/HalvexPro_artefacts"; target=HalvexPro
-        simulators=("console") ;;
+        simulators=("console demo") ;;
     firmlane)
         name=firmlane; program_name=Firmlane; artefacts="$build/updater/ui/Firmlane_artefacts"; target=Firmlane
         simulators=("product kq7" "product orvane" "product halvex") ;;

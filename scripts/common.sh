@@ -4,7 +4,7 @@ VANT_PACKAGES=(
     cmake g++ make pkg-config git
     juce-modules-source
     libgtest-dev libgmock-dev
-    xvfb xauth openbox x11-utils imagemagick
+    xvfb xauth openbox x11-utils imagemagick libxtst-dev
     fonts-lato fonts-roboto-unhinted fonts-noto-cjk fonts-dejavu-core fontconfig
     sox lame
 )

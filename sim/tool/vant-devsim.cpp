@@ -25,11 +25,25 @@ struct Simulator
 
 const Simulator simulators[] = {
     { "echo", "", [] (const juce::StringArray&) { return std::make_unique<sim::EchoDevice>(); } },
-    { "console", "[0x0011|0x0019]", [] (const juce::StringArray& a) -> std::unique_ptr<sim::VirtualHidDevice> {
-          const auto id = a.isEmpty() || a[0].startsWith ("--") ? sim::ConsoleSimulator::normalProductId : a[0].getHexValue32();
-          if (id != sim::ConsoleSimulator::normalProductId && id != sim::ConsoleSimulator::alternateProductId)
+    { "console", "[0x0011|0x0019] [demo]", [] (const juce::StringArray& a) -> std::unique_ptr<sim::VirtualHidDevice> {
+          // The words before the options: the identity and "demo", the content a new user sees.
+          // A state saved with --state replaces that content.
+          juce::StringArray words;
+          for (const auto& word : a)
+          {
+              if (word.startsWith ("--"))
+                  break;
+              words.add (word);
+          }
+          const bool demo = words.contains ("demo");
+          words.removeString ("demo");
+          const auto id = words.isEmpty() ? sim::ConsoleSimulator::normalProductId : words[0].getHexValue32();
+          if (words.size() > 1 || (id != sim::ConsoleSimulator::normalProductId && id != sim::ConsoleSimulator::alternateProductId))
               return nullptr;
-          return std::make_unique<sim::ConsoleSimulator> ((std::uint16_t) id); } },
+          auto console = std::make_unique<sim::ConsoleSimulator> ((std::uint16_t) id);
+          if (demo)
+              console->loadDemoContent();
+          return console; } },
     { "product", sim::UsbProductDevice::usage(),
       [] (const juce::StringArray& args) -> std::unique_ptr<sim::VirtualHidDevice> {
           if (auto options = sim::UsbProductDevice::parseOptions (args))

@@ -1,30 +1,8 @@
 #include "GuiTestSupport.h"
 
-#include "support/IgnoreXErrors.h"
 #include "ui/lookandfeel/ThemeColours.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-// One framework GUI state for the whole test run, as the program has.
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        testsupport::ignoreXErrors();
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-
-[[maybe_unused]] auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment (new GuiEnvironment);
-}
 
 ScopedTheme::ScopedTheme (bool dark)
 {
@@ -88,17 +66,4 @@ juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Colour backgroun
                 bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
 
     return bounds;
-}
-
-juce::MouseEvent mouseEventAt (juce::Component& component, float x, float y, bool dragged)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys(),
-             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, { x, y }, now, 1, dragged };
-}
-
-void dispatchMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }

@@ -3,6 +3,7 @@
 // Shared helpers of the drawing tests: the framework's GUI state for the whole run, a look and feel
 // installed for one theme, snapshots and pixel probes.
 
+#include "support/GuiEvents.h"
 #include "ui/lookandfeel/VantLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,8 +44,3 @@ int countPixels (const juce::Image&, juce::Rectangle<int> area, const std::funct
 /** Bounds of the pixels that differ from background. */
 juce::Rectangle<int> inkBounds (const juce::Image&, juce::Colour background);
 
-/** A mouse event at (x, y) in the component, as the framework delivers a release. */
-juce::MouseEvent mouseEventAt (juce::Component&, float x, float y, bool dragged = false);
-
-/** Lets posted messages (change messages, text-change callbacks) be delivered. */
-void dispatchMessages (int milliseconds = 50);

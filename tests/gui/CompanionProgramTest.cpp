@@ -2,6 +2,7 @@
 // vant-devsim in another process, on a private bus and with a private home.
 
 #include "ChildProcess.h"
+#include "X11Input.h"
 #include "X11Windows.h"
 #include "support/WaitUntil.h"
 
@@ -51,7 +52,10 @@ protected:
         ::setenv ("VANT_HID_BUS", bus.c_str(), 1);
         ::setenv ("VANT_APPS_USE_LIGHT_THEME", "1", 1);
 
-        ASSERT_TRUE (console.start ({ VANT_DEVSIM, "console", "--bus", bus }));
+        std::vector<std::string> arguments { VANT_DEVSIM, "console" };
+        arguments.insert (arguments.end(), consoleWords.begin(), consoleWords.end());
+        arguments.insert (arguments.end(), { "--bus", bus });
+        ASSERT_TRUE (console.start (arguments));
         ASSERT_TRUE (waitFor ([&] { return console.output().find ("plugged") != std::string::npos; }, 10000))
             << console.output();
     }
@@ -91,6 +95,33 @@ protected:
         return windows;
     }
 
+    /** The console's state as vant-devsim dumps it. */
+    juce::var dump()
+    {
+        const auto before = console.output().size();
+        console.send ("dump");
+        std::string line;
+
+        waitFor ([&]
+        {
+            const auto text = console.output();
+            const auto start = text.find ("\n{", before > 0 ? before - 1 : 0);
+
+            if (start == std::string::npos)
+                return false;
+
+            const auto end = text.find ('\n', start + 1);
+
+            if (end == std::string::npos)
+                return false;
+
+            line = text.substr (start + 1, end - start - 1);
+            return true;
+        }, 5000);
+
+        return juce::JSON::parse (juce::String (line));
+    }
+
     /** The command frames that reached the console, oldest first, from its log ("dump log": one
         JSON line per report, then a closing line). */
     std::vector<juce::var> frames()
@@ -122,7 +153,16 @@ protected:
                                     [] (const juce::var& f) { return (int) f["command"] == contentChangedCommand; });
     }
 
+    /** Clicks at a point of the window, then makes sure the program reads the click. */
+    static bool clickInWindow (unsigned long window, int x, int y)
+    {
+        int left = 0, top = 0;
+        return windowOrigin (window, left, top) && clickAt (left + x, top + y) && nudgeWindow (window);
+    }
+
     std::string home, bus;
+    /** Given to the simulated console after its name. */
+    std::vector<std::string> consoleWords;
     ChildProcess console, program;
 };
 }
@@ -265,10 +305,10 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 
     // The "Podcasts" half of the page selector, below the menu bar.
     constexpr int menuBar = 24;
-    ASSERT_TRUE (clickAt (windows[0].id, 235, menuBar + 128));
+    ASSERT_TRUE (clickInWindow (windows[0].id, 235, menuBar + 128));
     waitFor ([&] { nudgeWindow (windows[0].id); return false; }, 1000);
 
-    const auto shot = capture (windows[0].id);
+    const auto shot = captureWindow (windows[0].id);
     ASSERT_EQ (shot.height, 790 + menuBar);
 
     juce::Image image (juce::Image::RGB, shot.width, shot.height, false);
@@ -297,4 +337,108 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
         }
     }
     EXPECT_EQ (shadedRows, 2) << "screenshot in " << folder.getFullPathName();
+}
+
+namespace
+{
+/** The console with the content a new user sees. */
+class DemoConsoleProgram : public CompanionProgram
+{
+protected:
+    DemoConsoleProgram() { consoleWords = { "demo" }; }
+
+    // The soundboard page of the normal window: below the 24-pixel menu bar, 150 pixels into the
+    // main component; pads of 131 pixels in columns at 23 and 166 and rows 143 apart.
+    static constexpr int pageTop = 24 + 150;
+
+    static juce::Rectangle<int> padFace (int pad)
+    {
+        return { (pad % 2 == 0 ? 23 : 166) + 5, pageTop + 6 + (pad / 2) * 143 + 5, 121, 121 };
+    }
+
+    /** The face colour of the eight pads, as the window shows them. */
+    std::vector<std::uint32_t> padColours (unsigned long window)
+    {
+        const auto image = captureWindow (window);
+        std::vector<std::uint32_t> colours;
+
+        for (int pad = 0; pad < 8; ++pad)
+            colours.push_back (image.at (padFace (pad).getX() + 8, padFace (pad).getY() + 8));
+
+        return colours;
+    }
+
+    bool waitForPadColours (unsigned long window, const std::vector<std::uint32_t>& expected)
+    {
+        return waitFor ([&] { nudgeWindow (window); return padColours (window) == expected; }, 30000);
+    }
+
+    /** The middle of the area that shows this colour across most of a row (a label's background). */
+    static juce::Point<int> middleOfColour (const WindowImage& image, std::uint32_t colour)
+    {
+        juce::Rectangle<int> area;
+
+        for (int y = 0; y < image.height; ++y)
+        {
+            int count = 0, first = -1;
+
+            for (int x = 0; x < image.width; ++x)
+                if (image.at (x, y) == colour)
+                    first = first < 0 ? x : first, ++count;
+
+            if (count > 100)
+                area = area.isEmpty() ? juce::Rectangle<int> (first, y, count, 1) : area.getUnion ({ first, y, count, 1 });
+        }
+
+        return area.getCentre();
+    }
+};
+
+// The on-screen colours of the demo's console colours; empty pads are grey.
+const std::vector<std::uint32_t> firstBankColours { 0xffdd0000, 0xff388e3c, 0xff9c27b0, 0xffdafcfd,
+                                                    0xff0470a2, 0xffd99825, 0xff888888, 0xff888888 };
+const std::vector<std::uint32_t> secondBankColours { 0xffc6b900, 0xffff69b4, 0xff00bfa5, 0xff888888,
+                                                     0xff888888, 0xff888888, 0xff888888, 0xff888888 };
+}
+
+TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextBank)
+{
+    ASSERT_TRUE (startProgram (program));
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 10000));
+    const auto window = windows[0].id;
+
+    // The first bank's colours, and a name in white on the red pad.
+    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+    const auto image = captureWindow (window);
+    int whiteInk = 0;
+    for (int y = padFace (0).getY(); y < padFace (0).getBottom(); ++y)
+        for (int x = padFace (0).getX(); x < padFace (0).getRight(); ++x)
+            whiteInk += image.at (x, y) == 0xffffffff ? 1 : 0;
+    EXPECT_GT (whiteInk, 50);
+
+    // A click on the pad opens its editor; a click on the name starts the edit.
+    ASSERT_TRUE (clickInWindow (window, padFace (0).getCentreX(), padFace (0).getCentreY()));
+    std::vector<ShownWindow> callOuts;
+    ASSERT_TRUE (waitFor ([&] { callOuts = findWindows ("", program.processId()); return callOuts.size() == 1; }, 10000));
+    juce::Point<int> nameLabel;
+    ASSERT_TRUE (waitFor ([&] {
+        nameLabel = middleOfColour (captureWindow (callOuts[0].id), 0xffeeeeee);   // the light theme's name field
+        return ! nameLabel.isOrigin(); }, 10000));
+    ASSERT_TRUE (clickInWindow (callOuts[0].id, nameLabel.x, nameLabel.y));
+
+    ASSERT_TRUE (typeText ("guest chat"));
+    ASSERT_TRUE (pressKey ("Return"));
+    EXPECT_TRUE (waitFor ([&] {
+        nudgeWindow (callOuts[0].id);
+        return dump()["console"]["pads"][0]["name"].toString() == "guest chat"; }, 10000))
+        << juce::JSON::toString (dump()["console"]["pads"][0]).toStdString();
+
+    ASSERT_TRUE (pressKey ("Escape"));
+    ASSERT_TRUE (waitFor ([&] { nudgeWindow (callOuts[0].id); return findWindows ("", program.processId()).empty(); }, 10000));
+
+    // The next-bank button, centred 32 pixels from the right and 36 from the bottom of the page.
+    ASSERT_TRUE (clickInWindow (window, 320 - 32, pageTop + 640 - 36));
+    EXPECT_TRUE (waitForPadColours (window, secondBankColours)) << testing::PrintToString (padColours (window));
 }

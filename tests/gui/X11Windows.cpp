@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -132,59 +134,110 @@ bool closeWindow (unsigned long id)
     return sendClientMessage (id, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
 }
 
-bool nudgeWindow (unsigned long id)
+bool clickWindow (unsigned long id, int x, int y, bool withAlt)
 {
-    return sendClientMessage (id, "VANT_TEST_NUDGE", "VANT_TEST_NUDGE");
+    auto display = openDisplay();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+
+    if (display == nullptr || ! XTestQueryExtension (display.get(), &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    auto* d = display.get();
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+
+    if (! XTranslateCoordinates (d, id, DefaultRootWindow (d), x, y, &rootX, &rootY, &child))
+        return false;
+
+    // The pointer goes there as a person's would; the button goes to the window itself, so that
+    // neither another test's window on top nor the window manager (which takes Alt with the left
+    // button for moving windows) gets it.
+    XTestFakeMotionEvent (d, DefaultScreen (d), rootX, rootY, CurrentTime);
+    XSync (d, False);
+    usleep (20000);
+
+    for (const bool press : { true, false })
+    {
+        XEvent event {};
+        event.xbutton.type = press ? ButtonPress : ButtonRelease;
+        event.xbutton.window = id;
+        event.xbutton.root = DefaultRootWindow (d);
+        event.xbutton.subwindow = None;
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = (withAlt ? (unsigned) Mod1Mask : 0u) | (press ? 0u : (unsigned) Button1Mask);
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent (d, id, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync (d, False);
+        usleep (40000);
+    }
+
+    return true;
 }
 
-bool clickAt (unsigned long id, int x, int y)
+bool raiseWindow (unsigned long id)
 {
     auto display = openDisplay();
 
     if (display == nullptr)
         return false;
 
-    XEvent event {};
-    event.xbutton.type = ButtonPress;
-    event.xbutton.display = display.get();
-    event.xbutton.window = id;
-    event.xbutton.root = DefaultRootWindow (display.get());
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-
-    bool sent = XSendEvent (display.get(), id, False, ButtonPressMask, &event) != 0;
-    event.xbutton.type = ButtonRelease;
-    event.xbutton.state = Button1Mask;
-    sent = XSendEvent (display.get(), id, False, ButtonReleaseMask, &event) != 0 && sent;
-    XFlush (display.get());
-    return sent;
+    XRaiseWindow (display.get(), id);
+    XSync (display.get(), False);
+    return true;
 }
 
-WindowPixels capture (unsigned long id)
+bool windowOrigin (unsigned long id, int& x, int& y)
 {
-    WindowPixels pixels;
+    auto display = openDisplay();
+    Window child = 0;
+
+    return display != nullptr
+           && XTranslateCoordinates (display.get(), id, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child) != 0;
+}
+
+std::uint32_t WindowImage::at (int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
+
+    return pixels[(size_t) (y * width + x)];
+}
+
+WindowImage captureWindow (unsigned long id)
+{
+    WindowImage result;
     auto display = openDisplay();
     XWindowAttributes attributes {};
 
     if (display == nullptr || XGetWindowAttributes (display.get(), id, &attributes) == 0)
-        return pixels;
+        return result;
 
     auto* image = XGetImage (display.get(), id, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
                              AllPlanes, ZPixmap);
+
     if (image == nullptr)
-        return pixels;
+        return result;
 
-    pixels.width = attributes.width;
-    pixels.height = attributes.height;
-    pixels.argb.reserve ((size_t) (pixels.width * pixels.height));
+    result.width = attributes.width;
+    result.height = attributes.height;
+    result.pixels.reserve ((size_t) (result.width * result.height));
 
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            pixels.argb.push_back (0xff000000u | (unsigned int) (XGetPixel (image, x, y) & 0xffffff));
+    // The test display is 24-bit TrueColor: red, green and blue in the low three bytes.
+    for (int y = 0; y < result.height; ++y)
+        for (int x = 0; x < result.width; ++x)
+            result.pixels.push_back (0xff000000u | ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu));
 
     XDestroyImage (image);
-    return pixels;
+    return result;
+}
+
+bool nudgeWindow (unsigned long id)
+{
+    return sendClientMessage (id, "VANT_TEST_NUDGE", "VANT_TEST_NUDGE");
 }
 }

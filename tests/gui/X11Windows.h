@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,18 +20,26 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId);
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);
 
-/** Clicks the left button at (x, y) of the window, as a person's mouse does. */
-bool clickAt (unsigned long id, int x, int y);
+/** Where the window's top-left corner lies on the screen; false when the window is gone. */
+bool windowOrigin (unsigned long id, int& x, int& y);
 
-/** The window's pixels as 0xAARRGGBB, row by row; empty when it cannot be read. */
-struct WindowPixels
+/** What a window shows, as opaque ARGB pixels row by row (empty when it cannot be read). */
+struct WindowImage
 {
     int width = 0, height = 0;
-    std::vector<unsigned int> argb;
+    std::vector<std::uint32_t> pixels;
 
-    unsigned int at (int x, int y) const { return argb[(size_t) (y * width + x)]; }
+    std::uint32_t at (int x, int y) const;
 };
-WindowPixels capture (unsigned long id);
+
+WindowImage captureWindow (unsigned long id);
+
+/** Moves the pointer to (x, y) of the window and clicks the left button there, with the Alt key
+    held down when withAlt is set. The click reaches the window even when another is on top. */
+bool clickWindow (unsigned long id, int x, int y, bool withAlt = false);
+
+/** Brings the window above the others (what captureWindow reads is what the screen shows). */
+bool raiseWindow (unsigned long id);
 
 /** Sends the window's program an event it ignores. The framework reads its X connection only when
     data arrives there, so an event that the program took in during a call of its own (a pointer

@@ -79,6 +79,9 @@ void DeviceManager::startUpdate()
 {
     state = updating;
     done = false;
+    // The pages poll from now on: a second update must not show the first one's 100 before its
+    // thread has started.
+    progress = -1;
     stopHidThread();
 
     if (updater != nullptr)

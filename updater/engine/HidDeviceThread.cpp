@@ -84,6 +84,8 @@ bool HidDeviceThread::updateTurn()
         if (requestedAt != 0 && requestedAt != seenAt && ! waitUnlessThreadExits (bootloaderSettleMs))
             return true;
 
+        // From here on the flash is being written: progress 0 tells so before the first page is done.
+        progress = 0;
         if (updater.update (progress))
         {
             updater.restartDevice();

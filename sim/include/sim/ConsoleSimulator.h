@@ -114,6 +114,10 @@ public:
     std::uint64_t capacity() const;
     void setCapacity (std::uint64_t bytes);
 
+    /** Fills the console as a demonstration: named and coloured pads with short generated sounds
+        in the first two banks, and names for those banks (sim/console/ConsoleDemoContent.cpp). */
+    void loadDemoContent();
+
     /** Gives the pad a sound of these PCM bytes (size and checksum follow from them). */
     void setPadSound (int index, std::uint8_t channels, const Audio& pcm);
     /** The pad's committed PCM; empty without sound. */

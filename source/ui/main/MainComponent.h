@@ -5,6 +5,7 @@
 #include "ui/lookandfeel/VantLookAndFeel.h"
 #include "ui/main/MenuBar.h"
 #include "ui/recordings/RecordingsPage.h"
+#include "ui/soundboard/SoundboardPage.h"
 #include "ui/widgets/SegmentedControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,7 +50,7 @@ public:
     MenuBar& getMenuBar() noexcept { return menuBar; }
     bool isConnected() const noexcept { return connected; }
 
-    juce::Component& getSoundboardPage() noexcept { return soundboardPage; }
+    SoundboardPage& getSoundboardPage() noexcept { return soundboardPage; }
     RecordingsPage& getRecordingsPage() noexcept { return recordingsPage; }
     SegmentedControl& getPageSelector() noexcept { return pageSelector; }
     juce::Component& getLogoButton() noexcept { return logoButton; }
@@ -64,8 +65,7 @@ private:
     void fadePage (juce::Component& page, bool show);
 
     RecordingsPage recordingsPage;
-    // The soundboard is filled in by its own component; until then it holds its place.
-    juce::Component soundboardPage;
+    SoundboardPage soundboardPage;
     SegmentedControl pageSelector { "test" };
     std::unique_ptr<VantLookAndFeel> lookAndFeel;
     juce::ComponentAnimator animator;

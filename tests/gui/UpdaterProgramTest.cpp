@@ -1,0 +1,279 @@
+// The real "Firmlane" program under the test display, against a simulated KQ-7 run by vant-devsim
+// in another process on a private bus, driven by clicks on its window. Which page shows is read
+// from the window's pixels: the gold of the texts and buttons in the places each page uses.
+
+#include "ChildProcess.h"
+#include "X11Windows.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+using namespace guitest;
+
+namespace
+{
+constexpr const char* title = "Vant Firmware Updater";
+
+// Places on the 660 x 440 window.
+struct Place
+{
+    int x, y;
+};
+
+const Place arrow { 330, 400 };   // next, bottom centre
+const Place kq7Tile { 114, 240 }; // the chooser's first tile
+
+struct Area
+{
+    int x, y, w, h;
+};
+
+const Area homeButtonArea { 10, 11, 66, 44 };     // top left, on pages 2, 3 and 9
+const Area bottomButtonArea { 297, 374, 66, 50 }; // the arrow, or home on the result pages
+const Area ringArea { 264, 363, 132, 57 };        // the progress widget
+const Area headlineBand { 0, 132, 660, 22 };      // the version page's headline
+const Area resultBand { 0, 264, 660, 22 };        // "Installing update...", the result headline
+const Area secondLineBand { 0, 308, 660, 29 };    // the result's version line
+const Area connectBand { 0, 299, 660, 20 };       // "Connect ... interface to your computer"
+
+bool isGold (unsigned int c)
+{
+    const int r = (int) (c >> 16) & 255, g = (int) (c >> 8) & 255, b = (int) c & 255;
+    return r > 140 && r < 200 && g > 120 && g < 175 && b > 60 && b < 120 && r > b + 50;
+}
+
+int count (const WindowImage& image, Area a, const std::function<bool (unsigned int)>& test)
+{
+    int n = 0;
+    for (int y = a.y; y < a.y + a.h && y < image.height; ++y)
+        for (int x = a.x; x < a.x + a.w && x < image.width; ++x)
+            n += test (image.at (x, y)) ? 1 : 0;
+    return n;
+}
+
+int gold (const WindowImage& image, Area a)
+{
+    return count (image, a, isGold);
+}
+
+/** The progress widget's grey ring and its gold arc. */
+int ring (const WindowImage& image)
+{
+    return count (image, ringArea, [] (unsigned int c) { return c == 0xffdddddd || c == 0xffb3965e; });
+}
+
+/** What a page looks like, as far as these tests tell pages apart. */
+struct Look
+{
+    const char* name;
+    std::function<bool (const WindowImage&)> matches;
+};
+
+const Look homeLook { "home", [] (const WindowImage& i) { return isGold (i.at (288, 200)) && gold (i, homeButtonArea) == 0; } };
+// The chooser's light grey background (greyLevel 0.935).
+const Look chooserLook { "chooser", [] (const WindowImage& i) { return i.at (3, 100) == 0xffeeeeee || i.at (3, 100) == 0xffefefef; } };
+const Look connectLook { "connect", [] (const WindowImage& i) {
+    return gold (i, homeButtonArea) > 50 && gold (i, connectBand) > 100 && ring (i) == 0; } };
+const Look connectReadyLook { "connect, arrow active", [] (const WindowImage& i) {
+    return connectLook.matches (i) && gold (i, bottomButtonArea) > 150; } };
+const Look versionLook { "version, needs updating", [] (const WindowImage& i) {
+    return gold (i, homeButtonArea) > 50 && gold (i, headlineBand) > 100 && gold (i, connectBand) == 0; } };
+const Look updatingLook { "updating", [] (const WindowImage& i) {
+    return ring (i) > 500 && gold (i, homeButtonArea) == 0; } };
+const Look resultLook { "result with a version line", [] (const WindowImage& i) {
+    return gold (i, homeButtonArea) == 0 && ring (i) == 0 && gold (i, bottomButtonArea) > 50
+           && gold (i, resultBand) > 100 && gold (i, secondLineBand) > 100; } };
+const Look failedLook { "result without a version line", [] (const WindowImage& i) {
+    return gold (i, homeButtonArea) == 0 && ring (i) == 0 && gold (i, bottomButtonArea) > 50
+           && gold (i, resultBand) > 100 && gold (i, secondLineBand) == 0; } };
+
+bool waitFor (const std::function<bool()>& done, int timeoutMs)
+{
+    return testsupport::waitUntil (done, timeoutMs, 50);
+}
+
+class UpdaterProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vupd-XXXXXX";
+        home = ::mkdtemp (pattern);
+        bus = home + "/bus";
+        std::filesystem::create_directory (bus);
+        ::setenv ("HOME", home.c_str(), 1);
+        ::setenv ("VANT_HID_BUS", bus.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        program.stop (SIGINT, 10000);
+        product.send ("quit");
+        product.stop (SIGTERM, 5000);
+
+        EXPECT_EQ (program.output().find ("Sanitizer"), std::string::npos) << program.output();
+
+        std::error_code ignored;
+        std::filesystem::remove_all (home, ignored);
+    }
+
+    /** The simulated KQ-7 with the given words (firmware=X.Y.Z, --fault ...), then the program. */
+    void start (std::vector<std::string> productWords)
+    {
+        std::vector<std::string> arguments { VANT_DEVSIM, "product", "kq7", "--bus", bus };
+        arguments.insert (arguments.end(), productWords.begin(), productWords.end());
+        ASSERT_TRUE (product.start (arguments));
+        ASSERT_TRUE (waitFor ([&] { return product.output().find ("plugged") != std::string::npos; }, 10000))
+            << product.output();
+
+        ASSERT_TRUE (program.start ({ VANT_FIRMLANE_PROGRAM }));
+        // The window's client area is the fixed 660 x 440 page.
+        std::vector<ShownWindow> windows;
+        ASSERT_TRUE (waitFor ([&] {
+            windows = findWindows (title, program.processId());
+            return windows.size() == 1 && windows[0].width == 660 && windows[0].height == 440; }, 60000))
+            << program.output();
+        window = windows[0].id;
+        // A loaded machine makes the sanitized program slow to draw its first page.
+        ASSERT_TRUE (shows (homeLook, 30000));
+    }
+
+    /** Waits for the page to show (slides take 350 ms). */
+    bool shows (const Look& look, int timeoutMs = 10000)
+    {
+        return waitFor ([&] { raiseWindow (window); return look.matches (captureWindow (window)); }, timeoutMs);
+    }
+
+    /** Clicks once the slide that brought the page is over (the sliding page takes no clicks). */
+    void click (Place at, bool withAlt = false)
+    {
+        juce::Thread::sleep (400);
+        ASSERT_TRUE (clickWindow (window, at.x, at.y, withAlt));
+    }
+
+    /** Home, the chooser's KQ-7 tile, the start page: to the connect page with the product present. */
+    void goToConnectPage (bool withAlt = false)
+    {
+        click (arrow);
+        ASSERT_TRUE (shows (chooserLook)) << "chooser";
+        click (kq7Tile, withAlt);
+        ASSERT_TRUE (waitFor ([&] { raiseWindow (window); return gold (captureWindow (window), homeButtonArea) > 50; }, 10000))
+            << "start page";
+        click (arrow);
+        ASSERT_TRUE (shows (connectReadyLook)) << "connect page";
+    }
+
+    juce::var dump()
+    {
+        const auto before = product.output().size();
+        product.send ("dump");
+        std::string line;
+        waitFor ([&] {
+            const auto text = product.output();
+            const auto startAt = text.find ("\n{", before > 0 ? before - 1 : 0);
+            const auto end = startAt == std::string::npos ? std::string::npos : text.find ('\n', startAt + 1);
+            if (end == std::string::npos)
+                return false;
+            line = text.substr (startAt + 1, end - startAt - 1);
+            return true;
+        }, 5000);
+        return juce::JSON::parse (juce::String (line));
+    }
+
+    /** Asks the window to close and gives the program the time to react; true when it ended. */
+    bool closeAndWatch (int milliseconds)
+    {
+        if (! closeWindow (window))
+            return false;
+        return waitFor ([&] { nudgeWindow (window); return ! program.isRunning(); }, milliseconds);
+    }
+
+    std::string home, bus;
+    unsigned long window = 0;
+    ChildProcess product, program;
+};
+}
+
+TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedWhileFlashing)
+{
+    // Slow pages keep the flashing going long enough to try closing the window meanwhile.
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "late:E:60" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
+
+    click (arrow);
+    ASSERT_TRUE (shows (versionLook));
+    click (arrow);
+    ASSERT_TRUE (shows (updatingLook));
+
+    // The first page erased: flashing has begun.
+    const auto erasing = [&] {
+        const auto state = dump();
+        if (const auto* commands = state["commands"].getArray())
+            for (const auto& c : *commands)
+                if (c.toString().contains (" E "))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE (waitFor (erasing, 15000)) << product.output();
+    EXPECT_FALSE (closeAndWatch (1000)) << "closing while flashing is refused";
+
+    ASSERT_TRUE (shows (resultLook, 60000));
+    const auto state = dump();
+    EXPECT_TRUE ((bool) state["flashEqualsImage"]) << juce::JSON::toString (state);
+    EXPECT_EQ (state["flashVersion"].toString(), "1.2.3");
+
+    EXPECT_TRUE (closeAndWatch (10000)) << "after the result, closing quits";
+}
+
+TEST_F (UpdaterProgram, AnEqualVersionGoesStraightToTheUpToDatePage)
+{
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.3" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
+
+    click (arrow);
+    ASSERT_TRUE (shows (resultLook));
+}
+
+TEST_F (UpdaterProgram, AltOnTheChooserAsksBeforeInstallingTheSameVersion)
+{
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.3" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage (true));
+
+    click (arrow);
+    ASSERT_TRUE (shows (versionLook)) << "the headline asks whether to install the same version";
+}
+
+TEST_F (UpdaterProgram, ARefusedEraseEndsOnTheFailedPage)
+{
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "nak-erase:5" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
+
+    click (arrow);
+    ASSERT_TRUE (shows (versionLook));
+    click (arrow);
+    ASSERT_TRUE (shows (updatingLook));
+    ASSERT_TRUE (shows (failedLook, 60000));
+    EXPECT_FALSE ((bool) dump()["flashEqualsImage"]);
+}
+
+TEST_F (UpdaterProgram, UnpluggingOnTheVersionPageGoesBackToTheConnectPage)
+{
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
+
+    click (arrow);
+    ASSERT_TRUE (shows (versionLook));
+    product.send ("unplug");
+    ASSERT_TRUE (shows (connectLook));
+    raiseWindow (window);
+    EXPECT_FALSE (connectReadyLook.matches (captureWindow (window))) << "the arrow waits for the product";
+
+    product.send ("plug");
+    EXPECT_TRUE (shows (connectReadyLook));
+}

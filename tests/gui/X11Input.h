@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace guitest
+{
+/** A person's mouse and keyboard on the test display, through the X test extension. Positions are
+    on the screen. */
+bool clickAt (int x, int y);
+
+/** Types the text: lower-case letters, digits and spaces. */
+bool typeText (const std::string& text);
+
+/** Presses and releases one key, by its X name ("Return", "Escape"). */
+bool pressKey (const std::string& keyName);
+}

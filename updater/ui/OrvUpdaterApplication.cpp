@@ -1,0 +1,83 @@
+#include "ui/OrvUpdaterApplication.h"
+
+#include "engine/DeviceManager.h"
+#include "ui/MainContentComponent.h"
+
+namespace
+{
+/** Whether the radio-module side has an update pending or running. Asking must not make its
+    manager (making it replaces the update files in the temporary folder), and none is made
+    anywhere yet, so there is none to run an update. */
+bool radioUpdateRunning()
+{
+    return false;
+}
+}
+
+OrvUpdaterApplication::~OrvUpdaterApplication()
+{
+    mainWindow = nullptr;
+}
+
+void OrvUpdaterApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void OrvUpdaterApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+bool OrvUpdaterApplication::mayQuit (DeviceManager* devices, const std::function<bool()>& radioBusy)
+{
+    if (devices != nullptr)
+    {
+        if (devices->getState() == DeviceManager::watching)
+            devices->stopHidThread();
+
+        // An update thread that still waits for its product (nothing written yet) would wait for
+        // ever: it is stopped. Once flashing has begun, the program stays.
+        if (devices->getState() == DeviceManager::updating && devices->hasHidThread() && devices->getProgress() < 0)
+            devices->stopHidThread();
+
+        if (devices->hasHidThread() && devices->getState() == DeviceManager::updating)
+            return false;
+    }
+
+    return ! radioBusy();
+}
+
+void OrvUpdaterApplication::systemRequestedQuit()
+{
+    if (mayQuit (DeviceManager::getInstance(), radioUpdateRunning))
+        quit();
+}
+
+//==============================================================================
+OrvUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name,
+                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (
+                                juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainContentComponent(), true);
+    setResizable (false, false);
+
+    // Centred on the work area of the monitor that holds the window.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+    {
+        const auto area = display->userArea;
+        setTopLeftPosition (area.getWidth() / 2 + area.getX() - getWidth() / 2,
+                            area.getHeight() / 2 + area.getY() - getHeight() / 2);
+    }
+
+    setVisible (true);
+}
+
+void OrvUpdaterApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}

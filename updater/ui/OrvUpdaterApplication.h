@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class DeviceManager;
+
+/** The updater program: one fixed-size window with the wizard; several may run at once. */
+class OrvUpdaterApplication : public juce::JUCEApplication
+{
+public:
+    OrvUpdaterApplication() = default;
+    ~OrvUpdaterApplication() override;
+
+    const juce::String getApplicationName() override { return "Vant Firmware Updater"; }
+    const juce::String getApplicationVersion() override { return "1.7.17.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    /** Quits unless an update is writing a product's flash or a radio-module update is pending or
+        running; an update that still waits for its product is stopped. */
+    void systemRequestedQuit() override;
+
+    /** The quit rule on the USB device manager (null once deleted) and the radio-module side, which
+        is asked only when the USB side lets the program go. */
+    static bool mayQuit (DeviceManager* devices, const std::function<bool()>& radioUpdateRunning);
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
