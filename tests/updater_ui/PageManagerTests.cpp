@@ -34,7 +34,7 @@ TEST_F (PageManagerTest, TheHomePageIsPlacedAtOnceAndNumbersWithoutAPageShowIt)
     EXPECT_EQ (current()->getBounds(), content->getLocalBounds());
     EXPECT_FALSE (pages().animator.isAnimating()) << "the first page does not slide";
 
-    for (const int number : { 13, -1, 4, 8 })
+    for (const int number : { 13, -1, 0 })
     {
         pages().showPage (1);
         ASSERT_TRUE (dispatchUntil ([] { return pages().getNumReplacedPages() == 0; }, 2000));

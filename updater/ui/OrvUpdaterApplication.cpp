@@ -1,17 +1,13 @@
 #include "ui/OrvUpdaterApplication.h"
 
 #include "engine/DeviceManager.h"
+#include "engine/RadioDeviceManager.h"
 #include "ui/MainContentComponent.h"
 
-namespace
+bool OrvUpdaterApplication::radioUpdateRunning()
 {
-/** Whether the radio-module side has an update pending or running. Asking must not make its
-    manager (making it replaces the update files in the temporary folder), and none is made
-    anywhere yet, so there is none to run an update. */
-bool radioUpdateRunning()
-{
-    return false;
-}
+    const auto* radio = RadioDeviceManager::getInstanceWithoutCreating();
+    return radio != nullptr && radio->isUpdating();
 }
 
 OrvUpdaterApplication::~OrvUpdaterApplication()

@@ -30,6 +30,10 @@ public:
         is asked only when the USB side lets the program go. */
     static bool mayQuit (DeviceManager* devices, const std::function<bool()>& radioUpdateRunning);
 
+    /** Whether the radio-module manager, if there is one, reports an update pending or in
+        progress. Asking never makes the manager (making it replaces its update files). */
+    static bool radioUpdateRunning();
+
     class MainWindow : public juce::DocumentWindow
     {
     public:

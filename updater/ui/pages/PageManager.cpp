@@ -2,12 +2,17 @@
 
 #include "ui/pages/ChooseProductPage.h"
 #include "ui/pages/ConnectProductPage.h"
+#include "ui/pages/ConnectRadioProductPage.h"
 #include "ui/pages/FirmwareIsUpToDatePage.h"
 #include "ui/pages/HomePage.h"
+#include "ui/pages/RadioFirmwareIsUpToDatePage.h"
 #include "ui/pages/StartProductPage.h"
 #include "ui/pages/UpdateCompleteProductPage.h"
+#include "ui/pages/UpdateCompleteRadioProductPage.h"
 #include "ui/pages/UpdatingProductPage.h"
+#include "ui/pages/UpdatingRadioProductPage.h"
 #include "ui/pages/VersionProductPage.h"
+#include "ui/pages/VersionRadioProductPage.h"
 
 namespace
 {
@@ -32,7 +37,7 @@ int PageManager::pageNumberFor (int requested)
 {
     switch (requested)
     {
-        case 1: case 2: case 3: case 9: case 10: case 11: case 12:
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12:
             return requested;
         default:
             return 0;
@@ -46,6 +51,11 @@ std::unique_ptr<Page> PageManager::createPage (int pageNumber, const juce::Strin
         case 1: return std::make_unique<ChooseProductPage>();
         case 2: return std::make_unique<StartProductPage> (name);
         case 3: return std::make_unique<ConnectProductPage> (name);
+        case 4: return std::make_unique<ConnectRadioProductPage> (name);
+        case 5: return std::make_unique<VersionRadioProductPage> (name);
+        case 6: return std::make_unique<UpdatingRadioProductPage> (name);
+        case 7: return std::make_unique<UpdateCompleteRadioProductPage> (name);
+        case 8: return std::make_unique<RadioFirmwareIsUpToDatePage> (name);
         case 9: return std::make_unique<VersionProductPage> (name);
         case 10: return std::make_unique<UpdatingProductPage> (name);
         case 11: return std::make_unique<UpdateCompleteProductPage> (name);
