@@ -161,9 +161,10 @@ TEST_F (ManagerFixture, BothDevicesAreUpdatedFromTheImages)
     manager->startFirmwareUpdate();
     ASSERT_TRUE (dispatchUntil ([&] {
         updatingSeen = updatingSeen || manager->isUpdating();
-        return heard.finished == 2 && ! manager->isUpdating();
+        return heard.finished > 0 && ! manager->isUpdating();
     }, 60000));
     EXPECT_TRUE (updatingSeen);
+    EXPECT_EQ (heard.finished, 1) << "finished once, when both devices were verified";
 
     // Each device's passes: checking, writing and verifying, each rising; checking and verifying
     // reach 100.

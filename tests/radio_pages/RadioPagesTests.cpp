@@ -122,11 +122,12 @@ TEST_F (RadioPages, AnUpdateLeadsThroughTheVersionAndUpdatingPagesToTheCompleteP
     EXPECT_EQ (heard.percents.back(), 100);
     EXPECT_EQ (texts.of (*current())[2], "Your Skylet is running the firmware version 1.16");
 
-    // The second device follows; then the module restarts with the images' version.
-    ASSERT_TRUE (dispatchUntil ([&] { return heard.finished == 2 && ! RadioDeviceManager::getInstance()->isUpdating(); }, 60000));
+    // Page 7 comes once both devices hold their images; the module then restarts with their version.
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_TRUE (module->devices()[i].flash == flashWithImage (sim::radioImageRecipes[i])) << i;
+    ASSERT_TRUE (dispatchUntil ([&] { return ! RadioDeviceManager::getInstance()->isUpdating(); }, 10000));
     EXPECT_EQ (module->stateAsJson()["version"].toString(), "116");
+    EXPECT_EQ (heard.finished, 1);
 
     // Home leaves the radio side.
     click (current()->backButton);

@@ -144,6 +144,8 @@ void RadioDeviceManager::startFirmwareUpdate()
     if (! connected || thread == nullptr)
         return;
 
+    std::lock_guard<std::recursive_mutex> guard (gfLock());
+    verifiedDevices.clear();
     auto& fwu = thread->getFwu();
     fwu.CmdRemovePath (nullptr);
     if (fileA != juce::File())
@@ -205,7 +207,7 @@ void RadioDeviceManager::engineStatus (GfFwu& engine, const GfFwu::Device& devic
         postToListeners ([] (RadioDeviceManager& m) { m.listeners.call ([] (RadioDeviceManagerListener& l) { l.updateFailed(); }); });
 }
 
-void RadioDeviceManager::engineProgress (GfFwu&, const GfFwu::Device& device)
+void RadioDeviceManager::engineProgress (GfFwu& engine, const GfFwu::Device& device)
 {
     // The record may be gone by the time the call runs: the percent goes with the call.
     const auto percent = device.percent;
@@ -213,7 +215,19 @@ void RadioDeviceManager::engineProgress (GfFwu&, const GfFwu::Device& device)
         m.listeners.call ([percent] (RadioDeviceManagerListener& l) { l.progressChanged (percent); });
     });
 
-    if (device.progressState == GfFwu::verifying && percent == 100)
+    if (device.progressState != GfFwu::verifying || percent != 100)
+        return;
+
+    // The update is finished once every device that waited for or received one has been verified,
+    // not at the first: the pages would tell of a finished update, and offer to stop the stack,
+    // while the next device is still being written.
+    verifiedDevices.insert (device.deviceNr);
+    bool allVerified = true;
+    engine.forEachDevice ([this, &allVerified] (const GfFwu::Device& d) {
+        const bool wanted = d.status() == GfFwu::updatePending || d.status() == GfFwu::updateInProgress;
+        allVerified = allVerified && (! wanted || verifiedDevices.count (d.deviceNr) != 0);
+    });
+    if (allVerified)
         postToListeners ([] (RadioDeviceManager& m) { m.listeners.call ([] (RadioDeviceManagerListener& l) { l.updateFinished(); }); });
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 /** The updater's service for the radio modules of the wireless system. It owns the radio-module
     stack's event thread, writes the two compiled-in radio images as update files into a private
@@ -72,6 +73,7 @@ private:
     std::atomic<bool> connected { false };
     std::atomic<bool> updating { false };
     juce::File fileA, fileB;
+    std::set<std::uint16_t> verifiedDevices;   // this update's devices verified so far
 
     JUCE_DECLARE_NON_COPYABLE (RadioDeviceManager)
 };
