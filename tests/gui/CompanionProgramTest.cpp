@@ -116,6 +116,28 @@ protected:
         return result;
     }
 
+    /** The simulated console's state ("dump": one JSON line). */
+    juce::var consoleState()
+    {
+        const auto before = console.output().size();
+        console.send ("dump");
+        juce::var state;
+
+        waitFor ([&]
+        {
+            juce::StringArray lines;
+            lines.addLines (juce::String (console.output().substr (before)));
+
+            for (const auto& line : lines)
+                if (const auto json = juce::JSON::parse (line); json.hasProperty ("console"))
+                    state = json["console"];
+
+            return ! state.isVoid();
+        }, 5000);
+
+        return state;
+    }
+
     static int countPolls (const std::vector<juce::var>& log, size_t from = 0)
     {
         return (int) std::count_if (log.begin() + (long) from, log.end(),
@@ -297,4 +319,108 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
         }
     }
     EXPECT_EQ (shadedRows, 2) << "screenshot in " << folder.getFullPathName();
+}
+
+TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
+{
+    console.send ("set pad 3 name Drum");
+    console.send ("set pad 3 size 4096");
+    console.send ("set pad 11 name Other");
+    ASSERT_TRUE (startProgram (program));
+
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto mainWindow = windows[0].id;
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+
+    const auto windowCount = [&] { return (int) findProcessWindows (program.processId()).size(); };
+    const int alone = windowCount();
+
+    // Opens the File menu from the menu bar and walks it with the keyboard: Down steps over the
+    // separators, Right opens the "Advanced" submenu. Each step waits for the program to show it.
+    const auto choose = [&] (int downs, bool advanced, int downsInAdvanced)
+    {
+        EXPECT_TRUE (clickAt (mainWindow, 16, 12));
+        EXPECT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 1; }, 10000)) << "File menu";
+
+        for (int i = 0; i < downs; ++i)
+            pressKey (mainWindow, "Down");
+
+        if (advanced)
+        {
+            pressKey (mainWindow, "Right");
+            EXPECT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 2; }, 10000)) << "Advanced";
+
+            for (int i = 0; i < downsInAdvanced; ++i)
+                pressKey (mainWindow, "Down");
+        }
+
+        pressKey (mainWindow, "Return");
+    };
+
+    // The dialog an item opened: the second window titled with the product name.
+    const auto waitForDialog = [&]
+    {
+        std::vector<ShownWindow> titled;
+        waitFor ([&]
+        {
+            nudgeWindow (mainWindow);
+            titled = shownWindows();
+            return titled.size() == 2;
+        }, 15000);
+
+        const auto dialog = std::find_if (titled.begin(), titled.end(), [&] (const ShownWindow& w) { return w.id != mainWindow; });
+        return dialog != titled.end() ? *dialog : ShownWindow {};
+    };
+
+    const auto dialogGone = [&] { return waitFor ([&] { nudgeWindow (mainWindow); return shownWindows().size() == 1; }, 15000); };
+
+    struct Item
+    {
+        const char* what;
+        int downs;
+        bool advanced;
+        int downsInAdvanced;
+        bool chooser;   // else a confirmation, a much smaller box
+    };
+
+    const Item items[] {
+        { "Save Show...", 2, false, 0, true },
+        { "Load Show...", 3, false, 0, true },
+        { "Restore Factory Sounds", 4, false, 0, false },
+        { "Save Settings...", 5, true, 0, true },
+        { "Load Settings...", 5, true, 1, true },
+    };
+
+    for (const auto& item : items)
+    {
+        SCOPED_TRACE (item.what);
+        choose (item.downs, item.advanced, item.downsInAdvanced);
+        const auto dialog = waitForDialog();
+        ASSERT_NE (dialog.id, 0ul) << program.output();
+        EXPECT_EQ (dialog.height > 300, item.chooser) << dialog.width << " x " << dialog.height;
+
+        // Escape is "Cancel" in choosers and confirmations alike.
+        pressKey (dialog.id, "Escape");
+
+        ASSERT_TRUE (dialogGone());
+    }
+
+    // Nothing reached the console's pads so far.
+    auto state = consoleState();
+    ASSERT_TRUE (state.isObject());
+    EXPECT_EQ (state["pads"][3]["name"].toString(), "Drum");
+
+    // "Clear Current Bank" on the bank shown at start, confirmed with Return ("OK").
+    choose (1, false, 0);
+    const auto confirmation = waitForDialog();
+    ASSERT_NE (confirmation.id, 0ul);
+    EXPECT_LE (confirmation.height, 300);
+    pressKey (confirmation.id, "Return");
+    ASSERT_TRUE (dialogGone());
+
+    ASSERT_TRUE (waitFor ([&] { state = consoleState(); return state["pads"][3]["name"].toString().isEmpty(); }, 15000));
+    EXPECT_EQ ((int) state["pads"][3]["soundSize"], 0);
+    EXPECT_EQ (state["pads"][11]["name"].toString(), "Other");
 }

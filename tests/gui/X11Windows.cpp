@@ -74,12 +74,13 @@ long processOf (Display* display, Window window)
     return pid;
 }
 
+// An empty title matches every window of the process.
 void collect (Display* display, Window window, const std::string& title, long processId, std::vector<ShownWindow>& found)
 {
     XWindowAttributes attributes {};
 
     if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
-        && titleOf (display, window) == title && processOf (display, window) == processId)
+        && processOf (display, window) == processId && (title.empty() || titleOf (display, window) == title))
         found.push_back ({ window, attributes.width, attributes.height });
 
     Window root = 0, parent = 0, *children = nullptr;
@@ -125,6 +126,35 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId)
         collect (display.get(), DefaultRootWindow (display.get()), title, processId, found);
 
     return found;
+}
+
+std::vector<ShownWindow> findProcessWindows (long processId)
+{
+    return findWindows ({}, processId);
+}
+
+bool pressKey (unsigned long id, const char* keysymName)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display.get();
+    event.xkey.window = id;
+    event.xkey.root = DefaultRootWindow (display.get());
+    event.xkey.time = CurrentTime;
+    event.xkey.x = event.xkey.y = 1;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode (display.get(), XStringToKeysym (keysymName));
+
+    bool sent = event.xkey.keycode != 0 && XSendEvent (display.get(), id, False, KeyPressMask, &event) != 0;
+    event.xkey.type = KeyRelease;
+    sent = XSendEvent (display.get(), id, False, KeyReleaseMask, &event) != 0 && sent;
+    XFlush (display.get());
+    return sent;
 }
 
 bool closeWindow (unsigned long id)
