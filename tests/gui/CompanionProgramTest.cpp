@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -34,6 +35,58 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs)
 {
     return testsupport::waitUntil (done, timeoutMs, 50);
 }
+
+/** An X display of the test's own, with a window manager, for as long as it lives: a menu opened
+    in the program closes as soon as another program's window takes the keyboard focus, which the
+    other tests on the shared display do at any time. */
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        previous = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
+
+        for (int n = 150; n < 250 && ! ready; ++n)
+        {
+            const auto number = std::to_string (n);
+
+            if (std::filesystem::exists ("/tmp/.X11-unix/X" + number) || std::filesystem::exists ("/tmp/.X" + number + "-lock"))
+                continue;
+
+            server = std::make_unique<ChildProcess>();
+
+            if (! server->start ({ "/usr/bin/Xvfb", ":" + number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp" }))
+                continue;
+
+            // Another server may have taken the number meanwhile: then this one ends at once.
+            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+            ready = waitFor ([&] { return displayOpens() || ! server->isRunning(); }, 10000) && server->isRunning();
+        }
+
+        if (ready)
+        {
+            ready = windowManager.start ({ "/usr/bin/openbox" });
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        }
+    }
+
+    ~PrivateDisplay()
+    {
+        windowManager.stop (SIGTERM, 5000);
+
+        if (server != nullptr)
+            server->stop (SIGTERM, 5000);
+
+        ::setenv ("DISPLAY", previous.c_str(), 1);
+    }
+
+    bool ready = false;
+
+private:
+    std::string previous;
+    std::unique_ptr<ChildProcess> server;
+    ChildProcess windowManager;
+};
 
 class CompanionProgram : public ::testing::Test
 {
@@ -323,6 +376,9 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 
 TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
 {
+    const PrivateDisplay display;
+    ASSERT_TRUE (display.ready);
+
     console.send ("set pad 3 name Drum");
     console.send ("set pad 3 size 4096");
     console.send ("set pad 11 name Other");
@@ -341,8 +397,17 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
     // separators, Right opens the "Advanced" submenu. Each step waits for the program to show it.
     const auto choose = [&] (int downs, bool advanced, int downsInAdvanced)
     {
-        EXPECT_TRUE (clickAt (mainWindow, 16, 12));
-        EXPECT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 1; }, 10000)) << "File menu";
+        // A menu opened by a click closes when it sees the button come up late and away from it,
+        // which a loaded machine can make happen: then it is clicked again, as a person would.
+        bool opened = false;
+
+        for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+        {
+            clickAt (mainWindow, 16, 12);
+            opened = waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 1; }, 3000);
+        }
+
+        EXPECT_TRUE (opened) << "File menu";
 
         for (int i = 0; i < downs; ++i)
             pressKey (mainWindow, "Down");

@@ -128,6 +128,11 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId)
     return found;
 }
 
+bool displayOpens()
+{
+    return openDisplay() != nullptr;
+}
+
 std::vector<ShownWindow> findProcessWindows (long processId)
 {
     return findWindows ({}, processId);

@@ -12,6 +12,9 @@ struct ShownWindow
     int width = 0, height = 0;
 };
 
+/** Whether the display that DISPLAY names takes connections. */
+bool displayOpens();
+
 /** The viewable windows with this title that belong to the process (other tests may show windows
     of the same title on the display). */
 std::vector<ShownWindow> findWindows (const std::string& title, long processId);

@@ -125,6 +125,7 @@ TEST_F (SettingsDialogs, SaveAndLoadAChosenFileThroughTheJobsWithThePollPaused)
     const auto lastSaveFolder = Settings::getInstance()->getLastSavePosition();
 
     saveSettingsDialog();
+    ASSERT_TRUE (comms().waitUntilIdle());
 
     EXPECT_EQ (saveInitial, lastSaveFolder.getChildFile ("Untitled.hvxsettings"));
     auto expected = header;
