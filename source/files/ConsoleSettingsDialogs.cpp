@@ -5,6 +5,8 @@
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
 
+#include <functional>
+
 namespace
 {
 // The poll is stopped before the chooser opens, so the console is not polled while the user

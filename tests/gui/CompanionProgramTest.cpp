@@ -36,9 +36,10 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs)
     return testsupport::waitUntil (done, timeoutMs, 50);
 }
 
-/** An X display of the test's own, with a window manager, for as long as it lives: a menu opened
-    in the program closes as soon as another program's window takes the keyboard focus, which the
-    other tests on the shared display do at any time. */
+/** An X display of the test's own, with a window manager, for as long as it lives. On the shared
+    display the other tests' windows come and go at any time: they take the keyboard focus (and a
+    menu open in the program closes when its program loses it) and stand over the program's
+    window in a screenshot. */
 class PrivateDisplay
 {
 public:
@@ -114,6 +115,7 @@ protected:
         program.stop (SIGINT, 10000);
         console.send ("quit");
         console.stop (SIGTERM, 5000);
+        ownDisplay.reset();
 
         // A sanitizer report in the program fails the test even when everything else went well.
         EXPECT_EQ (program.output().find ("Sanitizer"), std::string::npos) << program.output();
@@ -199,6 +201,8 @@ protected:
 
     std::string home, bus;
     ChildProcess console, program;
+    // For a test that needs the screen or the keyboard focus to itself; gone after the program.
+    std::unique_ptr<PrivateDisplay> ownDisplay;
 };
 }
 
@@ -324,6 +328,10 @@ TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUnt
 
 TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 {
+    // The screenshot shows what is on the screen: no other test's window may stand over it.
+    ownDisplay = std::make_unique<PrivateDisplay>();
+    ASSERT_TRUE (ownDisplay->ready);
+
     // A copy of the sample card, given as the one volume.
     const auto card = home + "/card";
     std::filesystem::copy (VANT_SAMPLE_CARD, card, std::filesystem::copy_options::recursive);
@@ -376,8 +384,8 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 
 TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
 {
-    const PrivateDisplay display;
-    ASSERT_TRUE (display.ready);
+    ownDisplay = std::make_unique<PrivateDisplay>();
+    ASSERT_TRUE (ownDisplay->ready);
 
     console.send ("set pad 3 name Drum");
     console.send ("set pad 3 size 4096");
