@@ -68,6 +68,9 @@ void DeviceManager::updateFinished (bool succeeded)
 
 void DeviceManager::connectionChanged (bool isConnected)
 {
+    if (isConnected)
+        ++connectionNumber;
+
     connected = isConnected;
 
     if (listenerCount > 0)

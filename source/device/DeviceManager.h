@@ -38,6 +38,10 @@ public:
     /** The presence the watch thread last reported. */
     bool isConnected() const noexcept { return connected; }
 
+    /** Counts the connections the watch thread reported, so that a caller can tell the console it
+        started with from one that was unplugged and plugged in again meanwhile. */
+    juce::uint32 getConnectionNumber() const noexcept { return connectionNumber; }
+
     MixdeckDevice& getDevice() noexcept { return *device; }
 
     int getState() const noexcept { return state; }
@@ -57,6 +61,7 @@ private:
     int progress = 0;
     std::atomic<bool> success { false };
     std::atomic<bool> connected { false };
+    std::atomic<juce::uint32> connectionNumber { 0 };
     juce::ListenerList<DeviceManagerListener> listeners;
     // The HID device thread only needs to know whether anyone listens; it never touches the list.
     std::atomic<int> listenerCount { 0 };

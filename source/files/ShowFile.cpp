@@ -3,6 +3,7 @@
 
 #include "files/ShowFile.h"
 
+#include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
 #include "device/MixdeckDevice.h"
 #include "device/PadIndex.h"
@@ -141,12 +142,19 @@ bool loadShowDialog()
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto* settings = Settings::getInstance();
+    const ConsoleSession session;
     const auto chosen = ShowDialogs::get().chooseShowToOpen (settings->getLastLoadPosition());
 
     if (chosen == juce::File())
         return false;
 
     settings->setLastLoadPosition (chosen.getParentDirectory());
+
+    // A console unplugged while the chooser was open is not cleared and filled, even when it was
+    // plugged in again meanwhile.
+    if (! session.isCurrent())
+        return false;
+
     return loadShow (chosen);
 }
 

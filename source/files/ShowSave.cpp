@@ -4,6 +4,7 @@
 
 #include "files/ShowFile.h"
 
+#include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
@@ -78,12 +79,17 @@ void assembleAndWriteShow (PodcastComms& comms)
     juce::ValueTree map (HVX_Map);
     show.appendChild (map, nullptr);
 
+    const ConsoleSession session;
     const auto target = dialogs.chooseShowToSave (settings->getLastSavePosition().getChildFile ("Untitled.hvxshow"));
 
     if (target == juce::File())
         return;
 
     settings->setLastSavePosition (target.getParentDirectory());
+
+    // The console that went away while the chooser was open is not the one the model describes.
+    if (! session.isCurrent())
+        return;
 
     const ShowFolder folder;
 

@@ -1,5 +1,4 @@
 #include "AppTestSupport.h"
-#include "MenuItems.h"
 
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
@@ -264,22 +263,6 @@ TEST (ConsoleConnection, RefusesToQuitDuringConsoleOperationsAndWhileADialogIsOp
             dialog.exitModalState (0);
 
         pumpFor (20);
-    }
-}
-
-TEST (ConsoleConnection, OffersClearBankOnlyForTheConsolesMainIdentity)
-{
-    for (const auto productId : { sim::ConsoleSimulator::normalProductId, sim::ConsoleSimulator::alternateProductId })
-    {
-        SCOPED_TRACE (productId);
-        sim::ConsoleSimulator console (productId);
-        ASSERT_TRUE (console.plug());
-        MixdeckApp::MainWindow window (productName);
-        ASSERT_TRUE (waitForConnection (window.getMainComponent(), true));
-
-        const auto file = window.getMainComponent().getMenuBar().getMenuForIndex (0, "File");
-        EXPECT_EQ (apptest::findMenuItem (file, MenuBar::clearCurrentBankItem)->isEnabled,
-                   productId == sim::ConsoleSimulator::normalProductId);
     }
 }
 

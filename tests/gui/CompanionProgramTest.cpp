@@ -2,6 +2,7 @@
 // vant-devsim in another process, on a private bus and with a private home.
 
 #include "ChildProcess.h"
+#include "PrivateDisplay.h"
 #include "X11Input.h"
 #include "X11Windows.h"
 #include "support/WaitUntil.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -41,6 +43,8 @@ class CompanionProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE (ownDisplay.ready);
+
         char pattern[] = "/tmp/vgui-XXXXXX";
         home = ::mkdtemp (pattern);
         bus = home + "/bus";
@@ -95,33 +99,6 @@ protected:
         return windows;
     }
 
-    /** The console's state as vant-devsim dumps it. */
-    juce::var dump()
-    {
-        const auto before = console.output().size();
-        console.send ("dump");
-        std::string line;
-
-        waitFor ([&]
-        {
-            const auto text = console.output();
-            const auto start = text.find ("\n{", before > 0 ? before - 1 : 0);
-
-            if (start == std::string::npos)
-                return false;
-
-            const auto end = text.find ('\n', start + 1);
-
-            if (end == std::string::npos)
-                return false;
-
-            line = text.substr (start + 1, end - start - 1);
-            return true;
-        }, 5000);
-
-        return juce::JSON::parse (juce::String (line));
-    }
-
     /** The command frames that reached the console, oldest first, from its log ("dump log": one
         JSON line per report, then a closing line). */
     std::vector<juce::var> frames()
@@ -147,6 +124,28 @@ protected:
         return result;
     }
 
+    /** The simulated console's state ("dump": one JSON line). */
+    juce::var consoleState()
+    {
+        const auto before = console.output().size();
+        console.send ("dump");
+        juce::var state;
+
+        waitFor ([&]
+        {
+            juce::StringArray lines;
+            lines.addLines (juce::String (console.output().substr (before)));
+
+            for (const auto& line : lines)
+                if (const auto json = juce::JSON::parse (line); json.hasProperty ("console"))
+                    state = json["console"];
+
+            return ! state.isVoid();
+        }, 5000);
+
+        return state;
+    }
+
     static int countPolls (const std::vector<juce::var>& log, size_t from = 0)
     {
         return (int) std::count_if (log.begin() + (long) from, log.end(),
@@ -160,6 +159,9 @@ protected:
         return windowOrigin (window, left, top) && clickAt (left + x, top + y) && nudgeWindow (window);
     }
 
+    // Each test has a display of its own: on the shared one, other tests' windows take the keyboard
+    // focus and stand over the program's window. Declared first, so that it goes last.
+    PrivateDisplay ownDisplay;
     std::string home, bus;
     /** Given to the simulated console after its name. */
     std::vector<std::string> consoleWords;
@@ -289,6 +291,8 @@ TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUnt
 
 TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 {
+    // The screenshot shows what is on the screen: no other test's window may stand over it.
+
     // A copy of the sample card, given as the one volume.
     const auto card = home + "/card";
     std::filesystem::copy (VANT_SAMPLE_CARD, card, std::filesystem::copy_options::recursive);
@@ -432,8 +436,8 @@ TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextB
     ASSERT_TRUE (pressKey ("Return"));
     EXPECT_TRUE (waitFor ([&] {
         nudgeWindow (callOuts[0].id);
-        return dump()["console"]["pads"][0]["name"].toString() == "guest chat"; }, 10000))
-        << juce::JSON::toString (dump()["console"]["pads"][0]).toStdString();
+        return consoleState()["pads"][0]["name"].toString() == "guest chat"; }, 10000))
+        << juce::JSON::toString (consoleState()["pads"][0]).toStdString();
 
     ASSERT_TRUE (pressKey ("Escape"));
     ASSERT_TRUE (waitFor ([&] { nudgeWindow (callOuts[0].id); return findWindows ("", program.processId()).empty(); }, 10000));
@@ -441,4 +445,118 @@ TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextB
     // The next-bank button, centred 32 pixels from the right and 36 from the bottom of the page.
     ASSERT_TRUE (clickInWindow (window, 320 - 32, pageTop + 640 - 36));
     EXPECT_TRUE (waitForPadColours (window, secondBankColours)) << testing::PrintToString (padColours (window));
+}
+
+TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
+{
+
+    console.send ("set pad 3 name Drum");
+    console.send ("set pad 3 size 4096");
+    console.send ("set pad 11 name Other");
+    ASSERT_TRUE (startProgram (program));
+
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto mainWindow = windows[0].id;
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+
+    const auto windowCount = [&] { return (int) findProcessWindows (program.processId()).size(); };
+    const int alone = windowCount();
+
+    // Opens the File menu from the menu bar and walks it with the keyboard: Down steps over the
+    // separators, Right opens the "Advanced" submenu. Each step waits for the program to show it.
+    const auto choose = [&] (int downs, bool advanced, int downsInAdvanced)
+    {
+        // A menu opened by a click closes when it sees the button come up late and away from it,
+        // which a loaded machine can make happen: then it is clicked again, as a person would.
+        bool opened = false;
+
+        for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+        {
+            clickInWindow (mainWindow, 16, 12);
+            opened = waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 1; }, 3000);
+        }
+
+        EXPECT_TRUE (opened) << "File menu";
+
+        for (int i = 0; i < downs; ++i)
+            pressKey (mainWindow, "Down");
+
+        if (advanced)
+        {
+            pressKey (mainWindow, "Right");
+            EXPECT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 2; }, 10000)) << "Advanced";
+
+            for (int i = 0; i < downsInAdvanced; ++i)
+                pressKey (mainWindow, "Down");
+        }
+
+        pressKey (mainWindow, "Return");
+    };
+
+    // The dialog an item opened: the second window titled with the product name.
+    const auto waitForDialog = [&]
+    {
+        std::vector<ShownWindow> titled;
+        waitFor ([&]
+        {
+            nudgeWindow (mainWindow);
+            titled = shownWindows();
+            return titled.size() == 2;
+        }, 15000);
+
+        const auto dialog = std::find_if (titled.begin(), titled.end(), [&] (const ShownWindow& w) { return w.id != mainWindow; });
+        return dialog != titled.end() ? *dialog : ShownWindow {};
+    };
+
+    const auto dialogGone = [&] { return waitFor ([&] { nudgeWindow (mainWindow); return shownWindows().size() == 1; }, 15000); };
+
+    struct Item
+    {
+        const char* what;
+        int downs;
+        bool advanced;
+        int downsInAdvanced;
+        bool chooser;   // else a confirmation, a much smaller box
+    };
+
+    const Item items[] {
+        { "Save Show...", 2, false, 0, true },
+        { "Load Show...", 3, false, 0, true },
+        { "Restore Factory Sounds", 4, false, 0, false },
+        { "Save Settings...", 5, true, 0, true },
+        { "Load Settings...", 5, true, 1, true },
+    };
+
+    for (const auto& item : items)
+    {
+        SCOPED_TRACE (item.what);
+        choose (item.downs, item.advanced, item.downsInAdvanced);
+        const auto dialog = waitForDialog();
+        ASSERT_NE (dialog.id, 0ul) << program.output();
+        EXPECT_EQ (dialog.height > 300, item.chooser) << dialog.width << " x " << dialog.height;
+
+        // Escape is "Cancel" in choosers and confirmations alike.
+        pressKey (dialog.id, "Escape");
+
+        ASSERT_TRUE (dialogGone());
+    }
+
+    // Nothing reached the console's pads so far.
+    auto state = consoleState();
+    ASSERT_TRUE (state.isObject());
+    EXPECT_EQ (state["pads"][3]["name"].toString(), "Drum");
+
+    // "Clear Current Bank" on the bank shown at start, confirmed with Return ("OK").
+    choose (1, false, 0);
+    const auto confirmation = waitForDialog();
+    ASSERT_NE (confirmation.id, 0ul);
+    EXPECT_LE (confirmation.height, 300);
+    pressKey (confirmation.id, "Return");
+    ASSERT_TRUE (dialogGone());
+
+    ASSERT_TRUE (waitFor ([&] { state = consoleState(); return state["pads"][3]["name"].toString().isEmpty(); }, 15000));
+    EXPECT_EQ ((int) state["pads"][3]["soundSize"], 0);
+    EXPECT_EQ (state["pads"][11]["name"].toString(), "Other");
 }

@@ -3,6 +3,7 @@
 // from the window's pixels: the gold of the texts and buttons in the places each page uses.
 
 #include "ChildProcess.h"
+#include "PrivateDisplay.h"
 #include "X11Windows.h"
 #include "support/WaitUntil.h"
 
@@ -103,6 +104,8 @@ class UpdaterProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE (ownDisplay.ready);
+
         char pattern[] = "/tmp/vupd-XXXXXX";
         home = ::mkdtemp (pattern);
         bus = home + "/bus";
@@ -186,6 +189,26 @@ protected:
         return juce::JSON::parse (juce::String (line));
     }
 
+    /** What the product says it did (erase, program, restart, ...), oldest first, from its log
+        ("dump log": the reports, then the product's own lines, then a closing line). */
+    juce::StringArray productEvents()
+    {
+        const auto before = product.output().size();
+        product.send ("dump log");
+        std::string text;
+        waitFor ([&] {
+            text = product.output().substr (before);
+            return text.find ("end of log") != std::string::npos;
+        }, 5000);
+
+        juce::StringArray lines, events;
+        lines.addLines (juce::String (text));
+        for (const auto& line : lines)
+            if (const auto entry = juce::JSON::parse (line); entry.hasProperty ("event"))
+                events.add (entry["event"].toString());
+        return events;
+    }
+
     /** Asks the window to close and gives the program the time to react; true when it ended. */
     bool closeAndWatch (int milliseconds)
     {
@@ -194,6 +217,9 @@ protected:
         return waitFor ([&] { nudgeWindow (window); return ! program.isRunning(); }, milliseconds);
     }
 
+    // Each test has a display of its own: on the shared one, other tests' windows take the keyboard
+    // focus and the pointer. Declared first, so that it goes last.
+    PrivateDisplay ownDisplay;
     std::string home, bus;
     unsigned long window = 0;
     ChildProcess product, program;
@@ -213,11 +239,9 @@ TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedWhileFlashing)
 
     // The first page erased: flashing has begun.
     const auto erasing = [&] {
-        const auto state = dump();
-        if (const auto* commands = state["commands"].getArray())
-            for (const auto& c : *commands)
-                if (c.toString().contains (" E "))
-                    return true;
+        for (const auto& e : productEvents())
+            if (e.startsWith ("E "))
+                return true;
         return false;
     };
     ASSERT_TRUE (waitFor (erasing, 15000)) << product.output();

@@ -76,12 +76,13 @@ long processOf (Display* display, Window window)
     return pid;
 }
 
-void collect (Display* display, Window window, const std::string& title, long processId, std::vector<ShownWindow>& found)
+// No title matches every window of the process; "" only the untitled ones (call-outs, menus).
+void collect (Display* display, Window window, const std::string* title, long processId, std::vector<ShownWindow>& found)
 {
     XWindowAttributes attributes {};
 
     if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable
-        && titleOf (display, window) == title && processOf (display, window) == processId)
+        && processOf (display, window) == processId && (title == nullptr || titleOf (display, window) == *title))
         found.push_back ({ window, attributes.width, attributes.height });
 
     Window root = 0, parent = 0, *children = nullptr;
@@ -116,9 +117,8 @@ bool sendClientMessage (unsigned long id, const char* messageType, const char* a
     XFlush (display.get());
     return sent;
 }
-}
 
-std::vector<ShownWindow> findWindows (const std::string& title, long processId)
+std::vector<ShownWindow> windowsOf (const std::string* title, long processId)
 {
     std::vector<ShownWindow> found;
     auto display = openDisplay();
@@ -127,6 +127,46 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId)
         collect (display.get(), DefaultRootWindow (display.get()), title, processId, found);
 
     return found;
+}
+}
+
+std::vector<ShownWindow> findWindows (const std::string& title, long processId)
+{
+    return windowsOf (&title, processId);
+}
+
+bool displayOpens()
+{
+    return openDisplay() != nullptr;
+}
+
+std::vector<ShownWindow> findProcessWindows (long processId)
+{
+    return windowsOf (nullptr, processId);
+}
+
+bool pressKey (unsigned long id, const char* keysymName)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display.get();
+    event.xkey.window = id;
+    event.xkey.root = DefaultRootWindow (display.get());
+    event.xkey.time = CurrentTime;
+    event.xkey.x = event.xkey.y = 1;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode (display.get(), XStringToKeysym (keysymName));
+
+    bool sent = event.xkey.keycode != 0 && XSendEvent (display.get(), id, False, KeyPressMask, &event) != 0;
+    event.xkey.type = KeyRelease;
+    sent = XSendEvent (display.get(), id, False, KeyReleaseMask, &event) != 0 && sent;
+    XFlush (display.get());
+    return sent;
 }
 
 bool closeWindow (unsigned long id)

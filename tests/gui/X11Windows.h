@@ -13,9 +13,19 @@ struct ShownWindow
     int width = 0, height = 0;
 };
 
+/** Whether the display that DISPLAY names takes connections. */
+bool displayOpens();
+
 /** The viewable windows with this title that belong to the process (other tests may show windows
     of the same title on the display). */
 std::vector<ShownWindow> findWindows (const std::string& title, long processId);
+
+/** Every viewable window of the process, whatever its title (popup menus have none). */
+std::vector<ShownWindow> findProcessWindows (long processId);
+
+/** Presses and releases a key (an X keysym name such as "Down" or "Return") in the window, as a
+    person's keyboard does. */
+bool pressKey (unsigned long id, const char* keysymName);
 
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);

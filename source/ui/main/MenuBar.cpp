@@ -1,21 +1,29 @@
 #include "ui/main/MenuBar.h"
 
+#include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
+#include "files/ConsoleSettingsDialogs.h"
 #include "files/Constants.h"
 #include "files/FactorySounds.h"
 #include "files/Settings.h"
+#include "files/ShowFile.h"
+#include "files/SoundsCache.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/MainComponent.h"
 
 namespace
 {
-// A synchronous OK/Cancel question; only "OK" goes on.
+// A synchronous OK/Cancel question; only "OK" goes on. Unplugging the console dismisses the box
+// (see MainComponent); a console that went away while the box was open is never acted on, even
+// when it came back before the answer.
 bool confirm (const juce::String& question)
 {
+    const ConsoleSession session;
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, productName, TRANS (question),
-                                               TRANS ("OK"), TRANS ("Cancel"), nullptr, nullptr);
+                                               TRANS ("OK"), TRANS ("Cancel"), nullptr, nullptr)
+        && session.isCurrent();
 }
 
 void toggleSetting (const juce::String& key, bool currentValue)
@@ -50,26 +58,27 @@ juce::PopupMenu MenuBar::getMenuForIndex (int topLevelMenuIndex, const juce::Str
         return menu;
 
     auto* deviceManager = DeviceManager::getInstance();
-    const bool consoleReady = deviceManager->isConnected() && ! deviceManager->getDevice().isAlternateIdentity();
+    // The console's second identity takes none of the console commands; the sounds cache lies on
+    // the computer, so any identity will do for it.
+    const bool connected = deviceManager->isConnected();
+    const bool consoleReady = connected && ! deviceManager->getDevice().isAlternateIdentity();
     auto* settings = Settings::getInstance();
 
-    // Shows, console settings files, the sounds cache and the factory sounds are not part of this
-    // build yet: their items stay greyed out rather than offer something that does nothing.
     menu.addItem (clearCurrentBankItem, "Clear Current Bank", consoleReady);
     menu.addSeparator();
-    menu.addItem (saveShowItem, "Save Show...", false);
-    menu.addItem (loadShowItem, "Load Show...", false);
+    menu.addItem (saveShowItem, "Save Show...", consoleReady);
+    menu.addItem (loadShowItem, "Load Show...", consoleReady);
     menu.addSeparator();
-    menu.addItem (restoreFactorySoundsItem, "Restore Factory Sounds", false);
+    menu.addItem (restoreFactorySoundsItem, "Restore Factory Sounds", consoleReady);
     menu.addSeparator();
 
     juce::PopupMenu advanced;
-    advanced.addItem (saveSettingsItem, "Save Settings...", false);
-    advanced.addItem (loadSettingsItem, "Load Settings...", false);
+    advanced.addItem (saveSettingsItem, "Save Settings...", consoleReady);
+    advanced.addItem (loadSettingsItem, "Load Settings...", consoleReady);
     advanced.addSeparator();
     advanced.addItem (syncTimeItem, "Automatically Sync Time To Computer", true, settings->getSyncTime());
     advanced.addSeparator();
-    advanced.addItem (deleteSoundsCacheItem, "Delete Sounds Cache", false);
+    advanced.addItem (deleteSoundsCacheItem, "Delete Sounds Cache", connected);
     menu.addSubMenu ("Advanced", advanced, true);
 
     menu.addSeparator();
@@ -95,6 +104,31 @@ void MenuBar::menuItemSelected (int menuItemID, int topLevelMenuIndex)
         case clearCurrentBankItem:
             if (confirm ("Are you sure you want to clear all sounds on the bank?"))
                 clearBank (currentBank);
+            break;
+
+        case saveShowItem:
+            saveShow();
+            break;
+
+        case loadShowItem:
+            loadShowDialog();
+            break;
+
+        case restoreFactorySoundsItem:
+            if (confirm ("Are you sure you want to restore the factory sounds?"))
+                restoreFactorySounds();
+            break;
+
+        case saveSettingsItem:
+            saveSettingsDialog();
+            break;
+
+        case loadSettingsItem:
+            loadSettingsDialog();
+            break;
+
+        case deleteSoundsCacheItem:
+            deleteSoundsCache();
             break;
 
         case syncTimeItem:

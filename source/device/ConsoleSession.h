@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The console connection at the moment this is made. A command that asks the user first (a
+    confirmation, a file chooser) takes one before asking and acts only while it is still current:
+    a console unplugged meanwhile, even when plugged in again, is not acted on. */
+class ConsoleSession
+{
+public:
+    ConsoleSession();
+
+    /** Whether the console is connected now through the same connection as at construction. */
+    bool isCurrent() const;
+
+private:
+    const bool wasConnected;
+    const juce::uint32 connectionNumber;
+};

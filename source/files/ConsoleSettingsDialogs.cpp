@@ -1,0 +1,65 @@
+#include "files/ConsoleSettingsDialogs.h"
+
+#include "device/ConsoleSession.h"
+#include "device/PodcastComms.h"
+#include "files/Settings.h"
+#include "files/SettingsChoosers.h"
+
+#include <functional>
+
+namespace
+{
+// The poll is stopped before the chooser opens, so the console is not polled while the user
+// chooses, and runs again however the dialog ended. A console that went away while the chooser
+// was open is not acted on, even when it came back meanwhile.
+void runWithPollPaused (const std::function<juce::File()>& choose,
+                        const std::function<void (PodcastComms&, const juce::File&)>& transfer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& comms = *PodcastComms::getInstance();
+    const ConsoleSession session;
+    comms.setPolling (false);
+
+    const auto chosen = choose();
+
+    if (chosen != juce::File() && session.isCurrent())
+    {
+        transfer (comms, chosen);
+        comms.waitForPendingJobs();
+    }
+
+    comms.setPolling (true);
+}
+}
+
+void saveSettingsDialog()
+{
+    runWithPollPaused ([]
+                       {
+                           auto* settings = Settings::getInstance();
+                           const auto initial = settings->getLastSavePosition().getChildFile ("Untitled.hvxsettings");
+                           const auto chosen = SettingsChoosers::get().chooseSettingsToSave (initial);
+
+                           if (chosen != juce::File())
+                               settings->setLastSavePosition (chosen.getParentDirectory());
+
+                           return chosen;
+                       },
+                       [] (PodcastComms& comms, const juce::File& file) { comms.saveDeviceSettings (file); });
+}
+
+void loadSettingsDialog()
+{
+    runWithPollPaused ([]
+                       {
+                           auto* settings = Settings::getInstance();
+                           const auto chosen = SettingsChoosers::get().chooseSettingsToOpen (settings->getLastLoadPosition());
+
+                           if (chosen != juce::File())
+                               settings->setLastLoadPosition (chosen.getParentDirectory());
+
+                           return chosen;
+                       },
+                       [] (PodcastComms& comms, const juce::File& file) { comms.loadDeviceSettings (file); });
+}

@@ -1,0 +1,206 @@
+// The console settings dialogs against a simulated console watched by the DeviceManager: a chosen
+// file saved and sent back through the jobs, cancels, and a console unplugged while the chooser is
+// open.
+
+#include "ShowFixtures.h"
+
+#include "device/DeviceManager.h"
+#include "device/PodcastComms.h"
+#include "device/PollingTarget.h"
+#include "device_model/MessageLoop.h"
+#include "files/ConsoleSettingsDialogs.h"
+#include "files/Settings.h"
+#include "files/SettingsChoosers.h"
+#include "sim/ConsoleSimulator.h"
+#include "support/PrivateBus.h"
+
+#include <mutex>
+#include <utility>
+
+using namespace showtest;
+using devicetest::pumpUntil;
+using padtest::Bytes;
+
+namespace
+{
+constexpr int settingsSizeCommand = 20;
+constexpr int settingsTransferCommand = 21;
+
+const Bytes header { 'H', 'V', 'X', '_', 'S', 'E', 'T', '[', 'v', '1', '.', '0', '.', '0', ']', 0 };
+
+Bytes readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return Bytes ((const std::uint8_t*) block.getData(), (const std::uint8_t*) block.getData() + block.getSize());
+}
+
+/** Stands in for the main component: remembers every pause and resume. */
+class PollRecorder : public PollingTarget
+{
+public:
+    void setPolling (bool on) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        calls.push_back (on);
+    }
+
+    bool isPolling() const override { return false; }
+
+    std::vector<bool> taken()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return std::exchange (calls, {});
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<bool> calls;
+};
+
+class SettingsDialogs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ::setenv ("XDG_CONFIG_HOME", temporaryFolder().getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+        static testsupport::PrivateBus bus;
+        DeviceManager::getInstance()->startThread();
+    }
+
+    void SetUp() override
+    {
+        SettingsChoosers choosers;
+        choosers.chooseSettingsToSave = [this] (const juce::File& initial) { saveInitial = initial; return choose(); };
+        choosers.chooseSettingsToOpen = [this] (const juce::File& folder) { openFolder = folder; return choose(); };
+        SettingsChoosers::set (choosers);
+
+        comms().setMainComponent (&poll);
+        ASSERT_TRUE (console.plug());
+        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+        comms().waitUntilIdle();
+        console.clearCommandLog();
+        poll.taken();
+    }
+
+    void TearDown() override
+    {
+        comms().waitUntilIdle();
+        comms().setMainComponent (nullptr);
+        console.unplug();
+        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+        SettingsChoosers::set (SettingsChoosers::nativeChoosers());
+    }
+
+    static PodcastComms& comms() { return *PodcastComms::getInstance(); }
+
+    juce::File choose()
+    {
+        if (whileChoosing)
+            whileChoosing();
+        return chosen;
+    }
+
+    int framesOf (int command) const
+    {
+        int count = 0;
+        for (const auto& entry : console.commandLog())
+            count += ! entry.isDataBlock && entry.command() == command ? 1 : 0;
+        return count;
+    }
+
+    sim::ConsoleSimulator console;
+    PollRecorder poll;
+    padtest::ScratchFolder scratch;
+    juce::File chosen, saveInitial, openFolder;
+    std::function<void()> whileChoosing;
+};
+} // namespace
+
+TEST_F (SettingsDialogs, SaveAndLoadAChosenFileThroughTheJobsWithThePollPaused)
+{
+    const auto block = pcmPattern (1024, 5);
+    console.setSettingsBlock (block);
+    chosen = scratch["desk.hvxsettings"];
+    const auto lastSaveFolder = Settings::getInstance()->getLastSavePosition();
+
+    saveSettingsDialog();
+    ASSERT_TRUE (comms().waitUntilIdle());
+
+    EXPECT_EQ (saveInitial, lastSaveFolder.getChildFile ("Untitled.hvxsettings"));
+    auto expected = header;
+    expected.insert (expected.end(), block.begin(), block.end());
+    EXPECT_EQ (readBytes (chosen), expected);
+    EXPECT_EQ (Settings::getInstance()->getLastSavePosition(), scratch.get());
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
+
+    // Sent back to a console whose settings changed meanwhile.
+    console.setSettingsBlock (pcmPattern (1024, 6));
+    loadSettingsDialog();
+    ASSERT_TRUE (comms().waitUntilIdle());
+
+    EXPECT_EQ (console.settingsBlock(), block);
+    EXPECT_EQ (Settings::getInstance()->getLastLoadPosition(), scratch.get());
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
+
+    // The next load starts where this one found its file.
+    chosen = juce::File();
+    loadSettingsDialog();
+    EXPECT_EQ (openFolder, scratch.get());
+}
+
+TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAndResume)
+{
+    const auto block = pcmPattern (1024, 7);
+    console.setSettingsBlock (block);
+
+    // A file ready to send, so a load that went ahead would change the console.
+    const auto file = scratch["other.hvxsettings"];
+    auto other = header;
+    const auto otherBlock = pcmPattern (1024, 8);
+    other.insert (other.end(), otherBlock.begin(), otherBlock.end());
+    ASSERT_TRUE (file.replaceWithData (other.data(), other.size()));
+
+    const auto replug = [this]
+    {
+        console.unplug();
+        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+        ASSERT_TRUE (console.plug());
+        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+        comms().waitUntilIdle();
+        console.clearCommandLog();
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool save;
+        bool consoleReplugged;
+    };
+
+    const Case cases[] {
+        { "save cancelled", true, false },
+        { "load cancelled", false, false },
+        { "save, console unplugged and back while choosing", true, true },
+        { "load, console unplugged and back while choosing", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto target = c.save ? scratch["saved.hvxsettings"] : file;
+        chosen = c.consoleReplugged ? target : juce::File();
+        whileChoosing = c.consoleReplugged ? std::function<void()> (replug) : nullptr;
+
+        if (c.save)
+            saveSettingsDialog();
+        else
+            loadSettingsDialog();
+
+        ASSERT_TRUE (comms().waitUntilIdle());
+        EXPECT_EQ (framesOf (settingsSizeCommand) + framesOf (settingsTransferCommand), 0);
+        EXPECT_FALSE (scratch["saved.hvxsettings"].exists());
+        EXPECT_EQ (console.settingsBlock(), block);
+        EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
+    }
+}
