@@ -3,9 +3,11 @@
 
 #include "SoundboardFixture.h"
 
+#include "support/ProgressWindowActions.h"
 #include "ui/soundboard/SoundboardPadEditor.h"
 
 using namespace soundboardtest;
+using testsupport::WhenThen;
 
 namespace
 {
@@ -13,30 +15,6 @@ constexpr int padColourCommand = 0;
 constexpr int playStyleCommand = 1;
 constexpr int padNameCommand = 2;
 constexpr int clearPadCommand = 3;
-
-/** Calls action once, on the message thread, as soon as condition holds. */
-class WhenThen : private juce::Timer
-{
-public:
-    WhenThen (std::function<bool()> c, std::function<void()> a) : condition (std::move (c)), action (std::move (a)) { startTimer (5); }
-    ~WhenThen() override { stopTimer(); }
-
-    bool fired = false;
-
-private:
-    void timerCallback() override
-    {
-        if (condition())
-        {
-            stopTimer();
-            fired = true;
-            action();
-        }
-    }
-
-    std::function<bool()> condition;
-    std::function<void()> action;
-};
 
 bool anAlertIsOpen()
 {

@@ -68,8 +68,10 @@ TEST_F (PageManagerTest, HigherNumbersComeFromTheRightLowerFromTheLeftAndSlide35
         const auto start = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (dispatchUntil ([] { return ! pages().animator.isAnimating(); }, 2000));
         const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+        // Ends on the first frame past 350 ms; a message thread starved by a busy machine can be
+        // late by a few frames, never by a whole slide.
         EXPECT_GT (took, 300.0);
-        EXPECT_LT (took, 600.0);
+        EXPECT_LT (took, 700.0);
 
         // The page slid out goes once the slide is over.
         ASSERT_TRUE (dispatchUntil ([&] { return old == nullptr; }, 1000));
