@@ -344,13 +344,17 @@ void VirtualHidDevice::serve()
         std::vector<pollfd> fds { { wakeFd, POLLIN, 0 } };
         int listening = -1;
         int timeoutMs = idleSoon.exchange (false) ? 0 : 10;
+
+        // A connection's socket turns writable again once the host has read its queue down (the
+        // kernel's threshold lies well below the streaming window): that is the moment to go on.
+        const short connectionEvents = idleOnRead.exchange (false) ? (short) (POLLIN | POLLOUT) : (short) POLLIN;
         {
             std::lock_guard<std::mutex> guard (lock);
             listening = listenFd;
             if (listening >= 0)
                 fds.push_back ({ listening, POLLIN, 0 });
             for (int fd : connections)
-                fds.push_back ({ fd, POLLIN, 0 });
+                fds.push_back ({ fd, connectionEvents, 0 });
 
             const auto now = std::chrono::steady_clock::now();
             for (const auto& p : pending)
@@ -368,7 +372,8 @@ void VirtualHidDevice::serve()
 
         for (size_t i = 1; i < fds.size() && ! stopping; ++i)
         {
-            if (fds[i].revents == 0)
+            // Writable alone is no news from the host.
+            if ((fds[i].revents & ~POLLOUT) == 0)
                 continue;
 
             if (fds[i].fd == listening)
