@@ -810,6 +810,8 @@ void ConsoleSimulator::continueStream()
 
     if (stream.active && burst == streamBurstBlocks)
         idleAgainSoon();
+    else if (stream.active)
+        idleWhenHostReads();
 }
 
 void ConsoleSimulator::handleInfoQuery (const std::uint8_t* query)

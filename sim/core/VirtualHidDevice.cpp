@@ -212,16 +212,23 @@ int VirtualHidDevice::connectionCount() const
     return static_cast<int> (connections.size());
 }
 
+std::size_t VirtualHidDevice::queuedInputBytes (int fd)
+{
+    int queued = 0;
+    return ::ioctl (fd, SIOCOUTQ, &queued) == 0 && queued > 0 ? static_cast<std::size_t> (queued) : 0;
+}
+
 std::size_t VirtualHidDevice::unreadInputBytes() const
 {
     std::lock_guard<std::mutex> guard (lock);
+    return unreadInputBytesLocked();
+}
+
+std::size_t VirtualHidDevice::unreadInputBytesLocked() const
+{
     std::size_t most = 0;
     for (int fd : connections)
-    {
-        int queued = 0;
-        if (::ioctl (fd, SIOCOUTQ, &queued) == 0 && queued > 0)
-            most = std::max (most, static_cast<std::size_t> (queued));
-    }
+        most = std::max (most, queuedInputBytes (fd));
     return most;
 }
 
@@ -344,6 +351,8 @@ void VirtualHidDevice::serve()
         std::vector<pollfd> fds { { wakeFd, POLLIN, 0 } };
         int listening = -1;
         int timeoutMs = idleSoon.exchange (false) ? 0 : 10;
+
+        const bool wakeOnRead = idleOnRead.exchange (false);
         {
             std::lock_guard<std::mutex> guard (lock);
             listening = listenFd;
@@ -351,6 +360,17 @@ void VirtualHidDevice::serve()
                 fds.push_back ({ listening, POLLIN, 0 });
             for (int fd : connections)
                 fds.push_back ({ fd, POLLIN, 0 });
+
+            // A connection's socket turns writable again once the host has read its queue down (the
+            // kernel's threshold lies well below a streaming window): that is the moment to go on.
+            // Only the fullest queue holds the stream back, and only its reader can let it go on.
+            if (wakeOnRead)
+            {
+                const auto fullest = unreadInputBytesLocked();
+                for (auto& p : fds)
+                    if (p.fd != wakeFd && p.fd != listening && fullest > 0 && queuedInputBytes (p.fd) == fullest)
+                        p.events |= POLLOUT;
+            }
 
             const auto now = std::chrono::steady_clock::now();
             for (const auto& p : pending)
@@ -368,7 +388,8 @@ void VirtualHidDevice::serve()
 
         for (size_t i = 1; i < fds.size() && ! stopping; ++i)
         {
-            if (fds[i].revents == 0)
+            // Writable alone is no news from the host.
+            if ((fds[i].revents & ~POLLOUT) == 0)
                 continue;
 
             if (fds[i].fd == listening)

@@ -36,7 +36,14 @@ bool ThreadWithProgress::runThread()
 
     while (isTimerRunning())
     {
-        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (5))
+        // Short slices, and the run ends as soon as the worker has returned rather than at the
+        // timer's next tick: a show's transfers run one thread per pad, back to back.
+        if (juce::MessageManager::getInstance()->runDispatchLoopUntil (1))
+        {
+            if (! isThreadRunning())
+                timerCallback();
+        }
+        else
         {
             // The application is quitting and dispatches nothing any more, the timer included:
             // the worker is asked to stop and waited for here.

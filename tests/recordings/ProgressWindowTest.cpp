@@ -47,9 +47,12 @@ struct EscapeLater : juce::Timer
     void timerCallback() override
     {
         stopTimer();
+        pressedAt = juce::Time::getMillisecondCounter();
         if (auto* window = ProgressComponent::getSharedWindow())
             window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     }
+
+    juce::uint32 pressedAt = 0;
 };
 
 class ProgressWindow : public ::testing::Test
@@ -155,14 +158,15 @@ TEST_F (ProgressWindow, CancelWaitsForTheWorkerInsteadOfKillingIt)
     {
         SlowToStop thread (linger);
         EscapeLater escape (150);
-        const auto start = juce::Time::getMillisecondCounter();
         EXPECT_FALSE (thread.runThread());
 
         EXPECT_TRUE (thread.returned) << linger;
         EXPECT_FALSE (thread.isThreadRunning());
         EXPECT_EQ (thread.completeCalls, 1);
         EXPECT_TRUE (thread.cancelled);
-        EXPECT_GE (juce::Time::getMillisecondCounter() - start, (juce::uint32) (150 + linger));
+        // The run lasts until the worker has returned by itself, linger included.
+        ASSERT_NE (escape.pressedAt, 0u);
+        EXPECT_GE (juce::Time::getMillisecondCounter() - escape.pressedAt, (juce::uint32) linger);
     }
 }
 
@@ -171,4 +175,19 @@ TEST_F (ProgressWindow, FinishingByItselfIsNotACancel)
     Quick thread ("Done");
     EXPECT_TRUE (thread.runThread());
     EXPECT_EQ (thread.getProgress(), 1.0);
+}
+
+TEST_F (ProgressWindow, RunEndsAsSoonAsTheWorkerReturns)
+{
+    // Transfers run one thread after another (a show, one per pad): each run ends with its worker,
+    // not at the 100 ms check that notices a window closed under it.
+    const auto start = juce::Time::getMillisecondCounter();
+
+    for (int i = 0; i < 5; ++i)
+    {
+        Quick thread ("Quick");
+        EXPECT_TRUE (thread.runThread());
+    }
+
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) 400);
 }

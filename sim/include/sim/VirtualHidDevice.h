@@ -162,6 +162,11 @@ protected:
         to 10 ms later: a device that streams in bursts keeps going without starving its input. */
     void idleAgainSoon() { idleSoon = true; }
 
+    /** Makes the next onIdle come as soon as the host has read part of the input reports waiting
+        for it, instead of up to 10 ms later: a stream held back by a full queue goes on while the
+        host still has reports to read. */
+    void idleWhenHostReads() { idleOnRead = true; }
+
 private:
     struct Pending
     {
@@ -170,6 +175,8 @@ private:
     };
 
     void serve();
+    static std::size_t queuedInputBytes (int fd);
+    std::size_t unreadInputBytesLocked() const;
     void deliver (const std::vector<std::uint8_t>& bytes);
     void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault);
     bool isOpenConnection (int fd) const;
@@ -187,6 +194,7 @@ private:
     std::atomic<bool> plugged { false };
     std::atomic<bool> stopping { false };
     std::atomic<bool> idleSoon { false };
+    std::atomic<bool> idleOnRead { false };
     int listenFd = -1;
     int wakeFd = -1;
     std::vector<int> connections;
