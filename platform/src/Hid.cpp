@@ -1,11 +1,13 @@
 #include "HidBackends.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <poll.h>
 #include <unistd.h>
 
@@ -28,8 +30,13 @@ bool Handle::setNumInputBuffers (int count)
 
 std::vector<InterfaceInfo> enumerateInterfaces()
 {
-    auto all = detail::enumerateVirtualBus();
-    auto raw = detail::enumerateHidraw();
+    return enumerateInterfaces ({});
+}
+
+std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText)
+{
+    auto all = detail::enumerateVirtualBus (matchText);
+    auto raw = detail::enumerateHidraw (matchText);
     all.insert (all.end(), raw.begin(), raw.end());
     return all;
 }
@@ -51,37 +58,87 @@ std::string lastOpenError()
 
 std::string matchText (std::uint16_t vendorId, std::uint16_t productId)
 {
-    char text[32];
-    std::snprintf (text, sizeof (text), "vid_%04x&pid_%04x", vendorId, productId);
+    // Formatted by hand: the connection thread asks for it on every probe.
+    std::string text = "vid_0000&pid_0000";
+    for (int digit = 0; digit < 4; ++digit)
+    {
+        const int shift = 12 - 4 * digit;
+        text[4 + (size_t) digit] = "0123456789abcdef"[(vendorId >> shift) & 0xF];
+        text[13 + (size_t) digit] = "0123456789abcdef"[(productId >> shift) & 0xF];
+    }
     return text;
 }
 
-std::string virtualBusFolder()
+namespace
+{
+std::string busFolderSpelling()
 {
     if (const char* bus = std::getenv ("VANT_HID_BUS"); bus != nullptr && *bus != 0)
-        return virtualBusFolder (bus);
+        return bus;
 
     if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0)
-        return virtualBusFolder (std::string (runtime) + "/vant-hid");
+        return std::string (runtime) + "/vant-hid";
 
-    return virtualBusFolder ("/tmp/vant-hid-" + std::to_string (getuid()));
+    return "/tmp/vant-hid-" + std::to_string (getuid());
+}
+
+std::string normalFolder (const std::string& spelling)
+{
+    std::error_code ignored;
+    auto folder = std::filesystem::absolute (spelling, ignored).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+} // namespace
+
+std::string virtualBusFolder()
+{
+    return virtualBusFolder (busFolderSpelling());
 }
 
 std::string virtualBusFolder (const std::string& spelling)
 {
     // Hosts find a device by the path its socket was bound to, as the kernel lists it, so every
     // process must spell a folder alike: absolute, without "." or doubled or trailing separators.
+    auto folder = normalFolder (spelling);
     std::error_code ignored;
-    auto folder = std::filesystem::absolute (spelling, ignored).lexically_normal().string();
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-
     std::filesystem::create_directories (folder, ignored);
     return folder;
 }
 
 namespace detail
 {
+bool pathMatches (const std::string& path, const std::string& matchText)
+{
+    if (matchText.empty())
+        return true;
+
+    std::string lower (path);
+    std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    return lower.find (matchText) != std::string::npos;
+}
+
+std::string enumeratedBusFolder()
+{
+    // Normalising the same spelling on every probe is wasted work; a relative spelling depends
+    // on the working folder, so only an absolute one is remembered.
+    static std::mutex lock;
+    static std::string lastSpelling, lastFolder;
+
+    const auto spelling = busFolderSpelling();
+    if (spelling.front() != '/')
+        return normalFolder (spelling);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (spelling != lastSpelling)
+    {
+        lastFolder = normalFolder (spelling);
+        lastSpelling = spelling;
+    }
+    return lastFolder;
+}
+
 void setLastOpenError (std::string text)
 {
     openError = std::move (text);

@@ -15,10 +15,18 @@ int duplicateFd (int fd);
 
 void setLastOpenError (std::string text);
 
-std::vector<InterfaceInfo> enumerateVirtualBus();
+/** True when the path, lower-cased, contains matchText (an empty text matches every path). */
+bool pathMatches (const std::string& path, const std::string& matchText);
+
+/** The bus folder as virtualBusFolder() names it, without creating it: a folder that is not there
+    holds no interface. */
+std::string enumeratedBusFolder();
+
+/** The present interfaces of each backend whose paths match (see pathMatches). */
+std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& matchText);
 std::unique_ptr<Handle> openVirtual (const std::string& path);
 
-std::vector<InterfaceInfo> enumerateHidraw();
+std::vector<InterfaceInfo> enumerateHidraw (const std::string& matchText);
 bool isHidrawPath (const std::string& path);
 std::unique_ptr<Handle> openHidraw (const std::string& path);
 } // namespace platform::hid::detail

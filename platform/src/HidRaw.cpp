@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -54,41 +56,87 @@ struct RawInterface
     std::string hidName, hidSerial;
 };
 
-std::optional<RawInterface> describe (const fs::path& classEntry)
+// A small sysfs file whole, in one read; sysfs hands out at most a page per attribute.
+std::optional<std::string> readSmallFile (const fs::path& file)
 {
-    const auto device = classEntry / "device";
-    std::ifstream uevent (device / "uevent");
-    if (! uevent)
+    const int fd = ::open (file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
 
-    RawInterface raw;
-    unsigned bus = 0, vendor = 0, product = 0;
+    std::string text (4096, '\0');
+    const auto got = ::read (fd, text.data(), text.size());
+    ::close (fd);
+    if (got < 0)
+        return std::nullopt;
+
+    text.resize (static_cast<std::size_t> (got));
+    return text;
+}
+
+struct UeventIds
+{
+    std::uint16_t vendorId = 0, productId = 0;
+    std::string hidName, hidSerial;
+};
+
+std::optional<UeventIds> readUevent (const fs::path& classEntry)
+{
+    const auto text = readSmallFile (classEntry / "device" / "uevent");
+    if (! text)
+        return std::nullopt;
+
+    UeventIds ids;
     bool haveId = false;
+    std::istringstream lines (*text);
     std::string line;
-    while (std::getline (uevent, line))
+    while (std::getline (lines, line))
     {
+        unsigned bus = 0, vendor = 0, product = 0;
         if (line.rfind ("HID_ID=", 0) == 0)
+        {
             haveId = std::sscanf (line.c_str() + 7, "%x:%x:%x", &bus, &vendor, &product) == 3;
+            ids.vendorId = static_cast<std::uint16_t> (vendor);
+            ids.productId = static_cast<std::uint16_t> (product);
+        }
         else if (line.rfind ("HID_NAME=", 0) == 0)
-            raw.hidName = line.substr (9);
+            ids.hidName = line.substr (9);
         else if (line.rfind ("HID_UNIQ=", 0) == 0)
-            raw.hidSerial = line.substr (9);
+            ids.hidSerial = line.substr (9);
     }
     if (! haveId)
         return std::nullopt;
+    return ids;
+}
+
+std::string nodeOf (const fs::path& classEntry)
+{
+    return rawPrefix + classEntry.filename().string().substr (6);
+}
+
+std::string pathOf (const std::string& node, const UeventIds& ids)
+{
+    return node + "#" + matchText (ids.vendorId, ids.productId);
+}
+
+RawInterface describe (const fs::path& classEntry, UeventIds ids)
+{
+    const auto device = classEntry / "device";
+    RawInterface raw;
+    raw.hidName = std::move (ids.hidName);
+    raw.hidSerial = std::move (ids.hidSerial);
 
     std::ifstream descriptorFile (device / "report_descriptor", std::ios::binary);
     std::vector<std::uint8_t> descriptor ((std::istreambuf_iterator<char> (descriptorFile)), std::istreambuf_iterator<char>());
     const auto summary = parseReportDescriptor (descriptor.data(), descriptor.size());
 
-    raw.node = rawPrefix + classEntry.filename().string().substr (6);
+    raw.node = nodeOf (classEntry);
     raw.numbered = summary.inputReportId != 0 || summary.outputReportId != 0;
     raw.usbFolder = usbDeviceFolder (device);
 
     auto& info = raw.info;
-    info.vendorId = static_cast<std::uint16_t> (vendor);
-    info.productId = static_cast<std::uint16_t> (product);
-    info.path = raw.node + "#" + matchText (info.vendorId, info.productId);
+    info.vendorId = ids.vendorId;
+    info.productId = ids.productId;
+    info.path = pathOf (raw.node, ids);
     if (! raw.usbFolder.empty())
         if (auto bcd = readLine (raw.usbFolder / "bcdDevice"))
             info.versionNumber = static_cast<std::uint16_t> (std::strtoul (bcd->c_str(), nullptr, 16));
@@ -102,13 +150,25 @@ std::optional<RawInterface> describe (const fs::path& classEntry)
     return raw;
 }
 
-std::vector<RawInterface> describeAll()
+// The interfaces whose paths match (see pathMatches). The path needs only the ids of the uevent
+// file, so the costly rest (report descriptor, USB folder) is read for the matching ones alone.
+std::vector<RawInterface> describeAll (const std::string& matchText)
 {
     std::vector<RawInterface> all;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator ("/sys/class/hidraw", error))
-        if (auto raw = describe (entry.path()))
-            all.push_back (std::move (*raw));
+    DIR* dir = ::opendir ("/sys/class/hidraw");
+    if (dir == nullptr)
+        return all;
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+
+        const auto classEntry = fs::path ("/sys/class/hidraw") / entry->d_name;
+        if (auto ids = readUevent (classEntry); ids && pathMatches (pathOf (nodeOf (classEntry), *ids), matchText))
+            all.push_back (describe (classEntry, std::move (*ids)));
+    }
+    ::closedir (dir);
 
     std::sort (all.begin(), all.end(), [] (const auto& a, const auto& b) { return a.info.path < b.info.path; });
     return all;
@@ -201,10 +261,10 @@ private:
 };
 } // namespace
 
-std::vector<InterfaceInfo> enumerateHidraw()
+std::vector<InterfaceInfo> enumerateHidraw (const std::string& matchText)
 {
     std::vector<InterfaceInfo> infos;
-    for (auto& raw : describeAll())
+    for (auto& raw : describeAll (matchText))
         infos.push_back (std::move (raw.info));
     return infos;
 }
@@ -216,7 +276,7 @@ bool isHidrawPath (const std::string& path)
 
 std::unique_ptr<Handle> openHidraw (const std::string& path)
 {
-    for (auto& raw : describeAll())
+    for (auto& raw : describeAll ({}))
     {
         if (raw.info.path != path)
             continue;

@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <poll.h>
 #include <fcntl.h>
-#include <fstream>
-#include <set>
+#include <dirent.h>
+#include <map>
+#include <mutex>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform::hid::detail
@@ -39,30 +42,6 @@ std::optional<std::string> stringField (const juce::var& json, const char* name)
     if (! value.isString())
         return std::nullopt;
     return value.toString().toStdString();
-}
-
-// Anybody may write into the bus folder, and every enumeration reads every descriptor: only a
-// regular file of a sensible size is read (a pipe would block the reader for good).
-std::optional<std::string> readDescriptorText (const std::string& jsonPath)
-{
-    constexpr std::size_t maxDescriptorBytes = 1 << 20;
-
-    const int fd = ::open (jsonPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-
-    std::optional<std::string> text;
-    struct stat status {};
-    if (::fstat (fd, &status) == 0 && S_ISREG (status.st_mode)
-        && static_cast<std::size_t> (status.st_size) <= maxDescriptorBytes)
-    {
-        text.emplace (static_cast<std::size_t> (status.st_size), '\0');
-        if (::read (fd, text->data(), text->size()) != static_cast<ssize_t> (text->size()))
-            text.reset();
-    }
-
-    ::close (fd);
-    return text;
 }
 
 // The JSON parser recurses once per level, so text nested deeper than a descriptor ever is would
@@ -95,14 +74,13 @@ bool nestsAtMost (const std::string& text, int limit)
 }
 
 // A descriptor that is missing, truncated, not JSON, or lacks a field makes the interface absent.
-std::optional<Descriptor> readDescriptor (const std::string& jsonPath, const std::string& socketPath)
+std::optional<Descriptor> parseDescriptor (const std::string& text)
 {
-    const auto text = readDescriptorText (jsonPath);
-    if (! text || ! nestsAtMost (*text, 64))
+    if (! nestsAtMost (text, 64))
         return std::nullopt;
 
     juce::var json;
-    if (juce::JSON::parse (juce::String::fromUTF8 (text->data(), static_cast<int> (text->size())), json).failed()
+    if (juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), json).failed()
         || ! json.isObject())
         return std::nullopt;
 
@@ -120,7 +98,6 @@ std::optional<Descriptor> readDescriptor (const std::string& jsonPath, const std
 
     Descriptor d;
     d.json = json;
-    d.info.path = socketPath;
     d.info.vendorId = static_cast<std::uint16_t> (values[0]);
     d.info.productId = static_cast<std::uint16_t> (values[1]);
     d.info.versionNumber = static_cast<std::uint16_t> (values[2]);
@@ -134,34 +111,204 @@ std::optional<Descriptor> readDescriptor (const std::string& jsonPath, const std
     return d;
 }
 
-// Paths of the Unix sockets that are listening now. Reading the kernel's table tells presence
-// without connecting, so a probe never looks like a handle to the device.
-std::set<std::string> listeningSockets()
+// The connection thread enumerates every 200 ms, and parsing the same descriptors each time was
+// most of its work. A parsed descriptor is kept while its file keeps the same identity: device,
+// inode, size, modification and change times. Writing a file in place gives it a new change time,
+// but only at the granularity of the file system's clock, so a file read within that much time of
+// its last change is not kept: a second change in the same tick would go unseen.
+struct FileIdentity
 {
-    std::set<std::string> paths;
-    std::ifstream in ("/proc/net/unix");
-    std::string line;
-    std::getline (in, line); // header
+    dev_t device {};
+    ino_t inode {};
+    off_t size {};
+    timespec modified {}, changed {};
 
-    while (std::getline (in, line))
+    explicit FileIdentity (const struct stat& s)
+        : device (s.st_dev), inode (s.st_ino), size (s.st_size), modified (s.st_mtim), changed (s.st_ctim) {}
+
+    bool operator== (const FileIdentity& o) const
     {
-        // Num RefCount Protocol Flags Type St Inode Path
-        char flags[32] = {};
-        int pathStart = 0;
-        if (std::sscanf (line.c_str(), "%*s %*s %*s %31s %*s %*s %*s %n", flags, &pathStart) < 1 || pathStart <= 0
-            || static_cast<size_t> (pathStart) >= line.size())
-            continue;
+        return device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
 
-        // A device may spell its folder otherwise ("//", "/./"); the enumeration's paths are normal.
-        constexpr unsigned long acceptingConnections = 0x10000; // __SO_ACCEPTCON
-        if ((std::strtoul (flags, nullptr, 16) & acceptingConnections) != 0)
+struct CachedDescriptor
+{
+    FileIdentity identity;
+    std::optional<Descriptor> descriptor;
+};
+
+std::mutex descriptorCacheLock;
+std::map<std::string, CachedDescriptor> descriptorCache;
+
+bool settledSinceChange (const FileIdentity& identity)
+{
+    // Two seconds apart by whole seconds: even a file system that keeps whole seconds gives any
+    // later change another time.
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return now.tv_sec - identity.changed.tv_sec >= 2;
+}
+
+std::optional<Descriptor> readDescriptor (const std::string& jsonPath, const std::string& socketPath)
+{
+    // Anybody may write into the bus folder: only a regular file of a sensible size is read (a
+    // pipe would block the reader for good).
+    constexpr off_t maxDescriptorBytes = 1 << 20;
+
+    struct stat status {};
+    if (::stat (jsonPath.c_str(), &status) != 0 || ! S_ISREG (status.st_mode) || status.st_size > maxDescriptorBytes)
+        return std::nullopt;
+
+    auto withPath = [&] (std::optional<Descriptor> d)
+    {
+        if (d)
+            d->info.path = socketPath;
+        return d;
+    };
+
+    {
+        const std::lock_guard<std::mutex> guard (descriptorCacheLock);
+        if (auto cached = descriptorCache.find (jsonPath);
+            cached != descriptorCache.end() && cached->second.identity == FileIdentity (status))
+            return withPath (cached->second.descriptor);
+    }
+
+    const int fd = ::open (jsonPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    // The identity kept is that of the file actually read, which may have been replaced since the stat.
+    std::optional<Descriptor> d;
+    if (::fstat (fd, &status) == 0 && S_ISREG (status.st_mode) && status.st_size <= maxDescriptorBytes)
+    {
+        std::string text (static_cast<std::size_t> (status.st_size), '\0');
+        if (::read (fd, text.data(), text.size()) == static_cast<ssize_t> (text.size()))
+            d = parseDescriptor (text);
+
+        const FileIdentity identity (status);
+        if (settledSinceChange (identity))
         {
-            const std::filesystem::path bound (line.substr (static_cast<size_t> (pathStart)));
-            paths.insert (bound.lexically_normal().string());
+            const std::lock_guard<std::mutex> guard (descriptorCacheLock);
+            // Entries of devices long gone are dropped wholesale rather than tracked one by one.
+            if (descriptorCache.size() >= 256)
+                descriptorCache.clear();
+            descriptorCache.insert_or_assign (jsonPath, CachedDescriptor { identity, d });
         }
     }
 
-    return paths;
+    ::close (fd);
+    return withPath (std::move (d));
+}
+
+// The whole of a file from /proc, read in as few reads as it takes.
+std::string readProcFile (const char* path)
+{
+    std::string text;
+    const int fd = ::open (path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+
+    std::size_t used = 0;
+    text.resize (16384);
+    for (;;)
+    {
+        if (used == text.size())
+            text.resize (text.size() * 2);
+        const auto got = ::read (fd, text.data() + used, text.size() - used);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        used += static_cast<std::size_t> (got);
+    }
+
+    ::close (fd);
+    text.resize (used);
+    return text;
+}
+
+// True when lexically_normal would leave the absolute path as it is: no empty, "." or ".." part.
+// Most bound paths are, and normalising every line of the socket table would cost more than the
+// rest of a probe.
+bool isNormalPath (std::string_view path)
+{
+    for (std::size_t start = 1;;)
+    {
+        const auto end = path.find ('/', start);
+        const auto part = path.substr (start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+// Which of the candidate socket paths (normal, absolute) are listening now. Reading the kernel's
+// table tells presence without connecting, so a probe never looks like a handle to the device.
+std::vector<bool> listeningAmong (const std::vector<std::string>& candidates)
+{
+    std::vector<bool> listening (candidates.size(), false);
+    const auto table = readProcFile ("/proc/net/unix");
+
+    auto mark = [&] (std::string_view bound)
+    {
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (candidates[i] == bound)
+                listening[i] = true;
+    };
+
+    // Num RefCount Protocol Flags Type St Inode Path; the first line is the header.
+    std::size_t lineStart = table.find ('\n');
+    while (lineStart != std::string::npos && lineStart + 1 < table.size())
+    {
+        ++lineStart;
+        auto lineEnd = table.find ('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = table.size();
+        const std::string_view line (table.data() + lineStart, lineEnd - lineStart);
+        lineStart = lineEnd;
+
+        // Splits the line at its first seven runs of blanks; what follows is the path.
+        std::string_view fields[7];
+        std::size_t at = 0;
+        bool complete = true;
+        for (auto& field : fields)
+        {
+            at = line.find_first_not_of (' ', at);
+            const auto end = at == std::string_view::npos ? at : line.find (' ', at);
+            if (end == std::string_view::npos)
+            {
+                complete = false;
+                break;
+            }
+            field = line.substr (at, end - at);
+            at = end;
+        }
+        at = complete ? line.find_first_not_of (' ', at) : std::string_view::npos;
+        if (at == std::string_view::npos)
+            continue;
+
+        constexpr unsigned long acceptingConnections = 0x10000; // __SO_ACCEPTCON
+        const std::string flags (fields[3]);
+        if ((std::strtoul (flags.c_str(), nullptr, 16) & acceptingConnections) == 0)
+            continue;
+
+        // A device may spell its folder otherwise ("//", "/./"); the enumeration's paths are normal.
+        // Abstract and relative names can never be one of the absolute candidates.
+        const auto bound = line.substr (at);
+        if (bound.front() != '/')
+            continue;
+        if (isNormalPath (bound))
+            mark (bound);
+        else
+            mark (std::filesystem::path (bound).lexically_normal().string());
+    }
+
+    return listening;
 }
 
 std::string withoutSuffix (const std::string& path, const std::string& suffix)
@@ -237,32 +384,41 @@ private:
 };
 } // namespace
 
-std::vector<InterfaceInfo> enumerateVirtualBus()
+std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& matchText)
 {
     std::vector<InterfaceInfo> found;
-    const auto folder = virtualBusFolder();
-    const auto listening = listeningSockets();
+    const auto folder = enumeratedBusFolder();
 
+    // Only the sockets whose paths contain the match text are looked at any further.
     std::vector<std::string> sockets;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator (folder, error))
+    if (DIR* dir = ::opendir (folder.c_str()))
     {
-        const auto path = entry.path().string();
-        if (! withoutSuffix (path, ".sock").empty())
-            sockets.push_back (path);
+        const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+        while (const auto* entry = ::readdir (dir))
+        {
+            const std::string_view name (entry->d_name);
+            if (name.size() < 5 || name.compare (name.size() - 5, 5, ".sock") != 0)
+                continue;
+
+            auto path = prefix + entry->d_name;
+            if (pathMatches (path, matchText))
+                sockets.push_back (std::move (path));
+        }
+        ::closedir (dir);
     }
+
+    // Without a candidate there is no need to read the kernel's socket table.
+    if (sockets.empty())
+        return found;
 
     // A stable order: devices appear as their names sort, interfaces of one device together.
     std::sort (sockets.begin(), sockets.end());
+    const auto listening = listeningAmong (sockets);
 
-    for (const auto& socketPath : sockets)
-    {
-        if (listening.count (socketPath) == 0)
-            continue;
-
-        if (auto d = readDescriptor (withoutSuffix (socketPath, ".sock") + ".json", socketPath))
-            found.push_back (d->info);
-    }
+    for (size_t i = 0; i < sockets.size(); ++i)
+        if (listening[i])
+            if (auto d = readDescriptor (withoutSuffix (sockets[i], ".sock") + ".json", sockets[i]))
+                found.push_back (std::move (d->info));
 
     return found;
 }

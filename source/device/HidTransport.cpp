@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -38,13 +37,6 @@ std::vector<HidDeviceRecord>& openList()
 {
     static std::vector<HidDeviceRecord> list;
     return list;
-}
-
-std::string lowerCased (std::string text)
-{
-    std::transform (text.begin(), text.end(), text.begin(),
-                    [] (unsigned char c) { return (char) std::tolower (c); });
-    return text;
 }
 
 // Runs one read or write (io, given the milliseconds it may wait) until it is done or failed, at
@@ -92,11 +84,10 @@ int openHidDevice (const std::string& matchText, HidDeviceRecord& record, bool o
     HidDeviceRecord candidate;
     bool haveCandidate = false;
 
-    for (auto& info : platform::hid::enumerateInterfaces())
+    // Only the interfaces whose lower-cased paths contain the match text are listed, so that a
+    // probe does no more work than telling whether this one device is there.
+    for (auto& info : platform::hid::enumerateInterfaces (matchText))
     {
-        if (lowerCased (info.path).find (matchText) == std::string::npos)
-            continue;
-
         if (info.path == record.path)
         {
             result = hidRecordMatches;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -257,6 +259,71 @@ TEST_F (VirtualBus, UnplugFailsPendingAndLaterIoAtOnce)
     EXPECT_EQ (again->read (in, sizeof (in), 1000), IoResult::done);
 }
 
+TEST_F (VirtualBus, EnumeratingByMatchTextListsOnlyTheMatchingInterfaces)
+{
+    sim::EchoDevice console (0x0011), second (0x0019), other (0x0100);
+    for (auto* device : { &console, &second, &other })
+        ASSERT_TRUE (device->plug());
+
+    auto pathsMatching = [] (const std::string& text)
+    {
+        std::vector<std::string> paths;
+        for (const auto& info : enumerateInterfaces (text))
+            paths.push_back (info.path);
+        return paths;
+    };
+
+    // The text is looked for in the lower-cased path, as the programs match it.
+    EXPECT_EQ (pathsMatching (matchText (platform::vantVendorId, 0x0019)), std::vector<std::string> { pathOf (second) });
+    EXPECT_EQ (pathsMatching ("PID_0019"), std::vector<std::string> {});
+    EXPECT_EQ (pathsMatching (matchText (platform::vantVendorId, 0x0042)), std::vector<std::string> {});
+    EXPECT_EQ (pathsMatching (""), presentPaths());
+    EXPECT_EQ (presentPaths().size(), 3u);
+}
+
+TEST_F (VirtualBus, ADescriptorChangedInPlaceIsReadAgain)
+{
+    sim::EchoDevice device (0x0011);
+    ASSERT_TRUE (device.plug());
+    const auto jsonPath = bus.path() + "/" + device.name() + ".json";
+
+    auto productIds = [&]
+    {
+        std::vector<int> ids;
+        for (const auto& info : enumerateInterfaces())
+            ids.push_back (info.productId);
+        return ids;
+    };
+
+    // Old enough that its parsed form is kept between enumerations.
+    std::this_thread::sleep_for (std::chrono::milliseconds (2100));
+    EXPECT_EQ (productIds(), std::vector<int> { 0x0011 });
+
+    // The same size and modification time, as a coarse clock or a copy that keeps times gives it:
+    // only the change time tells.
+    struct stat before {};
+    ASSERT_EQ (::stat (jsonPath.c_str(), &before), 0);
+    std::string text;
+    std::getline (std::ifstream (jsonPath), text, '\0');
+    const auto at = text.find ("17", text.find ("\"productId\""));
+    ASSERT_NE (at, std::string::npos);
+    text.replace (at, 2, "18");
+    std::ofstream (jsonPath, std::ios::in | std::ios::out) << text;
+    const timespec times[] = { before.st_atim, before.st_mtim };
+    ASSERT_EQ (::utimensat (AT_FDCWD, jsonPath.c_str(), times, 0), 0);
+
+    EXPECT_EQ (productIds(), std::vector<int> { 18 });
+
+    // Replaced by a new file, as devices write their descriptors.
+    const auto replacement = jsonPath + ".new";
+    std::filesystem::copy_file (jsonPath, replacement);
+    text.replace (at, 2, "19");
+    std::ofstream (replacement) << text;
+    std::filesystem::rename (replacement, jsonPath);
+
+    EXPECT_EQ (productIds(), std::vector<int> { 19 });
+}
+
 TEST_F (VirtualBus, TwoInterfacesOfOneDeviceAreBothEnumerated)
 {
     sim::EchoDevice first (0x0011, 65, 0);
@@ -450,4 +517,21 @@ TEST_F (VirtualBus, EverySpellingOfTheBusFolderGivesTheSameAbsolutePaths)
         EXPECT_NE (open (socketPath (fromOption)), nullptr);
     }
     ::setenv ("VANT_HID_BUS", bus.path().c_str(), 1);
+
+    // A device of another make may bind its socket under any spelling of the folder.
+    sim::EchoDevice model (0x0013);
+    ASSERT_TRUE (model.plug());
+    const std::string json = juce::JSON::toString (model.descriptor().toJson()).toStdString();
+    model.unplug();
+    std::ofstream (bus.path() + "/vid_2f3a&pid_0013.json") << json;
+
+    const int fd = ::socket (AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto spelled = bus.path() + "/.//vid_2f3a&pid_0013.sock";
+    std::strncpy (address.sun_path, spelled.c_str(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_EQ (::listen (fd, 1), 0);
+    EXPECT_EQ (presentPaths(), std::vector<std::string> { bus.path() + "/vid_2f3a&pid_0013.sock" });
+    ::close (fd);
 }

@@ -77,6 +77,10 @@ private:
 /** Every present interface of both backends. */
 std::vector<InterfaceInfo> enumerateInterfaces();
 
+/** The present interfaces whose paths, lower-cased, contain matchText: what enumerateInterfaces()
+    lists and a search of the paths for the text would keep, at the cost of looking only at those. */
+std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText);
+
 /** Opens an interface by the path enumeration gave. Null when it is gone or cannot be opened;
     lastOpenError() then tells why in a sentence for the user. */
 std::unique_ptr<Handle> open (const std::string& path);
