@@ -1,6 +1,7 @@
 // Restoring the factory sounds and clearing one bank, with the process's PodcastComms and
 // DeviceManager against the simulated console, and a stand-in for the main component's poll.
 
+#include "device_model/MessageLoop.h"
 #include "pad_sounds/PadSoundFixtures.h"
 
 #include "device/CurrentBank.h"
@@ -13,25 +14,11 @@
 #include <cstdlib>
 
 using namespace padtest;
+using devicetest::pumpUntil;
 using namespace AudioUtils;
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
-
 /** Stands in for the main component: notes each pause and resume with how many frames and data
     blocks had reached the console by then. */
 class PollRecorder : public PollingTarget
@@ -83,10 +70,10 @@ protected:
         previousTemp = previous != nullptr ? previous : "";
         ::setenv ("TMPDIR", temp.get().getFullPathName().toRawUTF8(), 1);
 
-        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }, 20000));
         fillConsole();
         ASSERT_TRUE (console.plug());
-        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }, 20000));
 
         PadTransfers::Dialogs dialogs;
         dialogs.showError = [this] (const juce::String& message) { errors.add (message); };

@@ -4,6 +4,7 @@
 #include "PadSoundFixtures.h"
 
 #include "device/DeviceManager.h"
+#include "device_model/MessageLoop.h"
 #include "device/PodcastComms.h"
 #include "files/PadTransfers.h"
 #include "files/ProgressComponent.h"
@@ -14,27 +15,13 @@
 #include "support/ProgressWindowActions.h"
 
 using namespace padtest;
+using devicetest::pumpUntil;
 using namespace AudioUtils;
 using testsupport::pressEscapeOnProgressWindow;
 using testsupport::WhenThen;
 
 namespace
 {
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
-
 /** Writes down the files the listeners are told of, as "name@pad". */
 struct TransferListener : public PodcastComms::Listener
 {
@@ -61,9 +48,9 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+        ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }, 20000));
         ASSERT_TRUE (console.plug());
-        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+        ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }, 20000));
 
         PadTransfers::Dialogs dialogs;
         dialogs.showError = [this] (const juce::String& message) { errors.add (message); };
