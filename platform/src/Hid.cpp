@@ -1,4 +1,5 @@
 #include "HidBackends.h"
+#include "InterfaceListCache.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,10 +36,15 @@ std::vector<InterfaceInfo> enumerateInterfaces()
 
 std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText)
 {
-    auto all = detail::enumerateVirtualBus (matchText);
-    auto raw = detail::enumerateHidraw (matchText);
-    all.insert (all.end(), raw.begin(), raw.end());
-    return all;
+    const auto busFolder = detail::enumeratedBusFolder();
+
+    return detail::InterfaceListCache::shared().get (busFolder, matchText, [&] (bool& keep)
+    {
+        auto all = detail::enumerateVirtualBus (busFolder, matchText, keep);
+        auto raw = detail::enumerateHidraw (matchText);
+        all.insert (all.end(), raw.begin(), raw.end());
+        return all;
+    });
 }
 
 std::unique_ptr<Handle> open (const std::string& path)

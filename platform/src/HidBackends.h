@@ -22,8 +22,10 @@ bool pathMatches (const std::string& path, const std::string& matchText);
     holds no interface. */
 std::string enumeratedBusFolder();
 
-/** The present interfaces of each backend whose paths match (see pathMatches). */
-std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& matchText);
+/** The present interfaces of each backend whose paths match (see pathMatches). The virtual bus's
+    enumeration of busFolder sets allListening to false when a matching socket is not listening. */
+std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& busFolder, const std::string& matchText,
+                                                bool& allListening);
 std::unique_ptr<Handle> openVirtual (const std::string& path);
 
 std::vector<InterfaceInfo> enumerateHidraw (const std::string& matchText);

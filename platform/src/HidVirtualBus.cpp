@@ -140,8 +140,22 @@ struct CachedDescriptor
     std::optional<Descriptor> descriptor;
 };
 
-std::mutex descriptorCacheLock;
-std::map<std::string, CachedDescriptor> descriptorCache;
+struct DescriptorCache
+{
+    // The framework counts the live objects of a class in a static made with the first of them,
+    // and reports those left when that static is destroyed at exit. Making one here first has the
+    // cache destroyed before that check, so that kept descriptors are not reported as leaks.
+    DescriptorCache() { const juce::DynamicObject::Ptr first (new juce::DynamicObject()); }
+
+    std::mutex lock;
+    std::map<std::string, CachedDescriptor> entries;
+};
+
+DescriptorCache& descriptorCache()
+{
+    static DescriptorCache cache;
+    return cache;
+}
 
 bool settledSinceChange (const FileIdentity& identity)
 {
@@ -170,9 +184,10 @@ std::optional<Descriptor> readDescriptor (const std::string& jsonPath, const std
     };
 
     {
-        const std::lock_guard<std::mutex> guard (descriptorCacheLock);
-        if (auto cached = descriptorCache.find (jsonPath);
-            cached != descriptorCache.end() && cached->second.identity == FileIdentity (status))
+        auto& cache = descriptorCache();
+        const std::lock_guard<std::mutex> guard (cache.lock);
+        if (auto cached = cache.entries.find (jsonPath);
+            cached != cache.entries.end() && cached->second.identity == FileIdentity (status))
             return withPath (cached->second.descriptor);
     }
 
@@ -191,11 +206,12 @@ std::optional<Descriptor> readDescriptor (const std::string& jsonPath, const std
         const FileIdentity identity (status);
         if (settledSinceChange (identity))
         {
-            const std::lock_guard<std::mutex> guard (descriptorCacheLock);
+            auto& cache = descriptorCache();
+            const std::lock_guard<std::mutex> guard (cache.lock);
             // Entries of devices long gone are dropped wholesale rather than tracked one by one.
-            if (descriptorCache.size() >= 256)
-                descriptorCache.clear();
-            descriptorCache.insert_or_assign (jsonPath, CachedDescriptor { identity, d });
+            if (cache.entries.size() >= 256)
+                cache.entries.clear();
+            cache.entries.insert_or_assign (jsonPath, CachedDescriptor { identity, d });
         }
     }
 
@@ -339,13 +355,20 @@ public:
         if (length == 0)
             return IoResult::failed;
 
-        if (const auto ready = waitForFd (fd, POLLOUT, timeoutMs); ready != IoResult::done)
-            return ready;
-
-        const auto sent = ::send (fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent == static_cast<ssize_t> (length))
-            return IoResult::done;
-        return (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) ? IoResult::timedOut : IoResult::failed;
+        // Nearly every report goes out at once: the wait for room comes only after a full queue,
+        // so that a report costs one system call. A device that went away fails the send (EPIPE).
+        for (bool waited = false;; waited = true)
+        {
+            const auto sent = ::send (fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent == static_cast<ssize_t> (length))
+                return IoResult::done;
+            if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return IoResult::failed;
+            if (waited)
+                return IoResult::timedOut;
+            if (const auto ready = waitForFd (fd, POLLOUT, timeoutMs); ready != IoResult::done)
+                return ready;
+        }
     }
 
     IoResult read (std::uint8_t* buffer, std::size_t length, int timeoutMs, std::size_t* bytesRead) override
@@ -384,10 +407,10 @@ private:
 };
 } // namespace
 
-std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& matchText)
+std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& folder, const std::string& matchText,
+                                                bool& allListening)
 {
     std::vector<InterfaceInfo> found;
-    const auto folder = enumeratedBusFolder();
 
     // Only the sockets whose paths contain the match text are looked at any further.
     std::vector<std::string> sockets;
@@ -416,9 +439,12 @@ std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& matchText)
     const auto listening = listeningAmong (sockets);
 
     for (size_t i = 0; i < sockets.size(); ++i)
-        if (listening[i])
-            if (auto d = readDescriptor (withoutSuffix (sockets[i], ".sock") + ".json", sockets[i]))
-                found.push_back (std::move (d->info));
+    {
+        if (! listening[i])
+            allListening = false;
+        else if (auto d = readDescriptor (withoutSuffix (sockets[i], ".sock") + ".json", sockets[i]))
+            found.push_back (std::move (d->info));
+    }
 
     return found;
 }

@@ -2,10 +2,12 @@
 #include "platform/VendorId.h"
 #include "sim/EchoDevice.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -322,6 +324,106 @@ TEST_F (VirtualBus, ADescriptorChangedInPlaceIsReadAgain)
     std::filesystem::rename (replacement, jsonPath);
 
     EXPECT_EQ (productIds(), std::vector<int> { 19 });
+}
+
+namespace
+{
+/** A device interface made by hand: its descriptor and a bound socket that listens only when told. */
+struct HandMadeInterface
+{
+    HandMadeInterface (const std::string& folder, std::uint16_t productId)
+        : match (matchText (platform::vantVendorId, productId))
+    {
+        std::ofstream (folder + "/" + match + ".json")
+            << juce::JSON::toString (sim::EchoDevice (productId).descriptor().toJson()).toStdString();
+
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        path = folder + "/" + match + ".sock";
+        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
+        bound = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+    }
+
+    ~HandMadeInterface() { close(); }
+
+    bool listen() { return ::listen (fd, 4) == 0; }
+
+    /** As the death of its process: the socket closes, the files stay. */
+    void close()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = -1;
+    }
+
+    std::string match, path;
+    int fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    bool bound = false;
+};
+} // namespace
+
+// Enumerations are kept between file events; a socket starting or ceasing to listen makes none.
+TEST_F (VirtualBus, KeptEnumerationsNeverHideAChange)
+{
+    HandMadeInterface made (bus.path(), 0x0077);
+    ASSERT_TRUE (made.bound);
+    auto present = [&] { return ! enumerateInterfaces (made.match).empty(); };
+
+    // Between bind and listen, as every device starts: absent, and present the moment it listens.
+    EXPECT_FALSE (present());
+    ASSERT_TRUE (made.listen());
+    EXPECT_TRUE (present());
+    EXPECT_TRUE (present());
+
+    // A device process that dies leaves its files behind.
+    made.close();
+    const auto start = Clock::now();
+    EXPECT_TRUE (testsupport::waitUntil ([&] { return ! present(); }, 3000, 20));
+    EXPECT_LT (msSince (start), 1500);
+
+    // A bus folder that appears after the first look: its devices are there at once.
+    const auto later = bus.path() + "/later";
+    ::setenv ("VANT_HID_BUS", later.c_str(), 1);
+    const auto echoMatch = matchText (platform::vantVendorId, 0x0011);
+    EXPECT_TRUE (enumerateInterfaces (echoMatch).empty());
+    sim::EchoDevice device (0x0011);
+    ASSERT_TRUE (device.plug());
+    EXPECT_EQ (enumerateInterfaces (echoMatch).size(), 1u);
+}
+
+TEST_F (VirtualBus, AWriteToAFullQueueWaitsForRoom)
+{
+    HandMadeInterface made (bus.path(), 0x0077);
+    ASSERT_TRUE (made.bound && made.listen());
+    auto handle = open (made.path);
+    ASSERT_NE (handle, nullptr);
+    const int device = ::accept (made.fd, nullptr, nullptr);
+    ASSERT_GE (device, 0);
+    const timeval readLimit { 2, 0 };
+    ::setsockopt (device, SOL_SOCKET, SO_RCVTIMEO, &readLimit, sizeof (readLimit));
+
+    // The device reads nothing until the queue is full.
+    const auto out = report (0, 7);
+    int queued = 0;
+    while (handle->write (out.data(), out.size(), 0) == IoResult::done)
+        ASSERT_LT (++queued, 100000);
+    EXPECT_EQ (handle->write (out.data(), out.size(), 50), IoResult::timedOut);
+
+    // Then it reads them all, and the report that waited for room.
+    auto reader = std::async (std::launch::async, [&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        int got = 0;
+        std::uint8_t in[65];
+        while (got <= queued && ::recv (device, in, sizeof (in), 0) == (ssize_t) sizeof (in))
+            ++got;
+        return got;
+    });
+
+    const auto start = Clock::now();
+    EXPECT_EQ (handle->write (out.data(), out.size(), 2000), IoResult::done);
+    EXPECT_GE (msSince (start), 50);
+    EXPECT_EQ (reader.get(), queued + 1);
+    ::close (device);
 }
 
 TEST_F (VirtualBus, TwoInterfacesOfOneDeviceAreBothEnumerated)
