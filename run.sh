@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts simulated devices on a private virtual HID bus and opens
 # the companion application against them (./run.sh firmlane: the updater). Without a display the
-# program runs under Xvfb, a screenshot is saved after a few seconds and its path printed.
+# program runs under Xvfb, a screenshot is saved a few seconds after its window appears and its
+# path printed.
 #
 # Each simulator reads its commands (plug, unplug, dump, dump log, ...) from a control FIFO whose
 # path is printed at the start: echo unplug > /tmp/vant-run-XXXXXX/console.control
@@ -16,10 +17,12 @@ build="${VANT_BUILD_DIR:-$VANT_ROOT/build/release}"
 # Each entry of simulators is the argument list of one vant-devsim process.
 case "${1:-halvex}" in
     halvex|"Halvex Pro")
-        name=halvex; program_name="Halvex Pro"; artefacts="$build/source/ui/HalvexPro_artefacts"; target=HalvexPro
+        name=halvex; program_name="Halvex Pro"; window_title="Halvex Pro"
+        artefacts="$build/source/ui/HalvexPro_artefacts"; target=HalvexPro
         simulators=("console demo") ;;
     firmlane)
-        name=firmlane; program_name=Firmlane; artefacts="$build/updater/ui/Firmlane_artefacts"; target=Firmlane
+        name=firmlane; program_name=Firmlane; window_title="Vant Firmware Updater"
+        artefacts="$build/updater/ui/Firmlane_artefacts"; target=Firmlane
         simulators=("product kq7" "product orvane" "product halvex") ;;
     *) echo "usage: $0 [firmlane]" >&2; exit 2 ;;
 esac
@@ -89,12 +92,29 @@ else
     start_display
     "$program" &
     app=$!
-    sleep "${VANT_SCREENSHOT_DELAY:-5}"
-    # A second instance hands over to the one already running and ends: there is nothing to show.
+
+    # The picture is taken once the program's window is on the screen, and the delay after that;
+    # a picture of an empty screen would tell nothing.
+    shown=0
+    for _ in $(seq 1 300); do
+        kill -0 "$app" 2>/dev/null || break
+        window=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$window_title\":" | awk '{ print $1; exit }' || true)
+        if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable; then
+            shown=1
+            break
+        fi
+        sleep 0.1
+    done
+    [ "$shown" = 1 ] && sleep "${VANT_SCREENSHOT_DELAY:-5}"
+
     if ! kill -0 "$app" 2>/dev/null; then
         wait "$app" || true
         app=
         echo "$program_name ended before the screenshot (is another $program_name running?)" >&2
+        exit 1
+    fi
+    if [ "$shown" != 1 ]; then
+        echo "$program_name showed no window within 30 s: no screenshot" >&2
         exit 1
     fi
     shot="$build/screenshot-$name.png"

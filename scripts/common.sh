@@ -66,10 +66,18 @@ start_display() {
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     VANT_XVFB_PID=$!
     export DISPLAY=":$n"
-    for _ in $(seq 1 100); do
-        xdpyinfo >/dev/null 2>&1 && break
+    local ready=0
+    for _ in $(seq 1 200); do
+        if xdpyinfo >/dev/null 2>&1; then
+            ready=1
+            break
+        fi
         sleep 0.05
     done
+    if [ "$ready" != 1 ]; then
+        echo "The virtual display $DISPLAY did not start (Xvfb)" >&2
+        return 1
+    fi
     openbox >/dev/null 2>&1 &
     VANT_WM_PID=$!
 }

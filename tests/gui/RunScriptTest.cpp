@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -86,7 +87,16 @@ protected:
 
         const auto shot = juce::File (VANT_BUILD_DIR).getChildFile (shotName);
         EXPECT_TRUE (script.output().find (shot.getFullPathName().toStdString()) != std::string::npos) << script.output();
-        EXPECT_GT (shot.getSize(), 1000);
+
+        // A picture of the program's window, not of an empty screen: a good part of it is lit.
+        const auto picture = juce::ImageFileFormat::loadFrom (shot);
+        ASSERT_TRUE (picture.isValid()) << script.output();
+        int samples = 0, lit = 0;
+        for (int y = 0; y < picture.getHeight(); y += 16)
+            for (int x = 0; x < picture.getWidth(); x += 16, ++samples)
+                if (picture.getPixelAt (x, y).getBrightness() > 0.1f)
+                    ++lit;
+        EXPECT_GT (lit, samples / 20) << script.output();
 
         // The simulators can be talked to: their control FIFOs and logs are named.
         EXPECT_NE (script.output().find ("Bus folder: /tmp/vant-run-"), std::string::npos);
