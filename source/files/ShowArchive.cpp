@@ -45,10 +45,12 @@ juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& 
     if (! out.openedOk())
         return juce::Result::fail ("it could not be unpacked");
 
-    // The stream of a damaged member ends early or reads short; the size recorded must match.
+    // The stream of a damaged member ends early or reads short; the size recorded must match. A
+    // member that holds more than its record says is cut one byte past it, so that a few
+    // compressed bytes can never fill the disk.
     const auto expected = archive.getEntry (index)->uncompressedSize;
 
-    if (out.writeFromInputStream (*in, -1) != expected)
+    if (out.writeFromInputStream (*in, expected + 1) != expected)
         return juce::Result::fail ("it is damaged");
 
     out.flush();
@@ -118,13 +120,21 @@ juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::Val
         return juce::Result::fail ("it is not a show file");
 
     // Every member is looked at before the first one is written.
+    juce::int64 bytesToUnpack = 0;
+
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
         const auto* entry = archive.getEntry (i);
 
         if (entry->isSymbolicLink || leadsOutside (entry->filename))
             return juce::Result::fail ("it holds a member that would be unpacked outside its folder");
+
+        if (isPlainMemberName (entry->filename))
+            bytesToUnpack += entry->uncompressedSize;
     }
+
+    if (bytesToUnpack > folder.getBytesFreeOnVolume())
+        return juce::Result::fail ("there is not enough free disk space to unpack it");
 
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {

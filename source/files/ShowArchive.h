@@ -22,7 +22,9 @@ bool write (const juce::File& folder, const juce::File& target);
     member parses to an HVX_Show tree with its sound map and eight banks, and every member the map
     names is a plain member name, exists and reads as audio. Members whose stored path is empty,
     absolute, leads upwards ("..") or is a symbolic link refuse the whole archive before anything is
-    written; members in sub-folders are not unpacked (nothing reads them). On success contents holds
-    the contents tree. The failure's message says what is wrong, for the user. */
+    written; members in sub-folders are not unpacked (nothing reads them). So is an archive whose
+    members would not fit in the free space of folder's volume; a member holding more than its
+    recorded size is cut there and refuses the archive. On success contents holds the contents
+    tree. The failure's message says what is wrong, for the user. */
 juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::ValueTree& contents);
 }

@@ -11,6 +11,7 @@
 #include "device/CurrentBank.h"
 #include "files/PadTransfers.h"
 #include "files/Settings.h"
+#include "files/ShowArchive.h"
 #include "files/ShowContents.h"
 #include "files/ShowDialogs.h"
 #include "files/ShowFile.h"
@@ -323,6 +324,31 @@ protected:
         EXPECT_TRUE (builder.writeToStream (out, nullptr));
         return file;
     }
+
+    /** Rewrites the size that archive records for each member whose name begins with prefix, in
+        its local header and its central directory entry, as a damaged or malicious file has it. */
+    static void recordSize (const juce::File& archive, const juce::String& prefix, juce::uint32 size)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (archive.loadFileAsData (bytes));
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        const auto length = (size_t) prefix.getNumBytesAsUTF8();
+
+        auto nameAt = [&] (size_t at) { return at + length <= bytes.getSize() && std::memcmp (data + at, prefix.toRawUTF8(), length) == 0; };
+        auto putSize = [&] (size_t at) { for (size_t i = 0; i < 4; ++i) data[at + i] = (juce::uint8) (size >> (8 * i)); };
+
+        for (size_t at = 0; at + 46 <= bytes.getSize(); ++at)
+        {
+            const auto signature = juce::ByteOrder::littleEndianInt (data + at);
+
+            if (signature == 0x04034b50 && nameAt (at + 30))
+                putSize (at + 22);
+            else if (signature == 0x02014b50 && nameAt (at + 46))
+                putSize (at + 24);
+        }
+
+        ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
 };
 } // namespace
 
@@ -385,6 +411,36 @@ TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
     EXPECT_EQ (consoleA.pad (0).name, "Loaded");
     EXPECT_EQ (consoleA.pad (0).soundSize, 4800u);
     EXPECT_EQ (consoleA.bankName (7), "Loaded");
+}
+
+// A few compressed bytes must never fill the disk.
+TEST_F (BadShows, ArchivesThatWouldFillTheDiskAreRefused)
+{
+    const Member good[] = { { "show.hvxcontents", contents() }, { "s.wav", sound() } };
+
+    // Members recording 4 GB each, 8 TB in all: refused before anything is written.
+    std::vector<Member> huge (std::begin (good), std::end (good));
+    for (int i = 0; i < 2000; ++i)
+        huge.push_back ({ "huge" + juce::String (i), textBlock ("x") });
+    const auto tooBig = archive ("too-big", huge);
+    recordSize (tooBig, "huge", 0xFFFFFFF0u);
+
+    EXPECT_TRUE (loadShow (tooBig));
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains ("not enough free disk space")) << messages[0];
+    EXPECT_TRUE (writeCommands (consoleA).empty());
+    EXPECT_TRUE (showFolders().isEmpty());
+
+    // A member holding 4 MB whose record says 1000 bytes: unpacked no further than that.
+    const auto lying = archive ("lying", { good[0], { "zeros.wav", juce::MemoryBlock (4 << 20, true) } });
+    recordSize (lying, "zeros.wav", 1000);
+    juce::ZipFile zip (lying);
+    ASSERT_TRUE (scratch["lying"].createDirectory());
+    juce::ValueTree unpacked;
+    const auto result = ShowArchive::unpack (zip, scratch["lying"], unpacked);
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "it is damaged");
+    EXPECT_LE (scratch["lying"].getChildFile ("zeros.wav").getSize(), 1001);
 }
 
 TEST_F (ShowTransfer, CancelledSaveWritesNothing)
