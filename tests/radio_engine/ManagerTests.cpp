@@ -85,6 +85,25 @@ TEST_F (ManagerFixture, TheStartSweepsOnlyTheManagersOwnFolder)
     EXPECT_EQ (own.findChildFiles (juce::File::findFiles, false, "*.fwu").size(), 2);
 }
 
+TEST_F (ManagerFixture, TheSweepLeavesTheImagesOfAnotherRunningUpdater)
+{
+    make();
+    const juce::File running[] { manager->getFileA(), manager->getFileB() };
+
+    // A second updater starting meanwhile sweeps the folder they share, and leaves with its own.
+    juce::File second[2];
+    {
+        RadioDeviceManager another;
+        second[0] = another.getFileA();
+        second[1] = another.getFileB();
+        EXPECT_TRUE (second[0].existsAsFile() && second[1].existsAsFile());
+        EXPECT_TRUE (running[0].existsAsFile() && running[1].existsAsFile());
+    }
+    EXPECT_FALSE (second[0].exists() || second[1].exists());
+    EXPECT_TRUE (running[0].existsAsFile() && running[1].existsAsFile());
+    EXPECT_EQ (running[0].getSize(), 579584);
+}
+
 TEST_F (ManagerFixture, AFolderThatIsNotARealFolderOfOursIsNotUsed)
 {
     const auto own = juce::File (temporary.folder).getChildFile ("vant-radio-" + juce::String (static_cast<int> (::getuid())));

@@ -4,6 +4,8 @@
 
 #include "RadioImages.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,13 +22,20 @@ juce::File newImageName (const juce::File& folder)
     return folder.getNonexistentChildFile ("temp_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".fwu", false);
 }
 
-// Written beside the target first, so the engine never sees half an image.
-void writeImage (const juce::File& target, const char* data, int size)
+// Written beside the target first, so the engine never sees half an image. The descriptor returned
+// (or -1) holds a shared lock on the image for as long as it stays open: another updater running
+// at the same time sweeps only the images that nobody holds.
+int writeImage (const juce::File& target, const char* data, int size)
 {
     if (target == juce::File())
-        return;
+        return -1;
 
     juce::TemporaryFile temporary (target);
+    const int held = ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (held < 0)
+        return -1;
+    ::flock (held, LOCK_SH);
+
     bool written = false;
     {
         juce::FileOutputStream out (temporary.getFile(), 8192);
@@ -37,8 +46,22 @@ void writeImage (const juce::File& target, const char* data, int size)
             written = out.getStatus().wasOk();
         }
     }
-    if (written)
-        temporary.overwriteTargetFileWithTemporary();
+    if (written && temporary.overwriteTargetFileWithTemporary())
+        return held;
+
+    ::close (held);
+    return -1;
+}
+
+// An image of an earlier run is deleted; one that a running updater holds is left alone.
+void deleteUnheldImage (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        file.deleteFile();
+    ::close (fd);
 }
 
 void deleteWithRetries (const juce::File& file)
@@ -72,11 +95,11 @@ RadioDeviceManager::RadioDeviceManager()
         fileA = newImageName (folder);
         fileB = newImageName (folder);
         for (const auto& leftover : folder.findChildFiles (juce::File::findFiles, false, "*.fwu"))
-            leftover.deleteFile();
+            deleteUnheldImage (leftover);
     }
 
-    writeImage (fileA, RadioImages::RadioImageA_fwu, RadioImages::RadioImageA_fwuSize);
-    writeImage (fileB, RadioImages::RadioImageB_fwu, RadioImages::RadioImageB_fwuSize);
+    heldA = writeImage (fileA, RadioImages::RadioImageA_fwu, RadioImages::RadioImageA_fwuSize);
+    heldB = writeImage (fileB, RadioImages::RadioImageB_fwu, RadioImages::RadioImageB_fwuSize);
     expectedVersion = imageVersion;
 }
 
@@ -85,6 +108,9 @@ RadioDeviceManager::~RadioDeviceManager()
     stopThread();
     deleteWithRetries (fileA);
     deleteWithRetries (fileB);
+    for (const int held : { heldA, heldB })
+        if (held >= 0)
+            ::close (held);
     thread = nullptr;
 
     if (instance == this)

@@ -73,6 +73,7 @@ private:
     std::atomic<bool> connected { false };
     std::atomic<bool> updating { false };
     juce::File fileA, fileB;
+    int heldA = -1, heldB = -1;   // open on the images, with shared locks, while they are in use
     std::set<std::uint16_t> verifiedDevices;   // this update's devices verified so far
 
     JUCE_DECLARE_NON_COPYABLE (RadioDeviceManager)
