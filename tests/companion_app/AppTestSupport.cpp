@@ -4,6 +4,7 @@
 #include "files/Settings.h"
 #include "support/IgnoreXErrors.h"
 #include "support/PrivateBus.h"
+#include "ui/main/MainComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,11 @@ void setSetting (const juce::String& key, const juce::var& value)
 void setDesktopLightTheme (const char* value)
 {
     ::setenv ("VANT_APPS_USE_LIGHT_THEME", value != nullptr ? value : "", 1);
+}
+
+bool waitForConnection (MainComponent& main, bool connected)
+{
+    return pumpUntil ([&] { return main.isConnected() == connected && main.isPolling() == connected; });
 }
 
 int countFrames (const sim::ConsoleSimulator& console, int command)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class MainComponent;
+
 namespace apptest
 {
 /** Runs the message loop until done() holds or the time is up; returns done(). */
@@ -18,6 +20,9 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000);
 
 /** Delivers messages for the given time. */
 void pumpFor (int milliseconds);
+
+/** Runs the message loop until the main component is connected and polling, or neither. */
+bool waitForConnection (MainComponent& main, bool connected);
 
 /** Sets a setting of the companion application (stored at once). */
 void setSetting (const juce::String& key, const juce::var& value);

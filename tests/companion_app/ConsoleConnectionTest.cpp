@@ -15,6 +15,7 @@ using apptest::countFrames;
 using apptest::countProductAlerts;
 using apptest::pumpFor;
 using apptest::pumpUntil;
+using apptest::waitForConnection;
 using apptest::setDesktopLightTheme;
 using apptest::setSetting;
 
@@ -23,11 +24,6 @@ namespace
 constexpr int contentChangedCommand = 13;
 constexpr int dateTimeCommand = 22;
 constexpr int padNameCommand = 2;
-
-bool waitForConnection (MainComponent& main, bool connected)
-{
-    return pumpUntil ([&] { return main.isConnected() == connected && main.isPolling() == connected; });
-}
 
 juce::uint32 argb (juce::Component& c, int colourId)
 {

@@ -20,17 +20,13 @@ using apptest::countFrames;
 using apptest::findMenuItem;
 using apptest::pumpFor;
 using apptest::pumpUntil;
+using apptest::waitForConnection;
 
 namespace
 {
 constexpr int contentChangedCommand = 13;
 constexpr int clearBankCommand = 19;
 constexpr int settingsSizeCommand = 20;
-
-bool waitForConnection (MainComponent& main, bool connected)
-{
-    return pumpUntil ([&] { return main.isConnected() == connected && main.isPolling() == connected; });
-}
 
 juce::AlertWindow* openAlert()
 {

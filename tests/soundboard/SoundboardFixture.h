@@ -12,12 +12,27 @@
 #include "device/PodcastComms.h"
 #include "files/ProgressComponent.h"
 #include "sim/ConsoleSimulator.h"
+#include "ui/soundboard/SoundboardPadEditor.h"
 #include "ui/soundboard/SoundboardPage.h"
 
 #include <gtest/gtest.h>
 
 namespace soundboardtest
 {
+/** Presses the pad and waits for its editor to open in a call-out box: the editor, or nullptr. */
+inline SoundboardPadEditor* openEditor (SoundboardPad& pad)
+{
+    pad.mouseDown (mouseEventAt (pad, 20, 20));
+    SoundboardPadEditor* editor = nullptr;
+    apptest::pumpUntil ([&] {
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+            for (auto* child : box->getChildren())
+                if ((editor = dynamic_cast<SoundboardPadEditor*> (child)) != nullptr)
+                    return true;
+        return false; });
+    return editor;
+}
+
 class ConnectedSoundboard : public ::testing::Test
 {
 protected:

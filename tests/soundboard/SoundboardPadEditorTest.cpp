@@ -159,14 +159,8 @@ TEST_F (PadEditor, ClearsThePadOnlyWhenConfirmedAndWhenItHoldsASound)
 
 TEST_F (PadEditor, AConsoleGoneWhileTheClearBoxIsOpenLeavesNothingBehind)
 {
-    pad().mouseDown (mouseEventAt (pad(), 20, 20));
-    juce::Component::SafePointer<SoundboardPadEditor> editor;
-    ASSERT_TRUE (apptest::pumpUntil ([&] {
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
-            for (auto* child : box->getChildren())
-                if ((editor = dynamic_cast<SoundboardPadEditor*> (child)) != nullptr)
-                    return true;
-        return false; }));
+    juce::Component::SafePointer<SoundboardPadEditor> editor (openEditor (pad()));
+    ASSERT_NE (editor, nullptr);
 
     // As the main component does when the console goes: every modal component is dismissed.
     WhenThen unplug (anAlertIsOpen, [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });

@@ -181,14 +181,8 @@ TEST_F (ConnectedSoundboard, RefreshesAnOpenPadEditorWhenTheConsoleChanges)
     page.deviceDataChanged (true);
 
     auto& pad = page.getPad (3);
-    pad.mouseDown (mouseEventAt (pad, 20, 20));
-    SoundboardPadEditor* editor = nullptr;
-    ASSERT_TRUE (apptest::pumpUntil ([&] {
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
-            for (auto* child : box->getChildren())
-                if ((editor = dynamic_cast<SoundboardPadEditor*> (child)) != nullptr)
-                    return true;
-        return false; }));
+    auto* editor = openEditor (pad);
+    ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getComponentID(), "SoundPadEditor");
     EXPECT_EQ (editor->getStyleControl().selectedSegment, 0);
     EXPECT_TRUE (editor->getClearButton().isEnabled());
