@@ -115,8 +115,8 @@ TEST_F (HidTransportTest, OpenTakesTheFirstOfTwoMatchingInterfacesAndListsBoth)
 TEST_F (HidTransportTest, InterfacesListedBeforeKeepTheirPlaceAheadOfNewOnes)
 {
     sim::EchoDevice first (testProductId, 65, 0), second (testProductId, 65, 1);
-    const auto firstPath = first.busFolder() + "/" + first.name() + ".sock";
-    const auto secondPath = second.busFolder() + "/" + second.name() + ".sock";
+    const auto firstPath = first.socketPath();
+    const auto secondPath = second.socketPath();
 
     ASSERT_TRUE (second.plug());
     HidDeviceRecord record;

@@ -1,13 +1,13 @@
 #include "platform/Hid.h"
 #include "platform/VendorId.h"
 #include "sim/EchoDevice.h"
+#include "support/HandMadeInterface.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 using namespace platform::hid;
 using Clock = std::chrono::steady_clock;
@@ -41,11 +40,6 @@ bool isPresent (const std::string& path)
     return std::find (paths.begin(), paths.end(), path) != paths.end();
 }
 
-std::string pathOf (const sim::VirtualHidDevice& device)
-{
-    return device.busFolder() + "/" + device.name() + ".sock";
-}
-
 std::vector<std::uint8_t> report (std::uint8_t id, std::uint8_t fill, size_t length = 65)
 {
     std::vector<std::uint8_t> bytes (length, fill);
@@ -65,7 +59,7 @@ TEST_F (VirtualBus, EnumeratesDescriptorFieldsAndStrings)
     ASSERT_TRUE (device.plug());
 
     const auto all = enumerateInterfaces();
-    const auto it = std::find_if (all.begin(), all.end(), [&] (auto& i) { return i.path == pathOf (device); });
+    const auto it = std::find_if (all.begin(), all.end(), [&] (auto& i) { return i.path == device.socketPath(); });
     ASSERT_NE (it, all.end());
     EXPECT_NE (it->path.find (matchText (platform::vantVendorId, 0x0011)), std::string::npos);
     EXPECT_EQ (it->vendorId, 0x2F3A);
@@ -90,7 +84,7 @@ TEST_F (VirtualBus, ReportRoundTripIsByteForByte)
 {
     sim::EchoDevice device (0x0011, 2049);
     ASSERT_TRUE (device.plug());
-    auto handle = open (pathOf (device));
+    auto handle = open (device.socketPath());
     ASSERT_NE (handle, nullptr);
 
     std::vector<std::uint8_t> out (2049);
@@ -118,7 +112,7 @@ TEST_F (VirtualBus, DumpIsTheStateAndTheLogIsOneShortLinePerReport)
 {
     sim::EchoDevice device (0x0011, 2049);
     ASSERT_TRUE (device.plug());
-    auto handle = open (pathOf (device));
+    auto handle = open (device.socketPath());
     ASSERT_NE (handle, nullptr);
 
     const auto out = report (3, 0xAB, 2049);
@@ -149,8 +143,8 @@ TEST_F (VirtualBus, InputReportsReachEveryHandleInOrder)
 {
     sim::EchoDevice device;
     ASSERT_TRUE (device.plug());
-    auto first = open (pathOf (device));
-    auto second = open (pathOf (device));
+    auto first = open (device.socketPath());
+    auto second = open (device.socketPath());
     ASSERT_TRUE (first && second);
 
     // Wait until the device has accepted both connections, then send.
@@ -177,7 +171,7 @@ TEST_F (VirtualBus, DuplicateSharesTheConnection)
 {
     sim::EchoDevice device;
     ASSERT_TRUE (device.plug());
-    auto original = open (pathOf (device));
+    auto original = open (device.socketPath());
     ASSERT_NE (original, nullptr);
     auto copy = original->duplicate();
     ASSERT_NE (copy, nullptr);
@@ -203,7 +197,7 @@ TEST_F (VirtualBus, ReadWithNothingQueuedTimesOutOnTime)
 {
     sim::EchoDevice device;
     ASSERT_TRUE (device.plug());
-    auto handle = open (pathOf (device));
+    auto handle = open (device.socketPath());
     ASSERT_NE (handle, nullptr);
 
     for (int timeout : { 0, 50, 300 })
@@ -220,7 +214,7 @@ TEST_F (VirtualBus, UnplugFailsPendingAndLaterIoAtOnce)
 {
     sim::EchoDevice device;
     ASSERT_TRUE (device.plug());
-    const auto path = pathOf (device);
+    const auto path = device.socketPath();
     auto handle = open (path);
     ASSERT_NE (handle, nullptr);
 
@@ -276,7 +270,7 @@ TEST_F (VirtualBus, EnumeratingByMatchTextListsOnlyTheMatchingInterfaces)
     };
 
     // The text is looked for in the lower-cased path, as the programs match it.
-    EXPECT_EQ (pathsMatching (matchText (platform::vantVendorId, 0x0019)), std::vector<std::string> { pathOf (second) });
+    EXPECT_EQ (pathsMatching (matchText (platform::vantVendorId, 0x0019)), std::vector<std::string> { second.socketPath() });
     EXPECT_EQ (pathsMatching ("PID_0019"), std::vector<std::string> {});
     EXPECT_EQ (pathsMatching (matchText (platform::vantVendorId, 0x0042)), std::vector<std::string> {});
     EXPECT_EQ (pathsMatching (""), presentPaths());
@@ -287,7 +281,7 @@ TEST_F (VirtualBus, ADescriptorChangedInPlaceIsReadAgain)
 {
     sim::EchoDevice device (0x0011);
     ASSERT_TRUE (device.plug());
-    const auto jsonPath = bus.path() + "/" + device.name() + ".json";
+    const auto jsonPath = device.descriptorPath();
 
     auto productIds = [&]
     {
@@ -326,48 +320,12 @@ TEST_F (VirtualBus, ADescriptorChangedInPlaceIsReadAgain)
     EXPECT_EQ (productIds(), std::vector<int> { 19 });
 }
 
-namespace
-{
-/** A device interface made by hand: its descriptor and a bound socket that listens only when told. */
-struct HandMadeInterface
-{
-    HandMadeInterface (const std::string& folder, std::uint16_t productId)
-        : match (matchText (platform::vantVendorId, productId))
-    {
-        std::ofstream (folder + "/" + match + ".json")
-            << juce::JSON::toString (sim::EchoDevice (productId).descriptor().toJson()).toStdString();
-
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        path = folder + "/" + match + ".sock";
-        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
-        bound = ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
-    }
-
-    ~HandMadeInterface() { close(); }
-
-    bool listen() { return ::listen (fd, 4) == 0; }
-
-    /** As the death of its process: the socket closes, the files stay. */
-    void close()
-    {
-        if (fd >= 0)
-            ::close (fd);
-        fd = -1;
-    }
-
-    std::string match, path;
-    int fd = ::socket (AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    bool bound = false;
-};
-} // namespace
-
 // Enumerations are kept between file events; a socket starting or ceasing to listen makes none.
 TEST_F (VirtualBus, KeptEnumerationsNeverHideAChange)
 {
-    HandMadeInterface made (bus.path(), 0x0077);
-    ASSERT_TRUE (made.bound);
-    auto present = [&] { return ! enumerateInterfaces (made.match).empty(); };
+    testsupport::HandMadeInterface made (bus.path(), 0x0077);
+    ASSERT_TRUE (made.isBound());
+    auto present = [&] { return ! enumerateInterfaces (made.matchText()).empty(); };
 
     // Between bind and listen, as every device starts: absent, and present the moment it listens.
     EXPECT_FALSE (present());
@@ -393,11 +351,11 @@ TEST_F (VirtualBus, KeptEnumerationsNeverHideAChange)
 
 TEST_F (VirtualBus, AWriteToAFullQueueWaitsForRoom)
 {
-    HandMadeInterface made (bus.path(), 0x0077);
-    ASSERT_TRUE (made.bound && made.listen());
-    auto handle = open (made.path);
+    testsupport::HandMadeInterface made (bus.path(), 0x0077);
+    ASSERT_TRUE (made.listen());
+    auto handle = open (made.socketPath());
     ASSERT_NE (handle, nullptr);
-    const int device = ::accept (made.fd, nullptr, nullptr);
+    const int device = ::accept (made.socket(), nullptr, nullptr);
     ASSERT_GE (device, 0);
     const timeval readLimit { 2, 0 };
     ::setsockopt (device, SOL_SOCKET, SO_RCVTIMEO, &readLimit, sizeof (readLimit));
@@ -447,23 +405,14 @@ TEST_F (VirtualBus, BadOrStaleEntriesAreAbsent)
         std::ofstream (folder + "/" + name) << text;
     };
 
-    // A socket that nobody listens on any more.
-    auto makeStaleSocket = [&] (const std::string& name) {
-        const int fd = ::socket (AF_UNIX, SOCK_SEQPACKET, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        const auto path = folder + "/" + name;
-        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
-        ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
-        ::close (fd);
-    };
-
     sim::EchoDevice good (0x0011);
     ASSERT_TRUE (good.plug());
     const std::string json = juce::JSON::toString (good.descriptor().toJson()).toStdString();
 
-    makeStaleSocket ("vid_2f3a&pid_0001.sock");
-    write ("vid_2f3a&pid_0001.json", json);
+    // A socket that nobody listens on any more, beside a good descriptor.
+    testsupport::HandMadeInterface stale (folder, 0x0001);
+    ASSERT_TRUE (stale.isBound());
+    stale.close();
 
     // Listening devices whose descriptors are wrong in each way.
     struct Case
@@ -496,7 +445,7 @@ TEST_F (VirtualBus, BadOrStaleEntriesAreAbsent)
     {
         broken.push_back (std::make_unique<sim::EchoDevice> (pid++));
         ASSERT_TRUE (broken.back()->plug());
-        const auto jsonPath = folder + "/" + broken.back()->name() + ".json";
+        const auto jsonPath = broken.back()->descriptorPath();
         std::filesystem::remove (jsonPath);
         if (c.descriptor)
             write (broken.back()->name() + ".json", *c.descriptor);
@@ -510,17 +459,17 @@ TEST_F (VirtualBus, BadOrStaleEntriesAreAbsent)
     const auto paths = presentPaths();
     EXPECT_LT (msSince (start), 500);
     ASSERT_EQ (paths.size(), 1u) << "only the good device is present";
-    EXPECT_EQ (paths.front(), pathOf (good));
+    EXPECT_EQ (paths.front(), good.socketPath());
 
     for (const auto& device : broken)
-        EXPECT_EQ (open (pathOf (*device)), nullptr);
+        EXPECT_EQ (open (device->socketPath()), nullptr);
 }
 
 TEST_F (VirtualBus, DeviceFaultsShapeWhatTheHostReads)
 {
     sim::EchoDevice device;
     ASSERT_TRUE (device.plug());
-    auto handle = open (pathOf (device));
+    auto handle = open (device.socketPath());
     ASSERT_NE (handle, nullptr);
     for (int i = 0; i < 100 && device.connectionCount() < 1; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -590,8 +539,8 @@ TEST_F (VirtualBus, WatcherReportsArrivalAndRemovalOnceEachInOrder)
     ASSERT_EQ (seen.size(), 2u);
     EXPECT_EQ (seen[0].first, InterfaceWatcher::Change::arrived);
     EXPECT_EQ (seen[1].first, InterfaceWatcher::Change::removed);
-    EXPECT_EQ (seen[0].second, pathOf (device));
-    EXPECT_EQ (seen[1].second, pathOf (device));
+    EXPECT_EQ (seen[0].second, device.socketPath());
+    EXPECT_EQ (seen[1].second, device.socketPath());
     EXPECT_LT (times[0], 500);
     EXPECT_LT (times[1] - std::chrono::duration_cast<std::chrono::milliseconds> (unplugAt - start).count(), 500);
 }
@@ -621,19 +570,8 @@ TEST_F (VirtualBus, EverySpellingOfTheBusFolderGivesTheSameAbsolutePaths)
     ::setenv ("VANT_HID_BUS", bus.path().c_str(), 1);
 
     // A device of another make may bind its socket under any spelling of the folder.
-    sim::EchoDevice model (0x0013);
-    ASSERT_TRUE (model.plug());
-    const std::string json = juce::JSON::toString (model.descriptor().toJson()).toStdString();
-    model.unplug();
-    std::ofstream (bus.path() + "/vid_2f3a&pid_0013.json") << json;
-
-    const int fd = ::socket (AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const auto spelled = bus.path() + "/.//vid_2f3a&pid_0013.sock";
-    std::strncpy (address.sun_path, spelled.c_str(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
-    ASSERT_EQ (::listen (fd, 1), 0);
+    testsupport::HandMadeInterface spelled (bus.path() + "/./", 0x0013);
+    ASSERT_TRUE (spelled.listen());
+    EXPECT_EQ (spelled.socketPath(), bus.path() + "/.//vid_2f3a&pid_0013.sock");
     EXPECT_EQ (presentPaths(), std::vector<std::string> { bus.path() + "/vid_2f3a&pid_0013.sock" });
-    ::close (fd);
 }

@@ -91,7 +91,7 @@ TEST_F (HidLayer, TwoCollectionsAreBothOpenedAndTheRecordGetsTheFirst)
 
     // Removing the record's connection from the list leaves the record's own handle working.
     closeHidDevice (record);
-    EXPECT_EQ (openHidDevicePaths(), std::vector<std::string> { second.busFolder() + "/" + second.name() + ".sock" });
+    EXPECT_EQ (openHidDevicePaths(), std::vector<std::string> { second.socketPath() });
     const std::uint8_t payload[1] = { 'I' };
     ASSERT_TRUE (writeReport (record, 2, payload, 1));
     std::uint8_t reply[9] = {};
@@ -101,8 +101,8 @@ TEST_F (HidLayer, TwoCollectionsAreBothOpenedAndTheRecordGetsTheFirst)
 TEST_F (HidLayer, InterfacesListedBeforeKeepTheirPlaceAheadOfNewOnes)
 {
     sim::EchoDevice first (echoProduct, 65, 0), second (echoProduct, 65, 1);
-    const auto firstPath = first.busFolder() + "/" + first.name() + ".sock";
-    const auto secondPath = second.busFolder() + "/" + second.name() + ".sock";
+    const auto firstPath = first.socketPath();
+    const auto secondPath = second.socketPath();
 
     ASSERT_TRUE (second.plug());
     HidDeviceRecord record;

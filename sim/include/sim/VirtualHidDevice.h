@@ -88,6 +88,10 @@ public:
     void setBusFolder (const std::string& folder);
     const std::string& busFolder() const { return folder; }
 
+    /** Where the host finds this interface: the socket it opens, and the descriptor beside it. */
+    std::string socketPath() const;
+    std::string descriptorPath() const;
+
     /** Changes what the host will see at the next plug (for example a second USB identity). */
     void setIdentity (std::string newName, DeviceDescriptor newDescriptor);
     std::string name() const;
@@ -184,9 +188,6 @@ private:
     void record (bool fromHost, std::vector<std::uint8_t> bytes);
     void wake();
     bool onDeviceThread() const;
-    std::string socketPath() const;
-    std::string descriptorPath() const;
-
     mutable std::mutex lock;
     std::string deviceName;
     DeviceDescriptor desc;
