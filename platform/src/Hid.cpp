@@ -17,7 +17,49 @@ namespace platform::hid
 namespace
 {
 thread_local std::string openError;
+
+std::string busFolderSpelling()
+{
+    if (const char* bus = std::getenv ("VANT_HID_BUS"); bus != nullptr && *bus != 0)
+        return bus;
+
+    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0)
+        return std::string (runtime) + "/vant-hid";
+
+    return "/tmp/vant-hid-" + std::to_string (getuid());
 }
+
+std::string normalFolder (const std::string& spelling)
+{
+    std::error_code ignored;
+    auto folder = std::filesystem::absolute (spelling, ignored).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The bus folder as virtualBusFolder() names it, without creating it: a folder that is not there
+// holds no interface.
+std::string enumeratedBusFolder()
+{
+    // Normalising the same spelling on every probe is wasted work; a relative spelling depends
+    // on the working folder, so only an absolute one is remembered.
+    static std::mutex lock;
+    static std::string lastSpelling, lastFolder;
+
+    const auto spelling = busFolderSpelling();
+    if (spelling.front() != '/')
+        return normalFolder (spelling);
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (spelling != lastSpelling)
+    {
+        lastFolder = normalFolder (spelling);
+        lastSpelling = spelling;
+    }
+    return lastFolder;
+}
+} // namespace
 
 bool Handle::setNumInputBuffers (int count)
 {
@@ -36,7 +78,7 @@ std::vector<InterfaceInfo> enumerateInterfaces()
 
 std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText)
 {
-    const auto busFolder = detail::enumeratedBusFolder();
+    const auto busFolder = enumeratedBusFolder();
 
     return detail::InterfaceListCache::shared().get (busFolder, matchText, [&] (bool& keep)
     {
@@ -75,29 +117,6 @@ std::string matchText (std::uint16_t vendorId, std::uint16_t productId)
     return text;
 }
 
-namespace
-{
-std::string busFolderSpelling()
-{
-    if (const char* bus = std::getenv ("VANT_HID_BUS"); bus != nullptr && *bus != 0)
-        return bus;
-
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0)
-        return std::string (runtime) + "/vant-hid";
-
-    return "/tmp/vant-hid-" + std::to_string (getuid());
-}
-
-std::string normalFolder (const std::string& spelling)
-{
-    std::error_code ignored;
-    auto folder = std::filesystem::absolute (spelling, ignored).lexically_normal().string();
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-} // namespace
-
 std::string virtualBusFolder()
 {
     return virtualBusFolder (busFolderSpelling());
@@ -123,26 +142,6 @@ bool pathMatches (const std::string& path, const std::string& matchText)
     std::string lower (path);
     std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
     return lower.find (matchText) != std::string::npos;
-}
-
-std::string enumeratedBusFolder()
-{
-    // Normalising the same spelling on every probe is wasted work; a relative spelling depends
-    // on the working folder, so only an absolute one is remembered.
-    static std::mutex lock;
-    static std::string lastSpelling, lastFolder;
-
-    const auto spelling = busFolderSpelling();
-    if (spelling.front() != '/')
-        return normalFolder (spelling);
-
-    const std::lock_guard<std::mutex> guard (lock);
-    if (spelling != lastSpelling)
-    {
-        lastFolder = normalFolder (spelling);
-        lastSpelling = spelling;
-    }
-    return lastFolder;
 }
 
 void setLastOpenError (std::string text)

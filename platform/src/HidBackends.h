@@ -18,10 +18,6 @@ void setLastOpenError (std::string text);
 /** True when the path, lower-cased, contains matchText (an empty text matches every path). */
 bool pathMatches (const std::string& path, const std::string& matchText);
 
-/** The bus folder as virtualBusFolder() names it, without creating it: a folder that is not there
-    holds no interface. */
-std::string enumeratedBusFolder();
-
 /** The present interfaces of each backend whose paths match (see pathMatches). The virtual bus's
     enumeration of busFolder sets allListening to false when a matching socket is not listening. */
 std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& busFolder, const std::string& matchText,
