@@ -350,7 +350,7 @@ void VirtualHidDevice::serve()
     {
         std::vector<pollfd> fds { { wakeFd, POLLIN, 0 } };
         int listening = -1;
-        int timeoutMs = idleSoon.exchange (false) ? 0 : 10;
+        int timeoutMs = idleSoon.exchange (false) ? 0 : idleIntervalMs.load();
 
         const bool wakeOnRead = idleOnRead.exchange (false);
         {

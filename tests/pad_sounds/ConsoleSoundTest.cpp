@@ -3,7 +3,6 @@
 
 #include "PadSoundFixtures.h"
 
-#include <chrono>
 #include <utility>
 
 using namespace padtest;
@@ -165,11 +164,13 @@ TEST_F (ConsoleSoundTest, DownloadStreamsZeroFilledBlocksUntilCancelled)
 TEST_F (ConsoleSoundTest, StreamRefillsTheQueueAsSoonAsTheHostReads)
 {
     // A host slower than the stream finds its queue full each time it comes back for more. The
-    // stream, held back by the full queue, must go on as soon as the host has read a good part of
-    // it, not after an idle pause per queueful (about 10 ms, over a second for these 2048 blocks).
+    // stream, held back by the full queue, must go on because the host has read a good part of it,
+    // not because the device's periodic wake-up came round: with that wake-up an hour away, only
+    // the host's reads can carry these 2048 blocks through.
     const auto pcm = pattern (4 * 1024 * 1024);
     const int total = (int) (pcm.size() / MixdeckDevice::bulkSize);
     console.setPadSound (14, 1, pcm);
+    console.setIdleInterval (60 * 60 * 1000);
 
     std::uint32_t length = 0;
     ASSERT_TRUE (device.getPadAudioLength (14, length));
@@ -177,10 +178,9 @@ TEST_F (ConsoleSoundTest, StreamRefillsTheQueueAsSoonAsTheHostReads)
 
     // The queue is full when the stream stops adding to it.
     int full = 0;
-    ASSERT_TRUE (testsupport::waitUntil ([&] { return std::exchange (full, console.bulkBlocksSent()) == full && full > 0; }, 2000, 30));
+    ASSERT_TRUE (testsupport::waitUntil ([&] { return std::exchange (full, console.bulkBlocksSent()) == full && full > 0; }, 10000, 30));
     ASSERT_LT (full, total / 8);
 
-    const auto start = std::chrono::steady_clock::now();
     MixdeckDevice::Block block;
     int read = 0;
     bool whole = true;
@@ -188,16 +188,14 @@ TEST_F (ConsoleSoundTest, StreamRefillsTheQueueAsSoonAsTheHostReads)
     while (read < total && whole)
     {
         // Waits for a full queue (or the stream's end), then reads three quarters of it at once.
-        whole = testsupport::waitUntil ([&] { const auto sent = console.bulkBlocksSent(); return sent - read >= full || sent == total; }, 2000, 0);
+        whole = testsupport::waitUntil ([&] { const auto sent = console.bulkBlocksSent(); return sent - read >= full || sent == total; }, 10000, 0);
 
         for (int n = 0; n < full * 3 / 4 && read < total && whole; ++n, ++read)
             whole = device.AwaitHidReport3 (block.data())
                     && std::equal (block.begin(), block.end(), pcm.begin() + (std::ptrdiff_t) read * MixdeckDevice::bulkSize);
     }
 
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE (whole);
-    EXPECT_LT (elapsed.count(), 600.0);
+    EXPECT_TRUE (whole) << read << " of " << total << " blocks read";
 }
 
 TEST_F (ConsoleSoundTest, RoundedSizeFaultChangesOnlyCommand7)

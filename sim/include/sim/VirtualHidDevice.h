@@ -116,6 +116,10 @@ public:
 
     int connectionCount() const;
 
+    /** How long the device's thread waits for news before onIdle runs anyway (10 ms unless set). A
+        test lengthens it to show that a stream goes on because the host read, not because time passed. */
+    void setIdleInterval (int milliseconds) { idleIntervalMs = milliseconds; }
+
     /** The reports seen, oldest first; past maxLogEntries the older half is forgotten. */
     static constexpr std::size_t maxLogEntries = 20000;
     std::vector<LogEntry> log() const;
@@ -196,6 +200,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<bool> idleSoon { false };
     std::atomic<bool> idleOnRead { false };
+    std::atomic<int> idleIntervalMs { 10 };
     int listenFd = -1;
     int wakeFd = -1;
     std::vector<int> connections;
