@@ -30,7 +30,7 @@ bool ThreadWithProgress::runThread()
     else
         startThread (Priority::normal);
 
-    startTimer (100);
+    startTimer (checkIntervalMs);
     window.startRun();
     window.enterModalState (false, nullptr, false);
 

@@ -43,6 +43,10 @@ protected:
     /** Worker: show the remaining time (true) or the status message (false). */
     void setShowRemainingTime (bool shouldShow);
 
+    /** Before runThread: how often the run looks at the window and the worker (100 ms). A run
+        ends as soon as its worker has returned all the same; a test lengthens the check to show it. */
+    void setCheckInterval (int milliseconds) noexcept { checkIntervalMs = milliseconds; }
+
 private:
     void timerCallback() override;
     void cancelRequestedByUser();
@@ -52,6 +56,7 @@ private:
     bool wasCancelledByUser = false;
     bool cancelRequested = false;
     bool stopRequested = false;
+    int checkIntervalMs = 100;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadWithProgress)
 };

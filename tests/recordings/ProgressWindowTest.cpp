@@ -38,6 +38,7 @@ struct Quick : ThreadWithProgress
 {
     explicit Quick (const juce::String& title, juce::Component* parent = nullptr) : ThreadWithProgress (title, parent) {}
     void run() override { setProgress (1.0); }
+    using ThreadWithProgress::setCheckInterval;
 };
 
 // Presses Escape on the progress window after a delay, from the message thread's modal loop.
@@ -180,14 +181,14 @@ TEST_F (ProgressWindow, FinishingByItselfIsNotACancel)
 TEST_F (ProgressWindow, RunEndsAsSoonAsTheWorkerReturns)
 {
     // Transfers run one thread after another (a show, one per pad): each run ends with its worker,
-    // not at the 100 ms check that notices a window closed under it.
-    const auto start = juce::Time::getMillisecondCounter();
-
-    for (int i = 0; i < 5; ++i)
+    // not at the periodic check that notices a window closed under it. With that check 20 s away,
+    // a run that waited for it would take that long.
+    for (int i = 0; i < 3; ++i)
     {
         Quick thread ("Quick");
+        thread.setCheckInterval (20000);
+        const auto start = juce::Time::getMillisecondCounter();
         EXPECT_TRUE (thread.runThread());
+        ASSERT_LT (juce::Time::getMillisecondCounter() - start, 10000u) << i;
     }
-
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, (juce::uint32) 400);
 }
