@@ -53,10 +53,14 @@ TEST_F (PageManagerTest, HigherNumbersComeFromTheRightLowerFromTheLeftAndSlide35
         int enteringX; // where the new page starts
     } steps[] = { { 1, W }, { 0, -W } };
 
+    auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
     for (const auto& step : steps)
     {
         juce::Component::SafePointer<Page> old (current());
+        const auto before = now();
         pages().showPage (step.to);
+        const auto after = now();
         ASSERT_EQ (currentNumber(), step.to);
 
         // The pages move through the animator's stand-ins; the pages themselves stay where the
@@ -65,16 +69,38 @@ TEST_F (PageManagerTest, HigherNumbersComeFromTheRightLowerFromTheLeftAndSlide35
         EXPECT_TRUE (pages().animator.isAnimating (current()));
         EXPECT_EQ (pages().animator.getComponentDestination (old.getComponent()).getX(), -step.enteringX);
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (dispatchUntil ([] { return ! pages().animator.isAnimating(); }, 2000));
-        const auto took = juce::Time::getMillisecondCounterHiRes() - start;
-        // Ends on the first frame past 350 ms; a message thread starved by a busy machine can be
-        // late by a few frames, never by a whole slide.
-        EXPECT_GT (took, 300.0);
-        EXPECT_LT (took, 700.0);
+        juce::Component::SafePointer<juce::Component> entering;
+        for (auto* child : content->getChildren())
+            if (dynamic_cast<Page*> (child) == nullptr && child->getX() == step.enteringX)
+                entering = child;
+        ASSERT_NE (entering, nullptr);
+
+        // The slide's clock starts within showPage and each frame reads it during one slice of the
+        // message loop, so a frame in the slice [sliceStart, sliceEnd] is between sliceStart - after
+        // and sliceEnd - before into the slide. A slide at constant speed over 350 ms has then
+        // moved that share of the way: never ahead, never behind, however late the frames come.
+        int x = step.enteringX;
+        while (pages().animator.isAnimating() && now() - before < 10000)
+        {
+            const auto sliceStart = now();
+            dispatchMessages (5);
+            const auto sliceEnd = now();
+
+            if (entering == nullptr || entering->getX() == x)
+                continue;
+
+            x = entering->getX();
+            const auto travelledMs = 350.0 * (step.enteringX - x) / step.enteringX;
+            EXPECT_LE (travelledMs, sliceEnd - before + 2) << x;
+            EXPECT_GE (travelledMs, sliceStart - after - 2) << x;
+        }
+
+        // The slide ended on a frame at least 350 ms in.
+        ASSERT_FALSE (pages().animator.isAnimating());
+        EXPECT_GE (now() - before + 2, 350.0);
 
         // The page slid out goes once the slide is over.
-        ASSERT_TRUE (dispatchUntil ([&] { return old == nullptr; }, 1000));
+        ASSERT_TRUE (dispatchUntil ([&] { return old == nullptr; }, 10000));
         EXPECT_EQ (pages().getNumReplacedPages(), 0);
         EXPECT_EQ (current()->getBounds(), content->getLocalBounds());
         EXPECT_EQ (content->getNumChildComponents(), 1);
