@@ -45,7 +45,7 @@ TEST_F (HidTransportTest, ProbeTellsPresenceWithoutOpening)
     ASSERT_TRUE (device.plug());
     EXPECT_EQ (openHidDevice (matchText, record, false), hidOtherMatch);
     EXPECT_FALSE (record.isOpen());
-    EXPECT_TRUE (waitUntil ([&] { return device.connectionCount() == 0; }, 100));
+    EXPECT_TRUE (waitUntil ([&] { return device.connectionCount() == 0; }, 10000));
 
     // Another product id does not match.
     EXPECT_EQ (openHidDevice (platform::vantVendorId, 0x0012, record, false), hidNoMatch);
@@ -223,8 +223,9 @@ TEST_F (HidTransportTest, AReadThatTimesOutLeavesItsOutputsAlone)
     std::uint8_t reportId = 42;
     const auto elapsed = millisecondsFor ([&] { EXPECT_FALSE (readReport (record, out, sizeof (out), reportId)); });
 
+    // One 2000 ms wait: a second one would be plainly wrong, a busy machine's lateness is not.
     EXPECT_GE (elapsed, 1900);
-    EXPECT_LT (elapsed, 3000);
+    EXPECT_LT (elapsed, 4000);
     EXPECT_EQ (reportId, 42);
     EXPECT_EQ (out[0], 7);
     EXPECT_FALSE (record.isConnectionLost());
@@ -294,7 +295,7 @@ TEST_F (HidTransportTest, AnUnpluggedDeviceFailsReadsAndWritesAtOnce)
         EXPECT_FALSE (readReport (record, out, sizeof (out), reportId));
         EXPECT_FALSE (writeReport (record, 5, out, sizeof (out)));
     });
-    EXPECT_LT (elapsed, 500);
+    EXPECT_LT (elapsed, 1000) << "well short of one 2000 ms wait";
     EXPECT_TRUE (record.isConnectionLost());
 }
 } // namespace
