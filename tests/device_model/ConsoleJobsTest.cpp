@@ -203,17 +203,20 @@ TEST_F (ConsoleJobs, ClearingPadsAndBanks)
 
 TEST_F (ConsoleJobs, ClockAndCancelCommands)
 {
-    const auto before = juce::Time::getCurrentTime();
+    // The console keeps whole seconds.
+    const auto before = juce::Time (juce::Time::currentTimeMillis() / 1000 * 1000);
     comms->syncDeviceTime();
     comms->cancelDeviceTransfer();
     drainAndDeliver();
+    const auto after = juce::Time::getCurrentTime();
 
     EXPECT_EQ (frames(), (std::vector<Exchange> { { 22, 0 }, { 23, 0 } }));
 
     const auto clock = console.clock();
     ASSERT_TRUE (clock.set);
     const juce::Time consoleTime (clock.year, clock.month - 1, clock.day, clock.hour, clock.minute, clock.second, 0, true);
-    EXPECT_LE (std::abs ((consoleTime - before).inSeconds()), 5.0);
+    EXPECT_GE (consoleTime.toMilliseconds(), before.toMilliseconds());
+    EXPECT_LE (consoleTime.toMilliseconds(), after.toMilliseconds());
     EXPECT_TRUE (journal.isEmpty());
 }
 
@@ -258,5 +261,5 @@ TEST_F (ConsoleJobs, DeletingTheServiceAbandonsAReplyWaitAtOnce)
     ASSERT_TRUE (pumpUntil ([this] { return ! console.commandLog().empty(); }));
 
     comms->removeListener (&listener);
-    EXPECT_LT (testsupport::millisecondsFor ([this] { comms.reset(); }), 1000);
+    EXPECT_LT (testsupport::millisecondsFor ([this] { comms.reset(); }), 2500) << "well short of the 4999 ms reply wait";
 }

@@ -171,12 +171,14 @@ TEST_F (JobQueue, WaitUntilIdleIncludesJobsQueuedByJobs)
 TEST_F (JobQueue, WaitUntilIdleCanBeCancelled)
 {
     juce::WaitableEvent release;
-    comms->addJob ([&] { release.wait (10000); });
+    std::atomic<bool> jobEnded { false };
+    comms->addJob ([&] { release.wait (10000); jobEnded = true; });
 
+    // The wait ends on the fourth asking, while the job still runs.
     std::atomic<int> asked { 0 };
-    const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (comms->waitUntilIdle ([&] { return ++asked > 3; }));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_EQ (asked, 4);
+    EXPECT_FALSE (jobEnded);
 
     release.signal();
     EXPECT_TRUE (comms->waitUntilIdle());
