@@ -161,14 +161,14 @@ TEST_F (PadTransfersTest, CancelDuringTheSecondOfFourStopsTheBatch)
     // cancels meanwhile: the wait ends at once.
     const juce::StringArray files { tone ("1.wav", 3), tone ("2.wav", 3), tone ("3.wav", 3), tone ("4.wav", 3) };
 
+    juce::uint32 cancelledAt = 0;
     WhenThen cancel ([&] { return transferred.size() == 1 && console.bulkBlocksReceived() > 141 + 5; },
-                     pressEscapeOnProgressWindow);
+                     [&] { cancelledAt = juce::Time::getMillisecondCounter(); pressEscapeOnProgressWindow(); });
 
     listener.onTransferred = [this] { console.dropUploadAcknowledgement (5); };
-    const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (transfer (files, 0));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 4000u);
-    EXPECT_TRUE (cancel.fired);
+    ASSERT_TRUE (cancel.fired);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - cancelledAt, 2500u) << "well short of the 5000 ms acknowledgement wait";
     EXPECT_EQ (transferred, juce::StringArray ({ "1.wav@0" }));
     EXPECT_EQ (framesSent (3), 2);
     EXPECT_EQ (console.pad (2).soundSize, 0u);

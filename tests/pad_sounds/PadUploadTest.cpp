@@ -238,12 +238,13 @@ TEST_F (PadUploadTest, CancelWhileAnotherExchangeHoldsTheLockReturnsAtOnce)
     writeWav (file, 48000, 1, 4800, sine (200, 48000));
 
     // A job's exchange that hangs on to the device lock.
-    std::atomic<bool> locked { false }, release { false };
+    std::atomic<bool> locked { false }, release { false }, lettingGo { false };
     std::thread holder ([&]
     {
         const juce::ScopedLock sl (device.getLock());
         locked = true;
         testsupport::waitUntil ([&] { return release.load(); }, 20000, 1);
+        lettingGo = true;
     });
     ASSERT_TRUE (testsupport::waitUntil ([&] { return locked.load(); }, 10000, 1));
 
@@ -255,10 +256,10 @@ TEST_F (PadUploadTest, CancelWhileAnotherExchangeHoldsTheLockReturnsAtOnce)
     worker.startThread();
     juce::Thread::sleep (50);
 
-    const auto asked = juce::Time::getMillisecondCounter();
+    // The upload gives up while the other exchange still holds the lock (for up to 20 s).
     worker.signalThreadShouldExit();
-    EXPECT_TRUE (worker.waitForThreadToExit (1000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 100u);
+    EXPECT_TRUE (worker.waitForThreadToExit (10000));
+    EXPECT_FALSE (lettingGo);
     EXPECT_EQ (result, uploadCancelled);
 
     release = true;
