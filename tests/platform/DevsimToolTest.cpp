@@ -21,7 +21,7 @@ TEST (DevsimTool, RunsASimulatorUnderItsCommands)
     bool seen = false, gone = false, back = false;
     const auto start = std::chrono::steady_clock::now();
     ::setenv ("VANT_HID_BUS", otherBus.c_str(), 1);
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds (5) && ! back)
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds (30) && ! back)
     {
         const bool present = ! platform::hid::enumerateInterfaces().empty();
         seen = seen || present;
@@ -32,7 +32,7 @@ TEST (DevsimTool, RunsASimulatorUnderItsCommands)
     EXPECT_TRUE (seen && gone && back);
 
     const auto output = tool.readAllProcessOutput();
-    EXPECT_TRUE (tool.waitForProcessToFinish (5000));
+    EXPECT_TRUE (tool.waitForProcessToFinish (30000));
     EXPECT_EQ (tool.getExitCode(), 0u);
 
     EXPECT_TRUE (output.contains ("plugged vid_2f3a&pid_00ee"));

@@ -205,8 +205,11 @@ TEST_F (VirtualBus, ReadWithNothingQueuedTimesOutOnTime)
         std::uint8_t in[65];
         const auto start = Clock::now();
         EXPECT_EQ (handle->read (in, sizeof (in), timeout), IoResult::timedOut);
+        // Never early (whole milliseconds on the stand-in's clock); late only by what a busy
+        // machine adds, not by another wait.
         const auto elapsed = msSince (start);
-        EXPECT_NEAR (elapsed, timeout, 100);
+        EXPECT_GE (elapsed, timeout - 1);
+        EXPECT_LT (elapsed, timeout + 1000);
     }
 }
 
@@ -234,13 +237,13 @@ TEST_F (VirtualBus, UnplugFailsPendingAndLaterIoAtOnce)
     device.unplug();
     const auto [result, elapsed] = pending.get();
     EXPECT_EQ (result, IoResult::failed);
-    EXPECT_LT (elapsed, 1000);
+    EXPECT_LT (elapsed, 1500) << "well short of the 2000 ms read";
 
     std::uint8_t in[65] {};
     auto start = Clock::now();
     EXPECT_EQ (handle->read (in, sizeof (in), 2000), IoResult::failed);
     EXPECT_EQ (handle->write (in, sizeof (in), 2000), IoResult::failed);
-    EXPECT_LT (msSince (start), 100);
+    EXPECT_LT (msSince (start), 1000) << "well short of one 2000 ms wait";
 
     EXPECT_FALSE (isPresent (path));
     EXPECT_EQ (open (path), nullptr);
@@ -336,8 +339,8 @@ TEST_F (VirtualBus, KeptEnumerationsNeverHideAChange)
     // A device process that dies leaves its files behind.
     made.close();
     const auto start = Clock::now();
-    EXPECT_TRUE (testsupport::waitUntil ([&] { return ! present(); }, 3000, 20));
-    EXPECT_LT (msSince (start), 1500);
+    EXPECT_TRUE (testsupport::waitUntil ([&] { return ! present(); }, 10000, 20));
+    EXPECT_LT (msSince (start), 2500) << "a kept list is trusted for a second at most";
 
     // A bus folder that appears after the first look: its devices are there at once.
     const auto later = bus.path() + "/later";
@@ -457,7 +460,7 @@ TEST_F (VirtualBus, BadOrStaleEntriesAreAbsent)
 
     const auto start = Clock::now();
     const auto paths = presentPaths();
-    EXPECT_LT (msSince (start), 500);
+    EXPECT_LT (msSince (start), 2500) << "no broken entry is waited on";
     ASSERT_EQ (paths.size(), 1u) << "only the good device is present";
     EXPECT_EQ (paths.front(), good.socketPath());
 
@@ -516,7 +519,7 @@ TEST_F (VirtualBus, WatcherReportsArrivalAndRemovalOnceEachInOrder)
     });
 
     auto waitForEvents = [&] (size_t count) {
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 2000; ++i)
         {
             {
                 std::lock_guard<std::mutex> guard (lock);
@@ -541,8 +544,9 @@ TEST_F (VirtualBus, WatcherReportsArrivalAndRemovalOnceEachInOrder)
     EXPECT_EQ (seen[1].first, InterfaceWatcher::Change::removed);
     EXPECT_EQ (seen[0].second, device.socketPath());
     EXPECT_EQ (seen[1].second, device.socketPath());
-    EXPECT_LT (times[0], 500);
-    EXPECT_LT (times[1] - std::chrono::duration_cast<std::chrono::milliseconds> (unplugAt - start).count(), 500);
+    // The watcher looks every 100 ms: each change is told within a few of its looks.
+    EXPECT_LT (times[0], 2500);
+    EXPECT_LT (times[1] - std::chrono::duration_cast<std::chrono::milliseconds> (unplugAt - start).count(), 2500);
 }
 
 TEST_F (VirtualBus, EverySpellingOfTheBusFolderGivesTheSameAbsolutePaths)

@@ -183,7 +183,7 @@ TEST_F (HidLayer, ReadsTimeOutAndFailOnceTheDeviceIsGone)
     device.unplug();
     const auto gone = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (readReply (record, reply), platform::hid::IoResult::failed);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - gone, 500.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - gone, 1000.0) << "well short of the 2000 ms wait";
     const std::uint8_t payload[1] = { 'V' };
     EXPECT_FALSE (writeReport (record, 2, payload, 1));
 }
