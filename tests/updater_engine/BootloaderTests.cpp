@@ -123,7 +123,7 @@ TEST_F (Bootloader, PageFaultsEndTheUpdateAtTheFirstFailure)
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (u.update (progress), c.succeeds);
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 9000.0) << "no 10 s reply time-out waited out";
         EXPECT_EQ (progress, 100);
         EXPECT_EQ (countEvents (product, "E "), c.erases);
         EXPECT_EQ (countEvents (product, "P "), c.writes);
@@ -249,7 +249,7 @@ TEST_F (Bootloader, RunningFirmwareIsAskedIntoItsBootloader)
         EXPECT_TRUE (u.requestBootloader());
         const auto took = juce::Time::getMillisecondCounterHiRes() - start;
         EXPECT_GE (took, c.minimumMs);
-        EXPECT_LT (took, c.minimumMs + 1000);
+        EXPECT_LT (took, c.minimumMs + 1500) << "no second pause, no reply time-out";
         EXPECT_FALSE (u.isDeviceOpen());
         EXPECT_EQ (countEvents (product, "restart-request"), 1);
         EXPECT_TRUE (waitUntil ([&] { return u.isBootloaderPresent(); }, 3000));

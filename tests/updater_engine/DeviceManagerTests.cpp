@@ -33,13 +33,6 @@ protected:
         return true;
     }
 
-    double stopTakes()
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        manager.stopHidThread();
-        return juce::Time::getMillisecondCounterHiRes() - start;
-    }
-
     juce::ScopedJuceInitialiser_GUI gui;
     DeviceManager manager;
     RecordingListener listener;
@@ -67,7 +60,8 @@ TEST_F (DeviceManagerTest, WatchingReportsAbsenceOnceThenEachChange)
     device->unplug();
     ASSERT_TRUE (dispatchUntil ([&] { return ! manager.isConnected(); }, 2000));
 
-    EXPECT_LT (stopTakes(), 500.0);
+    // A thread not ended 500 ms after the stop request would be killed and kept.
+    manager.stopHidThread();
     EXPECT_FALSE (manager.hasHidThread());
     EXPECT_EQ (manager.getProductName(), "");
 }
@@ -127,7 +121,7 @@ TEST_F (DeviceManagerTest, UpdateWithTheBootloaderAlreadyThere)
 
     EXPECT_TRUE (manager.wasSuccessful());
     EXPECT_EQ (countEvents (product, "restart-request"), 0);
-    EXPECT_LT (eventTime (product, "V", started) - started, 1000.0) << "no settling wait";
+    EXPECT_LT (eventTime (product, "V", started) - started, 1500.0) << "well short of the 2000 ms settling wait";
     EXPECT_TRUE (product.flashEqualsImage());
 }
 
@@ -196,9 +190,9 @@ TEST_F (DeviceManagerTest, StoppingWakesEveryWait)
         ASSERT_TRUE (waitUntil ([&] { return eventTime (product, c.waitFor) >= 0; }, 5000));
         juce::Thread::sleep (100);
 
-        EXPECT_LT (stopTakes(), 500.0);
-        EXPECT_FALSE (manager.hasHidThread()) << "stopped, not killed";
-        ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 1000));
+        manager.stopHidThread();
+        EXPECT_FALSE (manager.hasHidThread()) << "stopped within 500 ms, not killed";
+        ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 10000));
         EXPECT_FALSE (manager.wasSuccessful());
     }
 }

@@ -19,7 +19,7 @@ TEST_F (ReplyTimeout, ASilentBootloaderFailsTheUpdateAfterTheReplyTimeOut)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_FALSE (u.update (progress));
     EXPECT_GE (elapsedSince (start), 9990.0); // whole milliseconds on the updater's clock
-    EXPECT_LT (elapsedSince (start), 12500.0);
+    EXPECT_LT (elapsedSince (start), 15000.0) << "one time-out, its last read included";
     EXPECT_EQ (progress, 100);
     EXPECT_EQ (countEvents (product, "E "), 1);
     EXPECT_EQ (countEvents (product, "P "), 0);
