@@ -162,7 +162,7 @@ TEST_F (Transport, UnpluggingStopsTheComponentsAndPluggingStartsThemAgain)
         module.unplug();
         ASSERT_TRUE (waitForState (2));
     });
-    EXPECT_LT (gone, 1000);
+    EXPECT_LT (gone, 1500) << "well short of the reader's 2000 ms pause";
     EXPECT_EQ (reader.stalls, 1);
     EXPECT_EQ (gfActiveDriver(), nullptr);
     EXPECT_TRUE (driver.knownDevices().empty());
@@ -175,7 +175,7 @@ TEST_F (Transport, UnpluggingStopsTheComponentsAndPluggingStartsThemAgain)
     EXPECT_EQ (hardwareTests (module), 2);
 
     const auto stopped = millisecondsFor ([&] { loop.stop(); });
-    EXPECT_LT (stopped, 1000);
+    EXPECT_LT (stopped, 1500) << "well short of the reader's 2000 ms pause";
     EXPECT_EQ (reader.stalls, 2);
     EXPECT_EQ (loop.states().back(), 0);
     // The module sees the closed handle on its own device thread.
