@@ -2,13 +2,13 @@
 
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
+#include "device/PodcastComms.h"
 #include "files/Constants.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/MainWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 
 using apptest::countFrames;
@@ -43,6 +43,24 @@ int countLogoPixels (MainComponent& main, juce::Colour colour)
 
     return count;
 }
+
+/** When each poll (a content-changed frame) reached the console, on its own clock. */
+std::vector<double> pollTimes (const sim::ConsoleSimulator& console)
+{
+    std::vector<double> times;
+
+    for (const auto& entry : console.commandLog())
+        if (! entry.isDataBlock && entry.command() == contentChangedCommand)
+            times.push_back (entry.timeMs);
+
+    return times;
+}
+
+/** Waits until the job thread has run every queued job, the polls included. */
+bool jobsDone()
+{
+    return PodcastComms::getInstance()->waitUntilIdle();
+}
 }
 
 TEST (ConsoleConnection, WarnsOnceAboutFirmwareOlderThan140AndClosesTheBoxOnUnplug)
@@ -74,6 +92,10 @@ TEST (ConsoleConnection, WarnsOnceAboutFirmwareOlderThan140AndClosesTheBoxOnUnpl
         MixdeckApp::MainWindow window (productName);
         auto& main = window.getMainComponent();
         ASSERT_TRUE (waitForConnection (main, true));
+        if (c.warns)
+        {
+            ASSERT_TRUE (pumpUntil ([] { return countProductAlerts() > 0; }));
+        }
         pumpFor (300);
         ASSERT_EQ (countProductAlerts(), c.warns ? 1 : 0);
 
@@ -126,15 +148,18 @@ TEST (ConsoleConnection, PollsEveryQuarterSecondAndStopsWhenUnplugged)
     ASSERT_TRUE (waitForConnection (main, true));
     ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, contentChangedCommand) >= 1; }));
 
-    const int before = countFrames (console, contentChangedCommand);
-    pumpFor (1000);
-    const int polls = countFrames (console, contentChangedCommand) - before;
-    EXPECT_GE (polls, 3);
-    EXPECT_LE (polls, 5);
+    // Eight intervals more, timed by the console as the polls arrive. The poll timer keeps its
+    // beat when a tick comes late, so a busy machine lengthens the span only by the lateness of
+    // its last poll and shortens it only by that of its first.
+    const auto first = pollTimes (console).size() - 1;
+    ASSERT_TRUE (pumpUntil ([&] { return pollTimes (console).size() >= first + 9; }, 30000));
+    const auto span = pollTimes (console)[first + 8] - pollTimes (console)[first];
+    EXPECT_GE (span, 7 * 250.0);
+    EXPECT_LT (span, 12 * 250.0);
 
     // Pausing (as a long operation does) stops the polls; resuming asks for a full re-read.
     main.setPolling (false);
-    pumpFor (100);
+    ASSERT_TRUE (jobsDone());
     const int paused = countFrames (console, contentChangedCommand);
     pumpFor (600);
     EXPECT_EQ (countFrames (console, contentChangedCommand), paused);
@@ -174,11 +199,16 @@ TEST (ConsoleConnection, FollowsTheDesktopThemeWithinOneTickOnlyWhileConnected)
     const juce::Colour darkLogo (0xffbfbfbf);
     EXPECT_EQ (countLogoPixels (main, darkLogo), 0);
 
+    // The first poll tick after the desktop changed follows it: by the time the theme shows, that
+    // tick's poll is the only one queued since. (The first poll re-reads everything instead of
+    // asking for changes; it is over once a change query came.)
+    ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, contentChangedCommand) > 0; }));
+    ASSERT_TRUE (jobsDone());
+    const int polled = countFrames (console, contentChangedCommand);
     setDesktopLightTheme ("0");
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE (pumpUntil ([] { return isDarkMode(); }, 3000));
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
-    EXPECT_LE (elapsed.count(), MainComponent::pollIntervalMs + 350);
+    ASSERT_TRUE (pumpUntil ([] { return isDarkMode(); }));
+    ASSERT_TRUE (jobsDone());
+    EXPECT_EQ (countFrames (console, contentChangedCommand) - polled, 1);
 
     EXPECT_NE (&juce::Desktop::getInstance().getDefaultLookAndFeel(), lookAndFeelBefore);
     EXPECT_GT (countLogoPixels (main, darkLogo), 0);
