@@ -11,6 +11,7 @@
 
 using apptest::findMenuItem;
 using apptest::pumpFor;
+using apptest::pumpUntil;
 using apptest::setSetting;
 using juce::Rectangle;
 
@@ -87,14 +88,18 @@ TEST (MainComponent, QuickPageSwitchesLeaveExactlyOnePageShown)
     EXPECT_TRUE (sounds.isVisible());
     EXPECT_TRUE (podcasts.isVisible());
 
+    // Each page is hidden behind its image while that fades (100 ms); a page that ends visible
+    // shows once its fade is over, and the other fade is long over 400 ms later.
     main.segmentChanged (&main.getPageSelector(), 1);
     main.segmentChanged (&main.getPageSelector(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return sounds.isVisible(); }));
     pumpFor (400);
     EXPECT_TRUE (sounds.isVisible());
     EXPECT_FLOAT_EQ (sounds.getAlpha(), 1.0f);
     EXPECT_FALSE (podcasts.isVisible());
 
     main.segmentChanged (&main.getPageSelector(), 1);
+    EXPECT_TRUE (pumpUntil ([&] { return podcasts.isVisible(); }));
     pumpFor (400);
     EXPECT_FALSE (sounds.isVisible());
     EXPECT_TRUE (podcasts.isVisible());
@@ -178,6 +183,7 @@ TEST (MenuBar, TogglesTimeSyncAndOpensOneAboutBoxPerChoice)
     auto* modal = juce::ModalComponentManager::getInstance();
     menu.menuItemSelected (1, 1);
     menu.menuItemSelected (7, 1);
+    pumpUntil ([&] { return modal->getNumModalComponents() >= 2; });
     pumpFor (100);
     ASSERT_EQ (modal->getNumModalComponents(), 2);
 
@@ -197,7 +203,7 @@ TEST (MenuBar, TogglesTimeSyncAndOpensOneAboutBoxPerChoice)
 
     // Escape closes the box on top.
     EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    pumpFor (100);
+    pumpUntil ([&] { return modal->getNumModalComponents() <= 1; });
     EXPECT_EQ (modal->getNumModalComponents(), 1);
 
     modal->cancelAllModalComponents();
