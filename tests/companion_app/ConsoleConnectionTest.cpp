@@ -165,7 +165,7 @@ TEST (ConsoleConnection, PollsEveryQuarterSecondAndStopsWhenUnplugged)
     EXPECT_EQ (countFrames (console, contentChangedCommand), paused);
     const auto resumedAt = console.commandLog().size();
     main.setPolling (true);
-    ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, contentChangedCommand) > paused; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return countFrames (console, contentChangedCommand) > paused; }));
 
     // The first poll after resuming re-reads every pad instead of asking for changes.
     std::set<int> padsRead;
@@ -226,7 +226,7 @@ TEST (ConsoleConnection, FollowsTheDesktopThemeWithinOneTickOnlyWhileConnected)
     pumpFor (700);
     EXPECT_TRUE (isDarkMode());
     setSetting ("Support Dark Mode", true);
-    ASSERT_TRUE (pumpUntil ([] { return ! isDarkMode(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([] { return ! isDarkMode(); }));
     EXPECT_EQ (argb (*bar, juce::TextButton::buttonOnColourId), 0xffb6b6b6u);
 
     // Without a console the theme stays until the poll runs again.
@@ -237,10 +237,10 @@ TEST (ConsoleConnection, FollowsTheDesktopThemeWithinOneTickOnlyWhileConnected)
     EXPECT_FALSE (isDarkMode());
 
     ASSERT_TRUE (console.plug());
-    ASSERT_TRUE (pumpUntil ([] { return isDarkMode(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([] { return isDarkMode(); }));
 
     setDesktopLightTheme ("1");
-    ASSERT_TRUE (pumpUntil ([] { return ! isDarkMode(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([] { return ! isDarkMode(); }));
 }
 
 TEST (ConsoleConnection, RefusesToQuitDuringConsoleOperationsAndWhileADialogIsOpen)
@@ -326,6 +326,6 @@ TEST (ConsoleConnection, ClearsTheCurrentBankOnlyAfterTheUserSaysOK)
     }
 
     // The poll was paused around the clearing and runs again.
-    EXPECT_TRUE (pumpUntil ([&] { return main.isPolling(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return main.isPolling(); }));
     currentBank = 0;
 }

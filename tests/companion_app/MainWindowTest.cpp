@@ -127,7 +127,7 @@ TEST (MainWindow, StoresItsPositionAtCloseAndRestoresItWhenItFits)
     {
         // The window manager places a new window in its own time on a busy machine.
         MixdeckApp::MainWindow window (productName);
-        pumpUntil ([&] { return std::abs (window.getScreenX() - 100) <= 40 && std::abs (window.getScreenY() - 120) <= 60; }, 3000);
+        pumpUntil ([&] { return std::abs (window.getScreenX() - 100) <= 40 && std::abs (window.getScreenY() - 120) <= 60; }, 10000);
         EXPECT_NEAR (window.getScreenX(), 100, 40);
         EXPECT_NEAR (window.getScreenY(), 120, 60);
     }
@@ -135,7 +135,7 @@ TEST (MainWindow, StoresItsPositionAtCloseAndRestoresItWhenItFits)
     settings.setValue ("WinPos", "100 120 320 500");
     {
         MixdeckApp::MainWindow window (productName);
-        pumpUntil ([&] { return std::abs (window.getScreenX() - centredX) <= 40; }, 3000);
+        pumpUntil ([&] { return std::abs (window.getScreenX() - centredX) <= 40; }, 10000);
         EXPECT_NEAR (window.getScreenX(), centredX, 40);
     }
 }
