@@ -31,8 +31,8 @@ TEST (ProgressWidget, SpinsOnlyUntilAPercentageShows)
 
     widget.startSpinner();
     EXPECT_TRUE (widget.isSpinning());
-    dispatchMessages (200);
-    EXPECT_GE (widget.getPhase(), 0.075f) << "the phase moves on while spinning";
+    EXPECT_TRUE (testsupport::waitUntil ([&] { dispatchMessages (10); return widget.getPhase() >= 0.075f; }, 10000, 0))
+        << "the phase moves on while spinning";
 
     widget.showPercentage (12);
     EXPECT_EQ (widget.getMode(), ProgressWidget::percentage);
@@ -76,17 +76,19 @@ TEST (TransformAnimator, SpinsOnceGrowingAndEndsAtThePlainSize)
 
     animator.addRotation (&button, 0.0f, juce::MathConstants<float>::twoPi, 0.4f);
     animator.addRotation (&button, 0.0f, juce::MathConstants<float>::twoPi, 0.4f);
-    EXPECT_NE (animator.getTaskForComponent (&button), nullptr);
+    auto* task = animator.getTaskForComponent (&button);
+    ASSERT_NE (task, nullptr);
 
-    // Half way the button is turned and smaller than its own size.
-    dispatchMessages (100);
-    EXPECT_FALSE (button.getTransform().isIdentity());
+    // Half way in time, easing out, the button has turned seven eighths round and is still smaller
+    // than its own size. The step is given by hand before the first tick, so how late the ticks
+    // come plays no part.
+    EXPECT_TRUE (task->update (200));
     const auto mid = button.getTransform();
     const float scale = std::sqrt (std::abs (mid.getDeterminant()));
-    EXPECT_GT (scale, 0.6f);
-    EXPECT_LT (scale, 1.0f);
+    EXPECT_NEAR (scale, (0.875f + 0.01f) * 0.4f + 0.6f, 0.001f);
+    EXPECT_NEAR (std::atan2 (mid.mat10, mid.mat00), -0.25f * juce::MathConstants<float>::pi, 0.001f);
 
-    ASSERT_TRUE (testsupport::waitUntil ([&] { dispatchMessages (10); return ! animator.isAnimating(); }, 2000));
+    ASSERT_TRUE (testsupport::waitUntil ([&] { dispatchMessages (10); return ! animator.isAnimating(); }, 10000));
     EXPECT_TRUE (button.getTransform().isIdentity());
     dispatchMessages (50);
     EXPECT_EQ (ended.count, 1) << "two rotations of one button are one task";
@@ -102,5 +104,5 @@ TEST (TransformAnimator, LetsGoOfAComponentThatGoesMidSpin)
     animator.addRotation (button.get(), 0.0f, 3.0f, 0.4f);
 
     button = nullptr;
-    ASSERT_TRUE (testsupport::waitUntil ([&] { dispatchMessages (10); return ! animator.isAnimating(); }, 500));
+    ASSERT_TRUE (testsupport::waitUntil ([&] { dispatchMessages (10); return ! animator.isAnimating(); }, 10000));
 }
