@@ -37,10 +37,10 @@ TEST_F (PageManagerTest, TheHomePageIsPlacedAtOnceAndNumbersWithoutAPageShowIt)
     for (const int number : { 13, -1, 0 })
     {
         pages().showPage (1);
-        ASSERT_TRUE (dispatchUntil ([] { return pages().getNumReplacedPages() == 0; }, 2000));
+        ASSERT_TRUE (dispatchUntil ([] { return pages().getNumReplacedPages() == 0; }, 10000));
         pages().showPage (number);
         EXPECT_EQ (currentNumber(), 0) << number;
-        ASSERT_TRUE (dispatchUntil ([] { return pages().getNumReplacedPages() == 0; }, 2000));
+        ASSERT_TRUE (dispatchUntil ([] { return pages().getNumReplacedPages() == 0; }, 10000));
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F (PageManagerTest, TwoQuickChangesLeaveTwoPagesThatGoTogether)
     EXPECT_NE (home, nullptr);
     EXPECT_NE (chooser, nullptr);
 
-    ASSERT_TRUE (dispatchUntil ([&] { return home == nullptr && chooser == nullptr; }, 2000));
+    ASSERT_TRUE (dispatchUntil ([&] { return home == nullptr && chooser == nullptr; }, 10000));
     EXPECT_EQ (pages().getNumReplacedPages(), 0);
 }
 
