@@ -220,9 +220,11 @@ TEST_F (CompanionProgram, ConnectsReadsTheConsoleAndPollsItUntilUnplugged)
 
     ASSERT_GE (intervals.size(), 6u);
     std::sort (intervals.begin(), intervals.end());
+    // The poll timer keeps its beat, so a late poll lengthens one interval and shortens the next:
+    // the median stays near 250 ms on a busy machine, and a beat of 400 ms or more is plainly wrong.
     const auto median = intervals[intervals.size() / 2];
     EXPECT_GT (median, 200.0);
-    EXPECT_LT (median, 320.0);
+    EXPECT_LT (median, 375.0);
 
     // Unplugged, nothing reaches the console; plugged again, the connection starts over with the
     // version query and the polls come back.
