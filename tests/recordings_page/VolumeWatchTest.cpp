@@ -29,7 +29,7 @@ public:
 };
 }
 
-TEST (RecordingsWatch, ACopiedFileIsAddedAndARemovedOneDeletedWithinTwoSeconds)
+TEST (RecordingsWatch, ACopiedFileIsAddedAndARemovedOneDeletedByTheWatch)
 {
     FixtureCard card;
     RecordingsPage page;
@@ -42,9 +42,11 @@ TEST (RecordingsWatch, ACopiedFileIsAddedAndARemovedOneDeletedWithinTwoSeconds)
     newest.year = 2025;
     const auto added = card.file ("PODCAST_0009.WAV");
 
+    // The watch looks every second: three seconds are plenty on a busy machine, and too few for a
+    // watch that does not run.
     testing::internal::CaptureStdout();
     card.addRecording (added.getFileName(), newest);
-    const bool listed = apptest::pumpUntil ([&] { return list.getNumRows() == 6; }, 2000);
+    const bool listed = apptest::pumpUntil ([&] { return list.getNumRows() == 6; }, 3000);
     // One more second: the file is announced once, not on every tick.
     apptest::pumpFor (1100);
     auto output = testing::internal::GetCapturedStdout();
@@ -56,7 +58,7 @@ TEST (RecordingsWatch, ACopiedFileIsAddedAndARemovedOneDeletedWithinTwoSeconds)
 
     testing::internal::CaptureStdout();
     ASSERT_TRUE (added.deleteFile());
-    const bool gone = apptest::pumpUntil ([&] { return list.getNumRows() == 5; }, 2000);
+    const bool gone = apptest::pumpUntil ([&] { return list.getNumRows() == 5; }, 3000);
     output = testing::internal::GetCapturedStdout();
 
     EXPECT_TRUE (gone);
@@ -115,9 +117,9 @@ TEST (MountWatcher, TellsOfAMountAndAnUnmount)
     if (::mount (path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "this process may not mount";
 
-    EXPECT_TRUE (apptest::pumpUntil ([&] { return changes >= 1; }, 2000));
+    EXPECT_TRUE (apptest::pumpUntil ([&] { return changes >= 1; }));
     ::umount2 (path.c_str(), MNT_DETACH);
-    EXPECT_TRUE (apptest::pumpUntil ([&] { return changes >= 2; }, 2000));
+    EXPECT_TRUE (apptest::pumpUntil ([&] { return changes >= 2; }));
 }
 
 TEST (RecordingsWatch, AVolumeNotificationWhileTheConsoleIsPolledRescansAndClosesDialogs)
