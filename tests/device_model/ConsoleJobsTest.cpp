@@ -232,7 +232,7 @@ TEST_F (ConsoleJobs, UnpluggingDuringTheRereadFailsTheRestAtOnce)
 
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (comms->waitUntilIdle());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 4000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 4000u) << "short of even one 4999 ms reply wait";
 
     const auto& model = comms->getShowData();
     EXPECT_EQ (model.getFreeMemory(), 0u);

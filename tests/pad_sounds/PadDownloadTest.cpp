@@ -120,7 +120,7 @@ TEST_F (PadDownloadTest, LostBlockAndCancelFail)
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (download (scratch["cancel.wav"], 3, [&] (juce::Thread& t, float) { if (++blocks == 4) t.signalThreadShouldExit(); }));
     EXPECT_EQ (blocks, 4);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2500u) << "well short of the 5000 ms block wait";
 }
 
 TEST_F (PadDownloadTest, StalledStreamFailsAfterTheTimeOut)

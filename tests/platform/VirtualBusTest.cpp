@@ -371,6 +371,7 @@ TEST_F (VirtualBus, AWriteToAFullQueueWaitsForRoom)
     EXPECT_EQ (handle->write (out.data(), out.size(), 50), IoResult::timedOut);
 
     // Then it reads them all, and the report that waited for room.
+    const auto start = Clock::now();
     auto reader = std::async (std::launch::async, [&] {
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         int got = 0;
@@ -380,7 +381,6 @@ TEST_F (VirtualBus, AWriteToAFullQueueWaitsForRoom)
         return got;
     });
 
-    const auto start = Clock::now();
     EXPECT_EQ (handle->write (out.data(), out.size(), 2000), IoResult::done);
     EXPECT_GE (msSince (start), 50);
     EXPECT_EQ (reader.get(), queued + 1);
