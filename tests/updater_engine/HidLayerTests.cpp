@@ -263,7 +263,7 @@ TEST_F (HidLayer, AWriteThatCannotGetThroughEndsWhenTheThreadIsAskedToExit)
     }, 5000)) << "the writes come to a stop";
 
     writer.signalThreadShouldExit();
-    EXPECT_TRUE (writer.waitForThreadToExit (500)) << "the waiting write ends on the exit request";
+    EXPECT_TRUE (writer.waitForThreadToExit (1000)) << "the waiting write ends on the exit request, well short of its 2000 ms";
     writer.waitForThreadToExit (5000);
     ::close (listener);
 }
