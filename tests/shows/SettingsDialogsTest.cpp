@@ -11,6 +11,7 @@
 #include "files/ConsoleSettingsDialogs.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
+#include "files/ShowDialogs.h"
 #include "sim/ConsoleSimulator.h"
 #include "support/PrivateBus.h"
 
@@ -203,4 +204,58 @@ TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAnd
         EXPECT_EQ (console.settingsBlock(), block);
         EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
     }
+}
+
+//==============================================================================
+// A console that stays plugged in but stops answering: each dialog waits out the 5 s bound of
+// waitForPendingJobs once.
+namespace
+{
+class SilentConsoleSettingsDialogs : public SettingsDialogs
+{
+protected:
+    void SetUp() override
+    {
+        SettingsDialogs::SetUp();
+        ShowDialogs dialogs;
+        dialogs.showMessage = [this] (const juce::String& message) { messages.add (message); };
+        ShowDialogs::set (dialogs);
+    }
+
+    void TearDown() override
+    {
+        ShowDialogs::set (ShowDialogs::nativeDialogs());
+        SettingsDialogs::TearDown();
+    }
+
+    juce::StringArray messages;
+};
+} // namespace
+
+TEST_F (SilentConsoleSettingsDialogs, EachDialogStopsWithOneMessage)
+{
+    const auto block = pcmPattern (1024, 3);
+    console.setSettingsBlock (block);
+    const auto file = scratch["desk.hvxsettings"];
+    auto bytes = header;
+    const auto other = pcmPattern (1024, 4);
+    bytes.insert (bytes.end(), other.begin(), other.end());
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    ASSERT_TRUE (console.applyFaultSpec ("mute"));
+
+    chosen = scratch["saved.hvxsettings"];
+    saveSettingsDialog();
+    chosen = file;
+    loadSettingsDialog();
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the settings were not saved.",
+                                              "The console is not answering: the settings may not have been loaded." }));
+    EXPECT_FALSE (scratch["saved.hvxsettings"].exists());
+
+    // Once it answers again, nothing of the abandoned transfers reaches it.
+    EXPECT_EQ (console.handleCommand ("unmute"), std::optional<juce::String> ("ok"));
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_TRUE (console.commandLog().empty());
+    EXPECT_EQ (console.settingsBlock(), block);
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true, false, true }));
 }
