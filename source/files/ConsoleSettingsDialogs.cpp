@@ -12,8 +12,8 @@ namespace
 {
 // The poll is stopped before the chooser opens, so the console is not polled while the user
 // chooses, and runs again however the dialog ended. A console that went away while the chooser
-// was open is not acted on, even when it came back meanwhile.
-// A console that does not answer within the wait is told of, with what became of the transfer.
+// was open is not acted on, even when it came back meanwhile. A console that does not answer
+// within the wait is told of, with what became of the transfer.
 void runWithPollPaused (const std::function<juce::File()>& choose,
                         const std::function<void (PodcastComms&, const juce::File&)>& transfer,
                         const juce::String& whenNotAnswering)
