@@ -102,6 +102,17 @@ protected:
         return chosen;
     }
 
+    /** A console settings file in the scratch folder holding the block of this seed. */
+    juce::File settingsFile (const juce::String& name, int seed)
+    {
+        const auto file = scratch[name];
+        auto bytes = header;
+        const auto block = pcmPattern (1024, seed);
+        bytes.insert (bytes.end(), block.begin(), block.end());
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
     int framesOf (int command) const
     {
         int count = 0;
@@ -156,11 +167,7 @@ TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAnd
     console.setSettingsBlock (block);
 
     // A file ready to send, so a load that went ahead would change the console.
-    const auto file = scratch["other.hvxsettings"];
-    auto other = header;
-    const auto otherBlock = pcmPattern (1024, 8);
-    other.insert (other.end(), otherBlock.begin(), otherBlock.end());
-    ASSERT_TRUE (file.replaceWithData (other.data(), other.size()));
+    const auto file = settingsFile ("other.hvxsettings", 8);
 
     const auto replug = [this]
     {
@@ -236,11 +243,7 @@ TEST_F (SilentConsoleSettingsDialogs, EachDialogStopsWithOneMessage)
 {
     const auto block = pcmPattern (1024, 3);
     console.setSettingsBlock (block);
-    const auto file = scratch["desk.hvxsettings"];
-    auto bytes = header;
-    const auto other = pcmPattern (1024, 4);
-    bytes.insert (bytes.end(), other.begin(), other.end());
-    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    const auto file = settingsFile ("desk.hvxsettings", 4);
     ASSERT_TRUE (console.applyFaultSpec ("mute"));
 
     chosen = scratch["saved.hvxsettings"];
