@@ -164,6 +164,12 @@ protected:
     void goToConnectPage (bool withAlt = false)
     {
         click (arrow);
+        ASSERT_NO_FATAL_FAILURE (chooseTheProduct (withAlt));
+    }
+
+    /** From the chooser, through the start page to the connect page with the product present. */
+    void chooseTheProduct (bool withAlt = false)
+    {
         ASSERT_TRUE (shows (chooserLook)) << "chooser";
         click (kq7Tile, withAlt);
         ASSERT_TRUE (waitFor ([&] { raiseWindow (window); return gold (captureWindow (window), homeButtonArea) > 50; }, 10000))
@@ -284,6 +290,29 @@ TEST_F (UpdaterProgram, ARefusedEraseEndsOnTheFailedPage)
     ASSERT_TRUE (shows (updatingLook));
     ASSERT_TRUE (shows (failedLook, 60000));
     EXPECT_FALSE ((bool) dump()["flashEqualsImage"]);
+}
+
+TEST_F (UpdaterProgram, AnUpdateCutOffIsOfferedAgainWhenTheProductIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "vanish:5" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
+
+    click (arrow);
+    ASSERT_TRUE (shows (versionLook));
+    click (arrow);
+    ASSERT_TRUE (shows (updatingLook));
+    ASSERT_TRUE (shows (failedLook, 60000));
+
+    // Back, in its bootloader with five pages of the new image: it must be given the image again.
+    product.send ("plug");
+    click (arrow); // home, at the bottom of the result page
+    ASSERT_NO_FATAL_FAILURE (chooseTheProduct());
+    click (arrow);
+    ASSERT_TRUE (shows (versionLook)) << "the version page asks for the firmware to be installed";
+    click (arrow);
+    ASSERT_TRUE (shows (updatingLook));
+    ASSERT_TRUE (shows (resultLook, 60000));
+    EXPECT_TRUE ((bool) dump()["flashEqualsImage"]);
 }
 
 TEST_F (UpdaterProgram, UnpluggingOnTheVersionPageGoesBackToTheConnectPage)
