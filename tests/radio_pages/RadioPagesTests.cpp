@@ -3,11 +3,13 @@
 // module that stops asking), their texts, and the quit rule while the modules update.
 
 #include "radio_engine/ManagerFixture.h"
+#include "updater_ui/SpinCounter.h"
 #include "updater_ui/WizardFixture.h"
 
 #include "engine/DeviceManager.h"
 #include "engine/radio/GfRuntime.h"
 #include "ui/OrvUpdaterApplication.h"
+#include "ui/pages/ConnectRadioProductPage.h"
 #include "ui/pages/RadioSide.h"
 #include "ui/pages/UpdatingRadioProductPage.h"
 #include "ui/pages/VersionRadioProductPage.h"
@@ -151,6 +153,36 @@ TEST_F (RadioPages, ModulesRunningTheImagesVersionGoFromPage4ToPage8)
                                   "Your Skylet is running firmware version 1.16\r\n1.16 is the latest version."));
     EXPECT_TRUE (current()->backButton.isVisible());
     EXPECT_FALSE (current()->nextButton.isVisible());
+}
+
+TEST_F (RadioPages, Page4sArrowSpinsOncePerConnectionNotOnEveryReport)
+{
+    plugModule();
+    pages().showPage (4);
+    auto& page = dynamic_cast<ConnectRadioProductPage&> (*current());
+    SpinCounter counter (page.nextButton);
+
+    // Until the arrow tells whether the modules are there and any spin it began is over.
+    const auto settles = [&] (bool present) {
+        return dispatchUntil ([&] { return page.nextButton.isEnabled() == present && ! page.getAnimator().isAnimating(); },
+                              5000);
+    };
+
+    // The stack's start reports the modules missing before it finds them; from the first
+    // connection on, each arrival spins the arrow once and going away does not.
+    ASSERT_TRUE (settles (true));
+    const int spinsBefore = counter.spins;
+
+    for (int connection = 1; connection <= 2; ++connection)
+    {
+        module->unplug();
+        ASSERT_TRUE (settles (false));
+        EXPECT_EQ (counter.spins - spinsBefore, connection - 1) << "going away " << connection;
+
+        ASSERT_TRUE (module->plug());
+        ASSERT_TRUE (settles (true));
+        EXPECT_EQ (counter.spins - spinsBefore, connection) << "arrival " << connection;
+    }
 }
 
 TEST_F (RadioPages, ModulesGoingOnPage6LeadBackToPage4AndAPendingUpdateHoldsTheProgram)
