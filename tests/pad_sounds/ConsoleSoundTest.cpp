@@ -176,26 +176,34 @@ TEST_F (ConsoleSoundTest, StreamRefillsTheQueueAsSoonAsTheHostReads)
     ASSERT_TRUE (device.getPadAudioLength (14, length));
     ASSERT_TRUE (device.beginPadAudioRead());
 
-    // The queue is full when the stream stops adding to it.
-    int full = 0;
-    ASSERT_TRUE (testsupport::waitUntil ([&] { return std::exchange (full, console.bulkBlocksSent()) == full && full > 0; }, 10000, 30));
-    ASSERT_LT (full, total / 8);
+    // Waits until the stream stands still: its queue is full, or it has ended.
+    auto standStill = [this]
+    {
+        int last = -1;
+        testsupport::waitUntil ([&] { const int now = console.bulkBlocksSent(); return std::exchange (last, now) == now; }, 10000, 10);
+        return last;
+    };
+
+    ASSERT_LT (standStill(), total / 8) << "the queue holds the stream back";
 
     MixdeckDevice::Block block;
-    int read = 0;
+    int read = 0, sentAtRead = 0;
     bool whole = true;
 
     while (read < total && whole)
     {
-        // Waits for a full queue (or the stream's end), then reads three quarters of it at once.
-        whole = testsupport::waitUntil ([&] { const auto sent = console.bulkBlocksSent(); return sent - read >= full || sent == total; }, 10000, 0);
+        // The stream goes on after each read, until the queue is full again; the host then reads
+        // three quarters of what waits (all of it once the stream has ended).
+        whole = testsupport::waitUntil ([&] { const int sent = console.bulkBlocksSent(); return sent > sentAtRead || sent == total; }, 10000, 1);
+        sentAtRead = standStill();
+        const int toRead = sentAtRead == total ? total - read : (sentAtRead - read) * 3 / 4;
 
-        for (int n = 0; n < full * 3 / 4 && read < total && whole; ++n, ++read)
+        for (int n = 0; n < toRead && whole; ++n, ++read)
             whole = device.AwaitHidReport3 (block.data())
                     && std::equal (block.begin(), block.end(), pcm.begin() + (std::ptrdiff_t) read * MixdeckDevice::bulkSize);
     }
 
-    EXPECT_TRUE (whole) << read << " of " << total << " blocks read";
+    EXPECT_TRUE (whole) << read << " of " << total << " blocks read, " << console.bulkBlocksSent() << " sent";
 }
 
 TEST_F (ConsoleSoundTest, RoundedSizeFaultChangesOnlyCommand7)
