@@ -597,7 +597,8 @@ TEST_F (ShowTransfer, ALoadStopsAtTheFirstSignOfTheConsoleGone)
 
     EXPECT_TRUE (loadShow (scratch["show.hvxshow"]));
 
-    EXPECT_TRUE (replug.fired);
+    // The load may stop before the message loop has come round to the plug on a busy machine.
+    ASSERT_TRUE (pumpUntil ([&] { return replug.fired; }));
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
     EXPECT_EQ (errors, juce::StringArray ({ "The console is not connected: the transfer was stopped." }));
     EXPECT_TRUE (showFolders().isEmpty());

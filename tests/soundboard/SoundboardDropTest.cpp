@@ -224,8 +224,10 @@ protected:
 
 TEST_F (SilentConsoleSoundboardDrops, FilesDroppedBehindAnUnansweredJobAreNotSent)
 {
-    page.deviceDataChanged (true);
+    // Muted first: the page's own job (the bank's default name) must not reach the console
+    // before it, whichever thread runs first.
     ASSERT_TRUE (console.applyFaultSpec ("mute"));
+    page.deviceDataChanged (true);
     comms->requestPadName (0);
 
     page.getPad (2).filesDropped ({ tone ("late.wav") }, 10, 10);
