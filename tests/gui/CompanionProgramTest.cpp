@@ -238,20 +238,35 @@ TEST_F (CompanionProgram, ConnectsReadsTheConsoleAndPollsItUntilUnplugged)
     EXPECT_EQ ((int) log[whilePlugged]["target"], versionTarget);
 }
 
-TEST_F (CompanionProgram, ASecondStartExitsAtOnceAndClosingTheWindowQuits)
+TEST_F (CompanionProgram, ASecondStartOfTheUserSaysItIsRunningAndExitsAndClosingTheWindowQuits)
 {
     ASSERT_TRUE (startProgram (program));
     ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
 
+    // The same user: the second start says why it ends, and fails.
     ChildProcess second;
     ASSERT_TRUE (startProgram (second));
     ASSERT_TRUE (second.waitForExit (15000)) << second.output();
-    EXPECT_EQ (second.exitCode(), 0) << second.output();
+    EXPECT_EQ (second.exitCode(), 1) << second.output();
+    EXPECT_NE (second.output().find ("Halvex Pro is already running."), std::string::npos) << second.output();
 
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
     EXPECT_TRUE (program.isRunning());
     const auto windows = shownWindows();
     ASSERT_EQ (windows.size(), 1u);
+
+    // Another user (a runtime folder of its own) is not stopped by it.
+    const auto otherRuntime = home + "/other-user-runtime";
+    std::filesystem::create_directory (otherRuntime);
+    std::filesystem::permissions (otherRuntime, std::filesystem::perms::owner_all);
+    const std::string runtime = std::getenv ("XDG_RUNTIME_DIR") != nullptr ? std::getenv ("XDG_RUNTIME_DIR") : "";
+    ::setenv ("XDG_RUNTIME_DIR", otherRuntime.c_str(), 1);
+    ChildProcess otherUser;
+    const bool otherStarted = otherUser.start ({ VANT_HALVEX_PROGRAM });
+    ::setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_TRUE (otherStarted);
+    EXPECT_TRUE (waitFor ([&] { return ! findWindows (title, otherUser.processId()).empty(); }, 30000)) << otherUser.output();
+    otherUser.stop (SIGINT, 10000);
 
     // Connected and polling, no dialog open: the close button quits, and the position is stored.
     ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 1; }, 30000));

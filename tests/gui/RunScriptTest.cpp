@@ -3,6 +3,7 @@
 // leaving no process behind. The binaries of this build are used as they are.
 
 #include "ChildProcess.h"
+#include "platform/InstanceLock.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -124,13 +125,14 @@ TEST_F (RunScript, UpdaterEndsAfterTheScreenshot)
 
 TEST_F (RunScript, AnotherRunningInstanceIsAFailureNotAScreenshot)
 {
-    // Holding the single-instance lock stands for a Halvex Pro already running.
-    juce::InterProcessLock running ("juceAppLock_Halvex Pro");
-    ASSERT_TRUE (running.enter (0));
+    // Holding the user's single-instance lock stands for a Halvex Pro already running.
+    platform::InstanceLock running ("Halvex Pro.lock");
+    ASSERT_EQ (running.getState(), platform::InstanceLock::State::held) << running.getProblem();
 
     ASSERT_TRUE (script.start ({ "/bin/bash", VANT_SOURCE_DIR "/run.sh" }));
     ASSERT_TRUE (script.waitForExit (60000)) << script.output();
     EXPECT_NE (script.exitCode(), 0);
+    EXPECT_NE (script.output().find ("Halvex Pro is already running."), std::string::npos) << script.output();
     EXPECT_NE (script.output().find ("Halvex Pro ended before the screenshot"), std::string::npos) << script.output();
     EXPECT_EQ (script.output().find ("Screenshot: "), std::string::npos) << script.output();
     EXPECT_TRUE (processesOfThisRun().empty()) << script.output();
