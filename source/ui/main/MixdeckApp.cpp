@@ -10,6 +10,8 @@
 #include "ui/main/MainWindow.h"
 #include "ui/translation/TranslationChoice.h"
 
+#include "platform/Display.h"
+
 #include <iostream>
 
 MixdeckApp::MixdeckApp() = default;
@@ -32,6 +34,12 @@ void MixdeckApp::initialise (const juce::String&)
     if (! takeInstanceLock())
     {
         refuseToStart (getApplicationName() + " is already running.");
+        return;
+    }
+
+    if (const auto problem = platform::displayProblem(); ! problem.empty())
+    {
+        refuseToStart (getApplicationName() + " cannot start: " + problem + ".");
         return;
     }
 
