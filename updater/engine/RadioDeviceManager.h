@@ -2,6 +2,7 @@
 
 #include "engine/RadioDeviceManagerListener.h"
 #include "engine/RadioHidDeviceThread.h"
+#include "platform/FileHold.h"
 
 #include <juce_events/juce_events.h>
 
@@ -73,7 +74,7 @@ private:
     std::atomic<bool> connected { false };
     std::atomic<bool> updating { false };
     juce::File fileA, fileB;
-    int heldA = -1, heldB = -1;   // open on the images, with shared locks, while they are in use
+    platform::FileHold heldA, heldB;   // on the images while they are in use
     std::set<std::uint16_t> verifiedDevices;   // this update's devices verified so far
 
     JUCE_DECLARE_NON_COPYABLE (RadioDeviceManager)
