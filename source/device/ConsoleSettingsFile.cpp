@@ -1,5 +1,7 @@
 #include "device/ConsoleSettingsFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <cstring>
 
 namespace ConsoleSettingsFile
@@ -26,7 +28,7 @@ bool write (const juce::File& target, const std::uint8_t* block, std::size_t siz
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return platform::replaceFile (target.getFullPathName().toStdString(), temporary.getFile().getFullPathName().toStdString());
 }
 
 std::optional<std::vector<std::uint8_t>> readUploadBlock (const juce::File& file)

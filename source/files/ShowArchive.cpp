@@ -1,5 +1,6 @@
 #include "files/ShowArchive.h"
 
+#include "files/ReplacementFile.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
 #include "files/VantAudioFormatManager.h"
@@ -97,10 +98,10 @@ bool write (const juce::File& folder, const juce::File& target)
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
         builder.addFile (file, 9, file.getRelativePathFrom (folder));
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    ReplacementFile replacement (target);
 
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
+        juce::FileOutputStream out (replacement.getFile(), 16384);
 
         if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
             return false;
@@ -111,7 +112,7 @@ bool write (const juce::File& folder, const juce::File& target)
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return replacement.replaceTarget();
 }
 
 juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::ValueTree& contents)

@@ -2,6 +2,7 @@
 
 #include "device/PadIndex.h"
 #include "device/ShowData.h"
+#include "files/ReplacementFile.h"
 #include "files/ShowIdentifiers.h"
 
 using namespace ShowIdentifiers;
@@ -52,10 +53,10 @@ juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree&
     juce::XmlElement::TextFormat format;
     const auto text = xml->toString (format);
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    ReplacementFile replacement (target);
 
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
+        juce::FileOutputStream out (replacement.getFile(), 16384);
 
         if (! out.openedOk())
             return failure;
@@ -73,7 +74,7 @@ juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree&
             return failure;
     }
 
-    return temporary.overwriteTargetFileWithTemporary() ? juce::Result::ok() : failure;
+    return replacement.replaceTarget() ? juce::Result::ok() : failure;
 }
 
 juce::ValueTree loadTreeFromXmlFile (const juce::File& source)

@@ -4,11 +4,20 @@
 #include "ShowFixtures.h"
 
 #include "device/ShowData.h"
+#include "files/LeftoverRecord.h"
 #include "files/MakeUniqueFile.h"
+#include "files/ReplacementFile.h"
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
+#include "files/ShowFolder.h"
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ShowIdentifiers;
 using namespace showtest;
@@ -111,6 +120,39 @@ TEST_F (ShowFormat, WhatDoesNotReadAsATree)
         EXPECT_FALSE (loadTreeFromXmlFile (scratch[name]).isValid()) << name;
 }
 
+TEST_F (ShowFormat, ReplacingAFileKeepsItsPermissions)
+{
+    // A show and a contents file kept private stay private when written again; a new file gets
+    // the usual permissions.
+    const auto show = scratch["private.hvxshow"], contents = scratch["private.xml"];
+    ASSERT_TRUE (scratch["folder"].createDirectory());
+    scratch["folder/a.wav"].replaceWithText ("x");
+
+    for (const auto& file : { show, contents })
+    {
+        file.replaceWithText ("older");
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+
+    ASSERT_TRUE (ShowArchive::write (scratch["folder"], show));
+    ASSERT_TRUE (saveTreeAsXmlFile (contents, juce::ValueTree (HVX_Show)).wasOk());
+    ASSERT_TRUE (saveTreeAsXmlFile (scratch["new.xml"], juce::ValueTree (HVX_Show)).wasOk());
+
+    const auto mode = [] (const juce::File& file)
+    {
+        struct stat info {};
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 0777;
+    };
+
+    EXPECT_EQ (mode (show), 0600u);
+    EXPECT_EQ (mode (contents), 0600u);
+    EXPECT_EQ (juce::ZipFile (show).getNumEntries(), 1);
+    const auto umask = ::umask (0);
+    ::umask (umask);
+    EXPECT_EQ (mode (scratch["new.xml"]), 0666u & ~umask);
+}
+
 TEST_F (ShowFormat, AFailedWriteIsToldAndLeavesWhatWasThere)
 {
     // A target inside a plain file, and a target that is a folder with something in it.
@@ -127,6 +169,58 @@ TEST_F (ShowFormat, AFailedWriteIsToldAndLeavesWhatWasThere)
     EXPECT_EQ (scratch["plain"].loadFileAsString(), "old");
     EXPECT_EQ (scratch["folder/inside"].loadFileAsString(), "old");
     EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+// A run that dies in the middle of a show save leaves its show folder and the archive it was
+// writing; the next run's start-up sweep removes them, but nothing that a running instance holds
+// and nothing that is not one of the program's temporaries.
+TEST_F (ShowFormat, TheStartUpSweepRemovesOnlyLeftoversNobodyHolds)
+{
+    const auto target = scratch["show.hvxshow"];
+    scratch["keep.txt"].replaceWithText ("not a temporary");
+
+    const auto hiddenFiles = [this]
+    {
+        juce::StringArray names;
+        for (const auto& file : scratch.get().findChildFiles (juce::File::findFiles, false, ".*"))
+            names.add (file.getFileName());
+        return names;
+    };
+
+    // Another run, killed while its temporaries exist.
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        auto* folder = new ShowFolder();
+        folder->get().getChildFile ("sound.wav").replaceWithText ("a sound");
+        auto* archive = new ReplacementFile (target);
+        archive->getFile().replaceWithText ("half an archive");
+        new LeftoverRecord (scratch["keep.txt"]);
+        std::_Exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    const auto leftFolders = showFolders();
+    const auto leftFiles = hiddenFiles();
+    ASSERT_EQ (leftFolders.size(), 1);
+    ASSERT_EQ (leftFiles.size(), 1);
+
+    // This run's own, in use.
+    const ShowFolder folder;
+    ReplacementFile archive (target);
+    ASSERT_TRUE (archive.getFile().replaceWithText ("being written"));
+
+    LeftoverRecord::sweepLeftovers();
+
+    EXPECT_EQ (showFolders(), juce::StringArray ({ folder.get().getFileName() }));
+    EXPECT_EQ (hiddenFiles(), juce::StringArray ({ archive.getFile().getFileName() }));
+    EXPECT_EQ (scratch["keep.txt"].loadFileAsString(), "not a temporary");
+
+    const auto records = getSoundsCacheFolder().getSiblingFile ("Leftovers");
+    EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
 }
 
 TEST_F (ShowFormat, MakeUniqueFileNumbersFromTheGivenName)

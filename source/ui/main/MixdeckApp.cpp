@@ -3,6 +3,7 @@
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "files/LeftoverRecord.h"
 #include "files/Settings.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/ApplicationVersion.h"
@@ -27,6 +28,7 @@ const juce::String MixdeckApp::getApplicationVersion()
 void MixdeckApp::initialise (const juce::String&)
 {
     Settings::getInstance();
+    LeftoverRecord::sweepLeftovers();
     takeDesktopDarkMode();
     chooseTranslation();
 
