@@ -3,6 +3,7 @@
 #include "device/PadIndex.h"
 #include "device/ShowData.h"
 #include "files/ReplacementFile.h"
+#include "files/SafeXmlText.h"
 #include "files/ShowIdentifiers.h"
 
 using namespace ShowIdentifiers;
@@ -79,10 +80,17 @@ juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree&
 
 juce::ValueTree loadTreeFromXmlFile (const juce::File& source)
 {
-    if (! source.existsAsFile())
+    // A show's tree is three levels deep and a sound map two; a megabyte holds thousands of
+    // cached sounds.
+    constexpr int maxBytes = 1 << 20;
+    constexpr int maxDepth = 8;
+
+    const auto text = readSafeXmlText (source, maxBytes, maxDepth);
+
+    if (text.isEmpty())
         return {};
 
-    juce::XmlDocument document (source.loadFileAsString());
+    juce::XmlDocument document (text);
     const auto root = document.getDocumentElement();
 
     if (root == nullptr)

@@ -7,6 +7,7 @@
 #include "files/LeftoverRecord.h"
 #include "files/MakeUniqueFile.h"
 #include "files/ReplacementFile.h"
+#include "files/SafeXmlText.h"
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
 #include "files/ShowFolder.h"
@@ -116,8 +117,53 @@ TEST_F (ShowFormat, WhatDoesNotReadAsATree)
     scratch["text"].replaceWithText ("just some words");
     scratch["cut"].replaceWithText ("<HVX_Show><HVX_Map>");
 
-    for (const auto* name : { "empty", "text", "cut", "missing" })
+    // Text that would overflow the parser's stack: a self-naming entity, and deep nesting.
+    scratch["entity"].replaceWithText ("<?xml version=\"1.0\"?><!DOCTYPE HVX_Show [<!ENTITY a \"&a;\">]><HVX_Show>&a;</HVX_Show>");
+    scratch["deep"].replaceWithText ("<HVX_Show>" + juce::String::repeatedString ("<a>", 200000) + "</HVX_Show>");
+
+    // More than a megabyte, however plain.
+    scratch["large"].replaceWithText ("<HVX_Show>" + juce::String::repeatedString ("<HVX_Bank/>", 100000) + "</HVX_Show>");
+
+    for (const auto* name : { "empty", "text", "cut", "missing", "entity", "deep", "large" })
         EXPECT_FALSE (loadTreeFromXmlFile (scratch[name]).isValid()) << name;
+}
+
+TEST_F (ShowFormat, OnlySafeXmlTextReachesTheParser)
+{
+    const auto laughs = juce::String ("<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><l>&b;</l>");
+    const auto five = juce::String ("<a><b><c><d><e/></d></c></b></a>");
+
+    const std::pair<juce::String, bool> cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n  <b x=\"1\" y='2'/>\r\n</a>\r\n", true },
+        { "<a><b><c><d/></c></b></a>", true },                              // four levels
+        { five, false },                                                     // five
+        { "<a><b><c><d></d></c></b></a><a><b/></a>", true },                // depth counts down again
+        { "<a x=\"/>\" y='>'><b/></a>", true },                              // quotes hide tag ends
+        { "<a x=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;\">&amp;&#233;</a>", true },
+        { "<!-- a comment --><a><?pi x?></a>", true },
+        { "<!DOCTYPE a [<!ENTITY a \"&a;\">]><a>&a;</a>", false },
+        { laughs, false },
+        { "<a><!ENTITY x \"y\"></a>", false },
+        { "<a><![CDATA[<b>]]></a>", false },
+        { "<a>&foo;</a>", false },                                           // only the predefined entities
+        { "<a>&AMP;</a>", false },
+        { "<a>&<b><c><d><e/></d></c></b>;</a>", false },                      // an entity name read as elements
+        { "<a x=\"&#x\"><b/></a>", false },                                  // a reference that eats the quote
+        { "<a x=\"&#;\"/>", false },
+        { "<a =\"<b><c><d><e/></d></c></b>\"></a>", false },                 // a tag the parser gives up on
+        { "<a x=1/>", false },
+        { "<a <!-- x --> />", false },
+        { "<a><b><!-- > </b></a> --><c><d><e/></d></c></b></a>", false },    // closes inside a comment
+        { "</a><a><b><c><d><e/></d></c></b></a>", false },                    // a close before any open
+        { "<a><!-- unterminated </a>", false },
+        { "<?xml version=\"1.0\"", false },
+    };
+
+    for (const auto& [text, safe] : cases)
+        EXPECT_EQ (isSafeXmlText (text, 1000, 4), safe) << text;
+
+    EXPECT_TRUE (isSafeXmlText (five, (int) five.getNumBytesAsUTF8(), 5));
+    EXPECT_FALSE (isSafeXmlText (five, (int) five.getNumBytesAsUTF8() - 1, 5));
 }
 
 TEST_F (ShowFormat, ReplacingAFileKeepsItsPermissions)
@@ -347,4 +393,21 @@ TEST_F (SoundsCacheTest, DeletingEmptiesTheCache)
     const auto entries = map();
     ASSERT_EQ (entries.getNumChildren(), 1);
     EXPECT_EQ (entries.getChild (0).getType().toString(), "3_3");
+}
+
+TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextCountsAsEmpty)
+{
+    // A map of one good entry, and an entity that names itself.
+    addSoundToCache ("1_1", sound ("one.wav"));
+    const auto mapFile = getSoundsCacheFolder().getChildFile ("Sounds.mp");
+    const auto text = mapFile.loadFileAsString();
+    mapFile.replaceWithText (text.upToFirstOccurrenceOf ("<HVX_Map>", false, false) + "<!DOCTYPE HVX_Map [<!ENTITY a \"&a;\">]>"
+                             + text.fromFirstOccurrenceOf ("<HVX_Map>", true, false).replace ("</HVX_Map>", "&a;</HVX_Map>"));
+
+    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+
+    addSoundToCache ("2_2", sound ("two.wav"));
+    const auto entries = map();
+    ASSERT_EQ (entries.getNumChildren(), 1);
+    EXPECT_EQ (entries.getChild (0).getType().toString(), "2_2");
 }
