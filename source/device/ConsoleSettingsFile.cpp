@@ -33,16 +33,14 @@ bool write (const juce::File& target, const std::uint8_t* block, std::size_t siz
 
 std::optional<std::vector<std::uint8_t>> readUploadBlock (const juce::File& file)
 {
-    if (file.getSize() != headerSize + uploadBlockSize)
+    // The header and the block are all that is read; whatever follows them is never looked at.
+    std::vector<std::uint8_t> bytes ((size_t) (headerSize + uploadBlockSize));
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.read (bytes.data(), (int) bytes.size()) != (int) bytes.size()
+        || std::memcmp (bytes.data(), header(), (size_t) headerSize) != 0)
         return std::nullopt;
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes) || bytes.getSize() != (size_t) (headerSize + uploadBlockSize)
-        || std::memcmp (bytes.getData(), header(), (size_t) headerSize) != 0)
-        return std::nullopt;
-
-    const auto* start = static_cast<const std::uint8_t*> (bytes.getData()) + headerSize;
-    return std::vector<std::uint8_t> (start, start + uploadBlockSize);
+    return std::vector<std::uint8_t> (bytes.begin() + headerSize, bytes.end());
 }
 }

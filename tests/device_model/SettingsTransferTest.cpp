@@ -138,6 +138,12 @@ TEST_F (SettingsTransfer, UploadSendsTheBlockThenZeros)
     writeBytes (file, concat (header, block));
     console.setSettingsBlock (Bytes (1024, 0));
 
+    // A longer file gives its first 1024 bytes after the header; the rest is never looked at.
+    const auto longer = folder.getChildFile ("Longer.hvxsettings");
+    writeBytes (longer, concat (concat (header, pattern (1024, 5)), pattern (5000, 6)));
+    run ([&] { comms->loadDeviceSettings (longer); });
+    EXPECT_EQ (console.settingsBlock(), pattern (1024, 5));
+
     run ([&] { comms->loadDeviceSettings (file); });
 
     EXPECT_EQ (console.settingsBlock(), block);
@@ -193,7 +199,6 @@ TEST_F (SettingsTransfer, AFileThatCannotBeSentSendsNothing)
         { "other version", concat (otherVersion, pattern (1024, 2)) },
         { "no zero byte", concat (noZeroByte, pattern (1024, 2)) },
         { "short block", concat (header, pattern (1000, 2)) },
-        { "long block", concat (header, pattern (1025, 2)) },
         { "header only", header },
         { "empty", {} },
     };
