@@ -78,12 +78,16 @@ start_display() {
         echo "The virtual display $DISPLAY did not start (Xvfb)" >&2
         return 1
     fi
-    openbox >/dev/null 2>&1 &
+    # The window manager keeps its log and sessions in a home of its own, not in the user's.
+    VANT_WM_HOME=$(mktemp -d /tmp/vant-wm-XXXXXX)
+    HOME="$VANT_WM_HOME" XDG_CONFIG_HOME="$VANT_WM_HOME/config" XDG_CACHE_HOME="$VANT_WM_HOME/cache" \
+        XDG_DATA_HOME="$VANT_WM_HOME/data" openbox >/dev/null 2>&1 &
     VANT_WM_PID=$!
 }
 
 stop_display() {
     [ -n "${VANT_WM_PID:-}" ] && stop_process "$VANT_WM_PID" TERM 5
     [ -n "${VANT_XVFB_PID:-}" ] && stop_process "$VANT_XVFB_PID" TERM 5
-    VANT_WM_PID= VANT_XVFB_PID=
+    [ -n "${VANT_WM_HOME:-}" ] && rm -rf "$VANT_WM_HOME"
+    VANT_WM_PID= VANT_XVFB_PID= VANT_WM_HOME=
 }
