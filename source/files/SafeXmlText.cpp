@@ -151,9 +151,11 @@ bool isSafeXmlText (const juce::String& text, int maxBytes, int maxDepth)
         {
             if (*p == '?')
             {
+                // Inside an element, the parser goes round for ever on a processing instruction
+                // that text follows; only the declaration and others before the root element pass.
                 ++p;
 
-                if (! skipPast (p, "?>"))
+                if (depth > 0 || ! skipPast (p, "?>"))
                     return false;
             }
             else if (*p == '!')

@@ -7,9 +7,10 @@
     the memory. Every XML text read from a file passes this one cheap look at the raw text first.
 
     Safe text is at most maxBytes of UTF-8, declares nothing ("<!" only opens comments: no
-    DOCTYPE, ENTITY or CDATA), refers only to the five predefined entities and to character
-    references, writes its tags as the parser reads them without fault, and nests its elements at
-    most maxDepth deep. */
+    DOCTYPE, ENTITY or CDATA), has processing instructions (the XML declaration) only before its
+    root element, refers only to the five predefined entities and to character references, writes
+    its tags as the parser reads them without fault, and nests its elements at most maxDepth
+    deep. */
 bool isSafeXmlText (const juce::String& text, int maxBytes, int maxDepth);
 
 /** The text of an XML file, read no further than one byte past maxBytes: empty when the file is

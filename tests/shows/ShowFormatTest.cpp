@@ -140,7 +140,8 @@ TEST_F (ShowFormat, OnlySafeXmlTextReachesTheParser)
         { "<a><b><c><d></d></c></b></a><a><b/></a>", true },                // depth counts down again
         { "<a x=\"/>\" y='>'><b/></a>", true },                              // quotes hide tag ends
         { "<a x=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;\">&amp;&#233;</a>", true },
-        { "<!-- a comment --><a><?pi x?></a>", true },
+        { "<!-- a comment --><?pi x?><a><!-- another -->text</a>", true },
+        { "<a><?pi x?>text</a>", false },                                    // the parser never ends on it
         { "<!DOCTYPE a [<!ENTITY a \"&a;\">]><a>&a;</a>", false },
         { laughs, false },
         { "<a><!ENTITY x \"y\"></a>", false },

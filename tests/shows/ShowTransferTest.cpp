@@ -381,6 +381,7 @@ TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
           "9,000 levels" },
         { archive ("long", { { "show.hvxcontents", textBlock ("<HVX_Show>" + juce::String::repeatedString (" ", 70000) + "</HVX_Show>") } }),
           "contents larger than any show's" },
+        { archive ("instruction", { { "show.hvxcontents", textBlock ("<HVX_Show><?x?>text</HVX_Show>") } }), "endless to parse" },
         { archive ("other-root", { { "show.hvxcontents", textBlock ("<HVX_Map/>") } }), "no show" },
         { archive ("not-audio", { { "show.hvxcontents", contents() }, { "s.wav", textBlock ("text") } }), "member not audio" },
         { scratch["words.hvxshow"], "not a zip" },
