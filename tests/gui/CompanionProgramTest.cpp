@@ -53,6 +53,7 @@ protected:
         // The program and the simulator inherit all of this.
         ::setenv ("HOME", home.c_str(), 1);
         ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
         ::setenv ("VANT_HID_BUS", bus.c_str(), 1);
         ::setenv ("VANT_APPS_USE_LIGHT_THEME", "1", 1);
 
@@ -281,6 +282,27 @@ TEST_F (CompanionProgram, ASecondStartOfTheUserSaysItIsRunningAndExitsAndClosing
     ASSERT_GE (tokens.size(), 4);
     EXPECT_EQ (tokens[2], "320");
     EXPECT_EQ (tokens[3], "814");
+}
+
+// A run killed while saving a show left its show folder and the archive it was writing, each
+// named in a record of the leftovers folder; the next start deletes both, and their records.
+TEST_F (CompanionProgram, AtStartItRemovesWhatARunThatDiedLeftBehind)
+{
+    const juce::File folder (home + "/tmp/temp_1a2b3c"), archive (home + "/shows/.Gig_temp5e6f.hvxshow");
+    const juce::File records (home + "/.cache/Vant/Leftovers");
+    for (const auto& parent : { folder, archive.getParentDirectory(), records })
+        ASSERT_TRUE (parent.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Intro.wav").replaceWithText ("a sound"));
+    ASSERT_TRUE (archive.replaceWithText ("half an archive"));
+    ASSERT_TRUE (records.getChildFile ("1.record").replaceWithText (folder.getFullPathName()));
+    ASSERT_TRUE (records.getChildFile ("2.record").replaceWithText (archive.getFullPathName()));
+
+    ASSERT_TRUE (startProgram (program));
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
+
+    EXPECT_FALSE (folder.exists());
+    EXPECT_FALSE (archive.exists());
+    EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
 }
 
 TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUntilUnplugged)

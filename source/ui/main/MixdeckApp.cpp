@@ -3,6 +3,7 @@
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "files/LeftoverRecord.h"
 #include "files/Settings.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/ApplicationVersion.h"
@@ -44,6 +45,7 @@ void MixdeckApp::initialise (const juce::String&)
     }
 
     Settings::getInstance();
+    LeftoverRecord::sweepLeftovers();
     takeDesktopDarkMode();
     chooseTranslation();
 
