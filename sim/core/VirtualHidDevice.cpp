@@ -358,18 +358,28 @@ void VirtualHidDevice::serve()
             listening = listenFd;
             if (listening >= 0)
                 fds.push_back ({ listening, POLLIN, 0 });
+            const auto firstConnection = fds.size();
             for (int fd : connections)
                 fds.push_back ({ fd, POLLIN, 0 });
 
             // A connection's socket turns writable again once the host has read its queue down (the
             // kernel's threshold lies well below a streaming window): that is the moment to go on.
             // Only the fullest queue holds the stream back, and only its reader can let it go on.
+            // The queues are read once, as the host may be reading them meanwhile; a host that has
+            // read everything already lets the stream go on at once.
             if (wakeOnRead)
             {
-                const auto fullest = unreadInputBytesLocked();
-                for (auto& p : fds)
-                    if (p.fd != wakeFd && p.fd != listening && fullest > 0 && queuedInputBytes (p.fd) == fullest)
-                        p.events |= POLLOUT;
+                std::vector<std::size_t> queued;
+                for (int fd : connections)
+                    queued.push_back (queuedInputBytes (fd));
+
+                const auto fullest = queued.empty() ? std::size_t { 0 } : *std::max_element (queued.begin(), queued.end());
+                if (fullest == 0)
+                    timeoutMs = 0;
+
+                for (std::size_t i = 0; i < queued.size(); ++i)
+                    if (fullest > 0 && queued[i] == fullest)
+                        fds[firstConnection + i].events |= POLLOUT;
             }
 
             const auto now = std::chrono::steady_clock::now();
