@@ -43,7 +43,8 @@ public:
 
     /** Sends the files to consecutive pads of startPad's bank, at most up to maxPads pads into the
         bank. Entries that name no existing file ("Not Found") use up their pad all the same.
-        "Not enough memory to transfer the file" stops the list; the other errors skip one file.
+        "Not enough memory to transfer the file" stops the list; the other errors (a sound the
+        converter cannot handle among them, told with why) skip one file.
         False only when the user cancelled. */
     static bool transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
                                      const PadSoundTransferred& padSoundTransferred);

@@ -377,6 +377,10 @@ TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
         { archive ("no-banks", { { "show.hvxcontents", contents (0) }, { "s.wav", sound() } }), "no banks" },
         { archive ("no-sound", { { "show.hvxcontents", contents() } }), "mapped member missing" },
         { archive ("not-audio", { { "show.hvxcontents", contents() }, { "s.wav", textBlock ("text") } }), "member not audio" },
+        // Sounds the upload would refuse: a frame too large for the reader, a rate the resampler
+        // cannot take.
+        { archive ("many-channels", { { "show.hvxcontents", contents() }, { "s.wav", padtest::rawWav (48000, 3000, 16, 4) } }), "3000 channels" },
+        { archive ("fast", { { "show.hvxcontents", contents() }, { "s.wav", padtest::rawWav (2100000000, 1, 16, 100) } }), "2.1 GHz" },
         { archive ("map-out", { { "show.hvxcontents", contents (8, "../s.wav") }, { "s.wav", sound() } }), "map leads out" },
         { scratch["words.hvxshow"], "not a zip" },
     };
