@@ -49,6 +49,9 @@ function(vant_test name)
     cmake_parse_arguments(ARG "DISPLAY" "SERIAL;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    # CTest runs each test case through this wrapper, which gives it a private home.
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR "/bin/sh;${PROJECT_SOURCE_DIR}/tests/private-home.sh")
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(ARG_DISPLAY)
         vant_executable_defaults(${name} WINDOWED)

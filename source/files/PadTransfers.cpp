@@ -1,5 +1,6 @@
 #include "files/PadTransfers.h"
 
+#include "device/ConsoleSession.h"
 #include "device/DeviceManager.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
@@ -106,20 +107,42 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto& device = DeviceManager::getInstance()->getDevice();
+    const ConsoleSession session;
     int pad = startPad;
+
+    // Without the console every further upload would fail: the list stops, told once, instead of
+    // an error for each file.
+    const auto stopWhenConsoleGone = [&session]
+    {
+        if (session.isCurrent())
+            return false;
+
+        getDialogs().showError ("The console is not connected: the transfer was stopped.");
+        return true;
+    };
 
     for (const auto& path : files)
     {
         if (namesExistingFile (path))
         {
+            if (stopWhenConsoleGone())
+                return false;
+
             auto thread = std::make_unique<TransferJingleToHVXThread> (path, pad, device, comms.getShowData());
 
+            // Unplugging the console closes the progress window as a cancel does.
             if (! thread->runThread())
+            {
+                stopWhenConsoleGone();
                 return false;
+            }
 
             switch (thread->getResult())
             {
                 case uploadFailed:
+                    if (stopWhenConsoleGone())
+                        return false;
+
                     getDialogs().showError ("Error transferring audio");
                     break;
 

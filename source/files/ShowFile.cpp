@@ -84,7 +84,20 @@ bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int
     return true;
 }
 
-void unpackAndLoad (PodcastComms& comms, const juce::File& archive)
+// Waits for the jobs queued so far; when the console does not answer in time (the jobs are then
+// cancelled) the user is told what became of the load, and false is returned.
+bool waitForConsole (PodcastComms& comms, const juce::File& archive, const juce::String& whatHappened)
+{
+    if (comms.waitForPendingJobs())
+        return true;
+
+    ShowDialogs::get().showMessage ("The console is not answering: \"" + archive.getFileName() + "\" " + whatHappened);
+    return false;
+}
+
+/** False when the console stopped answering (the user was told); the pending jobs then need no
+    further wait. */
+bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const ConsoleSession& session)
 {
     const auto& dialogs = ShowDialogs::get();
     const ShowFolder folder;
@@ -92,7 +105,7 @@ void unpackAndLoad (PodcastComms& comms, const juce::File& archive)
     if (! folder.exists())
     {
         dialogs.showMessage ("The show could not be loaded: no working folder could be made.");
-        return;
+        return true;
     }
 
     juce::ValueTree contents;
@@ -102,38 +115,71 @@ void unpackAndLoad (PodcastComms& comms, const juce::File& archive)
     {
         dialogs.showMessage ("\"" + archive.getFileName() + "\" cannot be loaded: " + result.getErrorMessage()
                              + ". The console was not changed.");
-        return;
+        return true;
+    }
+
+    if (! session.isCurrent())
+    {
+        dialogs.showMessage ("The console was disconnected: \"" + archive.getFileName() + "\" was not loaded.");
+        return true;
     }
 
     comms.clearAllBanks();
-    comms.waitUntilIdle();
+
+    if (! waitForConsole (comms, archive, "was not loaded, and the console's banks may have been cleared."))
+        return false;
 
     const auto settingsFile = folder.get().getChildFile (ShowArchive::settingsMemberName);
 
-    if (settingsFile.existsAsFile())
+    if (settingsFile.existsAsFile() && session.isCurrent())
     {
         comms.loadDeviceSettings (settingsFile);
-        comms.waitUntilIdle();
+
+        if (! waitForConsole (comms, archive, "was not loaded: the console's banks were cleared and its settings may have been changed."))
+            return false;
     }
 
     const auto map = contents.getChildWithName (HVX_Map);
     int bank = 0;
+    bool transferStopped = false;
 
     for (const auto& child : contents)
     {
         if (! child.hasType (HVX_Bank))
             continue;
 
-        if (! loadBankFromShow (comms, child, bank, map, folder.get()))
+        if (! session.isCurrent())
             break;
+
+        // A sound transfer stops for a cancel, or for the console gone, which it tells.
+        if (! loadBankFromShow (comms, child, bank, map, folder.get()))
+        {
+            transferStopped = true;
+            break;
+        }
 
         ++bank;
     }
 
+    currentBank.store (0);
+
+    // The load stops at the first sign of the console gone: nothing more goes to a console that
+    // may since have come back, or been replaced by another.
+    if (! session.isCurrent())
+    {
+        if (! transferStopped)
+            dialogs.showMessage ("The console was disconnected while \"" + archive.getFileName() + "\" was loading.");
+
+        return true;
+    }
+
+    if (! waitForConsole (comms, archive, "may not have been loaded whole."))
+        return false;
+
     // The jobs queued above keep the model in step with what they sent; the re-read confirms it
     // with what the console took.
     comms.resyncAll();
-    currentBank.store (0);
+    return true;
 }
 }
 
@@ -153,7 +199,10 @@ bool loadShowDialog()
     // A console unplugged while the chooser was open is not cleared and filled, even when it was
     // plugged in again meanwhile.
     if (! session.isCurrent())
+    {
+        ShowDialogs::get().showMessage ("The console was disconnected: \"" + chosen.getFileName() + "\" was not loaded.");
         return false;
+    }
 
     return loadShow (chosen);
 }
@@ -162,14 +211,23 @@ bool loadShow (const juce::File& archive)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    const ConsoleSession session;
+
+    // Without a console there is nothing to clear and fill.
+    if (! session.isCurrent())
+    {
+        ShowDialogs::get().showMessage ("No console is connected: \"" + archive.getFileName() + "\" was not loaded.");
+        return true;
+    }
+
     auto& comms = *PodcastComms::getInstance();
     comms.setPolling (false);
     comms.onConnectionChanged (true);
-    comms.waitUntilIdle();
 
-    unpackAndLoad (comms, archive);
+    if (waitForConsole (comms, archive, "was not loaded, and the console was not changed.")
+        && unpackAndLoad (comms, archive, session))
+        comms.waitForPendingJobs();
 
-    comms.waitUntilIdle();
     comms.setPolling (true);
     return true;
 }

@@ -147,6 +147,22 @@ TEST_F (SettingsTransfer, UploadSendsTheBlockThenZeros)
                juce::String::toHexString ((juce::int64) sim::ConsoleSimulator::crc32 (block.data(), block.size())).paddedLeft ('0', 8));
 }
 
+TEST_F (SettingsTransfer, TheUploadTakesTheAcknowledgementOfItsBlock)
+{
+    writeBytes (file, concat (header, pattern (1024, 6)));
+    console.setSettingsBlock (Bytes (1024, 0));
+
+    // An acknowledgement left unread would be taken as the reply to the next command.
+    run ([&]
+    {
+        comms->loadDeviceSettings (file);
+        comms->requestPadName (3);
+    });
+
+    EXPECT_EQ (console.settingsBlock(), pattern (1024, 6));
+    EXPECT_EQ (comms->getShowData().getPad (3).name, "Pad 3");
+}
+
 TEST_F (SettingsTransfer, TheConsoleDropsAnUploadThatACommandInterrupts)
 {
     const auto before = pattern (1024, 4);

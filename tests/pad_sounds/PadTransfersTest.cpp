@@ -164,6 +164,28 @@ TEST_F (PadTransfersTest, RunningOutOfMemoryStopsTheBatch)
     EXPECT_EQ (framesSent (3), 1);
 }
 
+TEST_F (PadTransfersTest, AConsoleGoneStopsTheBatchWithOneMessage)
+{
+    const juce::StringArray files { tone ("a.wav"), tone ("b.wav"), tone ("c.wav") };
+    const juce::StringArray gone { "The console is not connected: the transfer was stopped." };
+
+    // Unplugged in the middle of the second file: the first one is on the console, and the batch
+    // stops there instead of failing file by file.
+    listener.onTransferred = [this] { console.unplugAtUploadBlock (3); };
+    EXPECT_FALSE (transfer (files, 0));
+    EXPECT_EQ (errors, gone);
+    EXPECT_EQ (transferred, juce::StringArray ({ "a.wav@0" }));
+    EXPECT_EQ (console.bulkBlocksReceived(), 10 + 4);
+
+    // With no console at all no upload starts.
+    ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }, 20000));
+    errors.clear();
+    listener.onTransferred = nullptr;
+    EXPECT_FALSE (transfer (files, 0));
+    EXPECT_EQ (errors, gone);
+    EXPECT_EQ (transferred.size(), 1);
+}
+
 TEST_F (PadTransfersTest, CancelDuringTheSecondOfFourStopsTheBatch)
 {
     // 141 blocks a file. The second upload then waits for a lost acknowledgement, and the user

@@ -11,6 +11,7 @@
 #include "files/ConsoleSettingsDialogs.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
+#include "files/ShowDialogs.h"
 #include "sim/ConsoleSimulator.h"
 #include "support/PrivateBus.h"
 
@@ -101,6 +102,17 @@ protected:
         return chosen;
     }
 
+    /** A console settings file in the scratch folder holding the block of this seed. */
+    juce::File settingsFile (const juce::String& name, int seed)
+    {
+        const auto file = scratch[name];
+        auto bytes = header;
+        const auto block = pcmPattern (1024, seed);
+        bytes.insert (bytes.end(), block.begin(), block.end());
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
     int framesOf (int command) const
     {
         int count = 0;
@@ -155,11 +167,7 @@ TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAnd
     console.setSettingsBlock (block);
 
     // A file ready to send, so a load that went ahead would change the console.
-    const auto file = scratch["other.hvxsettings"];
-    auto other = header;
-    const auto otherBlock = pcmPattern (1024, 8);
-    other.insert (other.end(), otherBlock.begin(), otherBlock.end());
-    ASSERT_TRUE (file.replaceWithData (other.data(), other.size()));
+    const auto file = settingsFile ("other.hvxsettings", 8);
 
     const auto replug = [this]
     {
@@ -203,4 +211,54 @@ TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAnd
         EXPECT_EQ (console.settingsBlock(), block);
         EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
     }
+}
+
+//==============================================================================
+// A console that stays plugged in but stops answering: each dialog waits out the 5 s bound of
+// waitForPendingJobs once.
+namespace
+{
+class SilentConsoleSettingsDialogs : public SettingsDialogs
+{
+protected:
+    void SetUp() override
+    {
+        SettingsDialogs::SetUp();
+        ShowDialogs dialogs;
+        dialogs.showMessage = [this] (const juce::String& message) { messages.add (message); };
+        ShowDialogs::set (dialogs);
+    }
+
+    void TearDown() override
+    {
+        ShowDialogs::set (ShowDialogs::nativeDialogs());
+        SettingsDialogs::TearDown();
+    }
+
+    juce::StringArray messages;
+};
+} // namespace
+
+TEST_F (SilentConsoleSettingsDialogs, EachDialogStopsWithOneMessage)
+{
+    const auto block = pcmPattern (1024, 3);
+    console.setSettingsBlock (block);
+    const auto file = settingsFile ("desk.hvxsettings", 4);
+    ASSERT_TRUE (console.applyFaultSpec ("mute"));
+
+    chosen = scratch["saved.hvxsettings"];
+    saveSettingsDialog();
+    chosen = file;
+    loadSettingsDialog();
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the settings were not saved.",
+                                              "The console is not answering: the settings may not have been loaded." }));
+    EXPECT_FALSE (scratch["saved.hvxsettings"].exists());
+
+    // Once it answers again, nothing of the abandoned transfers reaches it.
+    EXPECT_EQ (console.handleCommand ("unmute"), std::optional<juce::String> ("ok"));
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_TRUE (console.commandLog().empty());
+    EXPECT_EQ (console.settingsBlock(), block);
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true, false, true }));
 }

@@ -553,3 +553,113 @@ TEST_F (BadShows, ValuesAreBoundedBeforeTheyReachTheConsole)
     EXPECT_EQ (consoleA.bankName (0), cut);
     EXPECT_EQ (consoleA.pad (0).red, 0x12);
 }
+
+TEST_F (ShowTransfer, AShowIsRefusedAtOnceWithoutItsConsole)
+{
+    setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
+    save (scratch["s.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Chosen while the console went away and came back: not loaded onto what came back.
+    auto dialogs = ShowDialogs::get();
+    dialogs.chooseShowToOpen = [this] (const juce::File&)
+    {
+        plug (consoleA);
+        return scratch["s.hvxshow"];
+    };
+    ShowDialogs::set (dialogs);
+    EXPECT_FALSE (loadShowDialog());
+
+    // Loaded (or dropped on the soundboard) with no console at all.
+    consoleA.unplug();
+    ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+    comms().getShowData().setPadName (0, "Kept");
+    EXPECT_TRUE (loadShow (scratch["s.hvxshow"]));
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console was disconnected: \"s.hvxshow\" was not loaded.",
+                                              "No console is connected: \"s.hvxshow\" was not loaded." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (comms().getShowData().getPad (0).name, "Kept");
+    EXPECT_TRUE (writeCommands (consoleA).empty());
+}
+
+TEST_F (ShowTransfer, ALoadStopsAtTheFirstSignOfTheConsoleGone)
+{
+    for (int pad : { 0, 1, 8, 9, 20 })
+        setSound (consoleA, pad, "S" + juce::String (pad), 1, pcmPattern (6000, pad));
+    save (scratch["show.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Pulled out during the first sound, and plugged in again at once.
+    plug (consoleB);
+    consoleB.unplugAtUploadBlock (1);
+    testsupport::WhenThen replug ([this] { return ! consoleB.isPlugged(); }, [this]
+    {
+        consoleB.clearCommandLog();
+        consoleB.plug();
+    });
+
+    EXPECT_TRUE (loadShow (scratch["show.hvxshow"]));
+
+    EXPECT_TRUE (replug.fired);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not connected: the transfer was stopped." }));
+    EXPECT_TRUE (showFolders().isEmpty());
+
+    // Nothing more of the show reaches the console that came back.
+    ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_TRUE (writeCommands (consoleB).empty());
+    EXPECT_EQ (consoleB.bulkBlocksReceived(), 0);
+}
+
+//==============================================================================
+// A console that stays plugged in but stops answering: every case waits out the 5 s bound of
+// waitForPendingJobs.
+namespace
+{
+class SilentConsoleShows : public ShowTransfer
+{
+protected:
+    /** Lets the console answer again and waits for what is still queued: nothing of the
+        abandoned operation may reach it then. */
+    void answerAgain()
+    {
+        EXPECT_EQ (consoleA.handleCommand ("unmute"), std::optional<juce::String> ("ok"));
+        ASSERT_TRUE (comms().waitUntilIdle());
+        EXPECT_TRUE (consoleA.commandLog().empty());
+    }
+};
+} // namespace
+
+TEST_F (SilentConsoleShows, SaveStopsWithOneMessageAndLeavesTheTargetAlone)
+{
+    setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
+    saveTarget = scratch["kept.hvxshow"];
+    saveTarget.replaceWithText ("older show");
+
+    ASSERT_TRUE (consoleA.applyFaultSpec ("mute"));
+    saveShow();
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the show was not saved." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
+    EXPECT_TRUE (showFolders().isEmpty());
+    answerAgain();
+}
+
+TEST_F (SilentConsoleShows, LoadStopsBeforeTheConsoleIsChanged)
+{
+    fillConsoleA();
+    save (scratch["a.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    consoleA.clearCommandLog();
+
+    ASSERT_TRUE (consoleA.applyFaultSpec ("mute"));
+    EXPECT_TRUE (loadShow (scratch["a.hvxshow"]));
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: \"a.hvxshow\" was not loaded, and the console was not changed." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_TRUE (showFolders().isEmpty());
+    answerAgain();
+}

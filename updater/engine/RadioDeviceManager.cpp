@@ -172,6 +172,9 @@ void RadioDeviceManager::startFirmwareUpdate()
 
     std::lock_guard<std::recursive_mutex> guard (gfLock());
     verifiedDevices.clear();
+    failedDevices.clear();
+    outcomeTold = false;
+    deviceBeingUpdated = false;
     auto& fwu = thread->getFwu();
     fwu.CmdRemovePath (nullptr);
     if (fileA != juce::File())
@@ -229,8 +232,27 @@ void RadioDeviceManager::engineStatus (GfFwu& engine, const GfFwu::Device& devic
     });
     updating = any;
 
-    if (device.status() == GfFwu::noFilesFound || device.status() == GfFwu::noFilesMatching)
-        postToListeners ([] (RadioDeviceManager& m) { m.listeners.call ([] (RadioDeviceManagerListener& l) { l.updateFailed(); }); });
+    switch (device.status())
+    {
+        case GfFwu::updatePending:
+            // Wanted (again): the device's earlier end no longer counts.
+            verifiedDevices.erase (device.deviceNr);
+            failedDevices.erase (device.deviceNr);
+            break;
+        case GfFwu::noFilesFound:
+        case GfFwu::noFilesMatching:
+            failedDevices.emplace (device.deviceNr, RadioUpdateFailure::noMatchingFile);
+            break;
+        case GfFwu::blocked:
+            failedDevices.emplace (device.deviceNr, RadioUpdateFailure::unusableFile);
+            break;
+        case GfFwu::noResponse:
+            failedDevices.emplace (device.deviceNr, RadioUpdateFailure::noAnswer);
+            break;
+        default:
+            break;
+    }
+    tellOutcome (engine);
 }
 
 void RadioDeviceManager::engineProgress (GfFwu& engine, const GfFwu::Device& device)
@@ -241,20 +263,40 @@ void RadioDeviceManager::engineProgress (GfFwu& engine, const GfFwu::Device& dev
         m.listeners.call ([percent] (RadioDeviceManagerListener& l) { l.progressChanged (percent); });
     });
 
-    if (device.progressState != GfFwu::verifying || percent != 100)
+    if (device.progressState == GfFwu::verifying && percent == 100)
+    {
+        verifiedDevices.insert (device.deviceNr);
+        tellOutcome (engine);
+    }
+}
+
+// The update ends once no device waits for or receives an image that was not verified yet: not
+// at the first device done or failed, while the next one may still be written. It has failed when
+// any device did not get its image.
+void RadioDeviceManager::tellOutcome (GfFwu& engine)
+{
+    bool wanted = false;
+    engine.forEachDevice ([this, &wanted] (const GfFwu::Device& d) {
+        const bool waits = d.status() == GfFwu::updatePending || d.status() == GfFwu::updateInProgress;
+        wanted = wanted || (waits && verifiedDevices.count (d.deviceNr) == 0);
+    });
+    deviceBeingUpdated = wanted;
+
+    if (wanted)
+    {
+        outcomeTold = false;
+        return;
+    }
+    if (outcomeTold || (failedDevices.empty() && verifiedDevices.empty()))
         return;
 
-    // The update is finished once every device that waited for or received one has been verified,
-    // not at the first: the pages would tell of a finished update, and offer to stop the stack,
-    // while the next device is still being written.
-    verifiedDevices.insert (device.deviceNr);
-    bool allVerified = true;
-    engine.forEachDevice ([this, &allVerified] (const GfFwu::Device& d) {
-        const bool wanted = d.status() == GfFwu::updatePending || d.status() == GfFwu::updateInProgress;
-        allVerified = allVerified && (! wanted || verifiedDevices.count (d.deviceNr) != 0);
-    });
-    if (allVerified)
+    outcomeTold = true;
+    if (failedDevices.empty())
         postToListeners ([] (RadioDeviceManager& m) { m.listeners.call ([] (RadioDeviceManagerListener& l) { l.updateFinished(); }); });
+    else
+        postToListeners ([reason = failedDevices.begin()->second] (RadioDeviceManager& m) {
+            m.listeners.call ([reason] (RadioDeviceManagerListener& l) { l.updateFailed (reason); });
+        });
 }
 
 void RadioDeviceManager::versionConfirmed (int version)
