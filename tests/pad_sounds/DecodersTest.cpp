@@ -196,6 +196,15 @@ TEST (FlacDecoding, SamplesComeBackExactlyWhetherOrNotTheLengthIsRecorded)
             ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
         }
 
+        if (! lengthRecorded)
+        {
+            // Counting the frames gives up on a thread asked to stop (an upload being cancelled).
+            std::unique_ptr<juce::AudioFormatReader> opened;
+            Worker stopping ([&] (juce::Thread& thread) { thread.signalThreadShouldExit(); opened = open (file); });
+            ASSERT_TRUE (stopping.runToEnd());
+            EXPECT_EQ (opened, nullptr);
+        }
+
         auto reader = open (file);
         ASSERT_NE (reader, nullptr) << bits;
         EXPECT_EQ ((int) reader->numChannels, channels);
