@@ -39,6 +39,9 @@ function(vant_resources target namespace)
         list(APPEND files ${found})
     endforeach()
     list(SORT files)
+    # The framework regenerates the data only when the list of files changes; a changed file
+    # reconfigures, which writes the list anew.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
     juce_add_binary_data(${target} NAMESPACE ${namespace} HEADER_NAME ${namespace}.h SOURCES ${files})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 endfunction()

@@ -132,8 +132,8 @@ public:
         (written whole or not at all). */
     void saveDeviceSettings (const juce::File& file);
 
-    /** Queues the job that sends the block of a console settings file to the console; a file that
-        is not exactly a header and a 1024-byte block sends nothing. */
+    /** Queues the job that sends the block of a console settings file to the console: the 1024
+        bytes after its header. A file with another header or a shorter block sends nothing. */
     void loadDeviceSettings (const juce::File& file);
 
     /** Message thread: exports a recording into per-track WAV files, asking the user where. */

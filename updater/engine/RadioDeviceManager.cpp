@@ -4,8 +4,6 @@
 
 #include "RadioImages.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,19 +20,18 @@ juce::File newImageName (const juce::File& folder)
     return folder.getNonexistentChildFile ("temp_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".fwu", false);
 }
 
-// Written beside the target first, so the engine never sees half an image. The descriptor returned
-// (or -1) holds a shared lock on the image for as long as it stays open: another updater running
-// at the same time sweeps only the images that nobody holds.
-int writeImage (const juce::File& target, const char* data, int size)
+// Written beside the target first, so the engine never sees half an image. The hold returned (none
+// on failure) stays on the image for as long as it lives: another updater running at the same time
+// sweeps only the images that nobody holds.
+platform::FileHold writeImage (const juce::File& target, const char* data, int size)
 {
     if (target == juce::File())
-        return -1;
+        return {};
 
     juce::TemporaryFile temporary (target);
-    const int held = ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (held < 0)
-        return -1;
-    ::flock (held, LOCK_SH);
+    auto held = platform::FileHold::createShared (temporary.getFile().getFullPathName().toStdString());
+    if (! held.isHeld())
+        return {};
 
     bool written = false;
     {
@@ -49,19 +46,14 @@ int writeImage (const juce::File& target, const char* data, int size)
     if (written && temporary.overwriteTargetFileWithTemporary())
         return held;
 
-    ::close (held);
-    return -1;
+    return {};
 }
 
 // An image of an earlier run is deleted; one that a running updater holds is left alone.
 void deleteUnheldImage (const juce::File& file)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+    if (platform::FileHold::takeAlone (file.getFullPathName().toStdString()).isHeld())
         file.deleteFile();
-    ::close (fd);
 }
 
 void deleteWithRetries (const juce::File& file)
@@ -108,9 +100,8 @@ RadioDeviceManager::~RadioDeviceManager()
     stopThread();
     deleteWithRetries (fileA);
     deleteWithRetries (fileB);
-    for (const int held : { heldA, heldB })
-        if (held >= 0)
-            ::close (held);
+    heldA = {};
+    heldB = {};
     thread = nullptr;
 
     if (instance == this)

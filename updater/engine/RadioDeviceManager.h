@@ -2,6 +2,7 @@
 
 #include "engine/RadioDeviceManagerListener.h"
 #include "engine/RadioHidDeviceThread.h"
+#include "platform/FileHold.h"
 
 #include <juce_events/juce_events.h>
 
@@ -79,7 +80,7 @@ private:
     std::atomic<bool> updating { false };
     std::atomic<bool> deviceBeingUpdated { false };
     juce::File fileA, fileB;
-    int heldA = -1, heldB = -1;   // open on the images, with shared locks, while they are in use
+    platform::FileHold heldA, heldB;   // on the images while they are in use
     // This update's devices verified so far, those that failed (with the first reason each), and
     // whether its end was told.
     std::set<std::uint16_t> verifiedDevices;
