@@ -3,10 +3,8 @@
 #include "X11Windows.h"
 #include "support/WaitUntil.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 
 namespace guitest
 {
@@ -50,16 +48,28 @@ PrivateDisplay::PrivateDisplay()
         }
     }
 
+    // A window shown while the window manager is still taking the display can stay unmapped: the
+    // programs start only once it has. A window manager that could not take it is started again.
     if (ready)
-    {
-        ready = windowManager.start ({ "/usr/bin/openbox" });
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
-    }
+        ready = testsupport::waitUntil ([this]
+        {
+            if (windowManagerRuns())
+                return true;
+
+            if (windowManager == nullptr || ! windowManager->isRunning())
+            {
+                windowManager = std::make_unique<ChildProcess>();
+                windowManager->start ({ "/usr/bin/openbox" });
+            }
+
+            return false;
+        }, 30000, 50);
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
-    windowManager.stop (SIGTERM, 5000);
+    if (windowManager != nullptr)
+        windowManager->stop (SIGTERM, 5000);
 
     if (server != nullptr)
         server->stop (SIGTERM, 5000);

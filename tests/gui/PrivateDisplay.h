@@ -24,7 +24,6 @@ public:
 
 private:
     std::string previous;
-    std::unique_ptr<ChildProcess> server;
-    ChildProcess windowManager;
+    std::unique_ptr<ChildProcess> server, windowManager;
 };
 }

@@ -140,6 +140,29 @@ bool displayOpens()
     return openDisplay() != nullptr;
 }
 
+bool windowManagerRuns()
+{
+    auto display = openDisplay();
+    if (display == nullptr)
+        return false;
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+
+    if (XGetWindowProperty (display.get(), DefaultRootWindow (display.get()), XInternAtom (display.get(), "_NET_SUPPORTING_WM_CHECK", False),
+                            0, 1, False, AnyPropertyType, &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        found = format == 32 && count == 1 && *reinterpret_cast<const long*> (data) != 0;
+        XFree (data);
+    }
+
+    return found;
+}
+
 std::vector<ShownWindow> findProcessWindows (long processId)
 {
     return windowsOf (nullptr, processId);

@@ -16,6 +16,9 @@ struct ShownWindow
 /** Whether the display that DISPLAY names takes connections. */
 bool displayOpens();
 
+/** Whether a window manager has taken that display (it names its check window on the root). */
+bool windowManagerRuns();
+
 /** The viewable windows with this title that belong to the process (other tests may show windows
     of the same title on the display). */
 std::vector<ShownWindow> findWindows (const std::string& title, long processId);
