@@ -1,6 +1,7 @@
 #include "files/SettingsChoosers.h"
 
 #include "files/Constants.h"
+#include "files/PadTransfers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +32,7 @@ SettingsChoosers SettingsChoosers::nativeChoosers()
         return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
     };
 
+    choosers.showMessage = AudioUtils::PadTransfers::showErrorAfterTransfers;
     return choosers;
 }
 

@@ -73,6 +73,7 @@ protected:
         SettingsChoosers choosers;
         choosers.chooseSettingsToSave = [this] (const juce::File& initial) { saveInitial = initial; return choose(); };
         choosers.chooseSettingsToOpen = [this] (const juce::File& folder) { openFolder = folder; return choose(); };
+        choosers.showMessage = [this] (const juce::String& message) { messages.add (message); };
         SettingsChoosers::set (choosers);
 
         comms().setMainComponent (&poll);
@@ -114,6 +115,7 @@ protected:
     padtest::ScratchFolder scratch;
     juce::File chosen, saveInitial, openFolder;
     std::function<void()> whileChoosing;
+    juce::StringArray messages;
 };
 } // namespace
 
@@ -203,4 +205,59 @@ TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAnd
         EXPECT_EQ (console.settingsBlock(), block);
         EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
     }
+}
+
+TEST_F (SettingsDialogs, AFileThatIsNotASettingsFileIsRefusedWithAMessage)
+{
+    const auto block = pcmPattern (1024, 9);
+    console.setSettingsBlock (block);
+
+    auto settings = header;
+    const auto otherBlock = pcmPattern (1024, 10);
+    settings.insert (settings.end(), otherBlock.begin(), otherBlock.end());
+
+    struct Case
+    {
+        const char* name;
+        padtest::Bytes bytes;
+    };
+
+    auto wrongHeader = settings;
+    wrongHeader[3] = 'X';
+    auto longer = settings;
+    longer.push_back (0);
+
+    const Case cases[] {
+        { "empty.hvxsettings", {} },
+        { "show.hvxsettings", pcmPattern (2048, 11) },
+        { "header.hvxsettings", wrongHeader },
+        { "short.hvxsettings", padtest::Bytes (settings.begin(), settings.end() - 1) },
+        { "long.hvxsettings", longer },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        chosen = scratch[c.name];
+        ASSERT_TRUE (c.bytes.empty() ? chosen.create().wasOk() : chosen.replaceWithData (c.bytes.data(), c.bytes.size()));
+        messages.clear();
+
+        loadSettingsDialog();
+        ASSERT_TRUE (comms().waitUntilIdle());
+
+        EXPECT_EQ (messages.joinIntoString ("\n").toStdString(),
+                   "\"" + std::string (c.name) + "\" cannot be loaded: it is not a settings file. The console was not changed.");
+        EXPECT_EQ (framesOf (settingsSizeCommand) + framesOf (settingsTransferCommand), 0);
+        EXPECT_EQ (console.settingsBlock(), block);
+        EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
+    }
+
+    // A whole settings file goes through without a word.
+    chosen = scratch["good.hvxsettings"];
+    ASSERT_TRUE (chosen.replaceWithData (settings.data(), settings.size()));
+    messages.clear();
+    loadSettingsDialog();
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_TRUE (messages.isEmpty());
+    EXPECT_EQ (console.settingsBlock(), otherBlock);
 }
