@@ -6,6 +6,7 @@
 #include "files/Constants.h"
 #include "files/PadSoundUpload.h"
 #include "files/ProgressComponent.h"
+#include "files/SaveFileChooser.h"
 #include "files/Settings.h"
 #include "files/TransferJingleToComputerThread.h"
 #include "files/TransferJingleToHVXThread.h"
@@ -67,8 +68,7 @@ PadTransfers::Dialogs PadTransfers::nativeDialogs()
 
     dialogs.chooseFileToSave = [] (const juce::File& initialFile)
     {
-        juce::FileChooser chooser (productName, initialFile, "*.wav", true);
-        return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+        return SaveFileChooser::browse (initialFile, "wav", true);
     };
 
     dialogs.showError = showErrorAfterTransfers;
