@@ -89,6 +89,22 @@ protected:
         return waitFor ([&] { nudgeWindow (window); return ! program.isRunning(); }, milliseconds);
     }
 
+    /** Writes what a window showed into the screenshot folder, for people to look at. */
+    static void saveScreenshot (const WindowImage& shot, const char* name)
+    {
+        juce::Image image (juce::Image::RGB, shot.width, shot.height, false);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) shot.at (x, y)));
+
+        const juce::File folder (VANT_SCREENSHOT_DIR);
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile (name));
+        out.setPosition (0);
+        out.truncate();
+        EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
+    }
+
     /** The windows of the program under test. */
     std::vector<ShownWindow> shownWindows() { return findWindows (title, program.processId()); }
 
@@ -314,18 +330,7 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 
     const auto shot = captureWindow (windows[0].id);
     ASSERT_EQ (shot.height, 790 + menuBar);
-
-    juce::Image image (juce::Image::RGB, shot.width, shot.height, false);
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) shot.at (x, y)));
-
-    const juce::File folder (VANT_SCREENSHOT_DIR);
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile ("podcasts-page.png"));
-    out.setPosition (0);
-    out.truncate();
-    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+    saveScreenshot (shot, "podcasts-page.png");
 
     // Four recordings (the three parts are one): rows 0 and 2 are shaded, between the colour strip
     // and the text, in the recordings page's area.
@@ -340,7 +345,7 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
             ++shadedRows;
         }
     }
-    EXPECT_EQ (shadedRows, 2) << "screenshot in " << folder.getFullPathName();
+    EXPECT_EQ (shadedRows, 2) << "screenshot in " << VANT_SCREENSHOT_DIR;
 }
 
 namespace
@@ -430,6 +435,15 @@ TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextB
     ASSERT_TRUE (waitFor ([&] {
         nameLabel = middleOfColour (captureWindow (callOuts[0].id), 0xffeeeeee);   // the light theme's name field
         return ! nameLabel.isOrigin(); }, 10000));
+
+    // The test display has no compositor: nothing black shows around the call-out's shape, whose
+    // window is filled with the light page's white up to its corners.
+    const auto callOut = captureWindow (callOuts[0].id);
+    saveScreenshot (callOut, "pad-editor-callout.png");
+    for (const auto& corner : { juce::Point<int> (0, 0), { callOut.width - 1, 0 }, { 0, callOut.height - 1 },
+                                { callOut.width - 1, callOut.height - 1 } })
+        EXPECT_EQ (callOut.at (corner.x, corner.y), 0xffffffffu) << corner.toString() << ", screenshot in " << VANT_SCREENSHOT_DIR;
+
     ASSERT_TRUE (clickInWindow (callOuts[0].id, nameLabel.x, nameLabel.y));
 
     ASSERT_TRUE (typeText ("guest chat"));

@@ -554,6 +554,20 @@ void VantLookAndFeel::drawTooltip (Graphics& g, const String& text, int width, i
 //==============================================================================
 void VantLookAndFeel::drawCallOutBoxBackground (CallOutBox& box, Graphics& g, const Path& path, Image& cachedImage)
 {
+    const auto dark = isDarkMode();
+    const auto fill = dark ? Colour (0xff282828) : Colours::white;
+
+    // Without a compositor the transparent pixels of a window show black. A box of its own on
+    // such a desktop fills its whole rectangle with the page colour it stands on instead, and its
+    // shape, with no shadow, is told by its outline.
+    if (box.isOnDesktop() && ! Desktop::canUseSemiTransparentWindows())
+    {
+        g.fillAll (fill);
+        g.setColour (dark ? Colour (0x7fcccccc) : Colour (0xffaaaaaa));
+        g.strokePath (path, PathStrokeType (1.0f));
+        return;
+    }
+
     // The shadow is costly to blur, so it is drawn once per box and kept by the box.
     if (cachedImage.isNull() && ! box.getBounds().isEmpty())
     {
@@ -565,8 +579,7 @@ void VantLookAndFeel::drawCallOutBoxBackground (CallOutBox& box, Graphics& g, co
     if (cachedImage.isValid())
         g.drawImageAt (cachedImage, 0, 0);
 
-    const auto dark = isDarkMode();
-    g.setColour (dark ? Colour (0xff282828) : Colours::white);
+    g.setColour (fill);
     g.fillPath (path);
 
     if (dark)
