@@ -284,6 +284,54 @@ TEST_F (CompanionProgram, ASecondStartExitsAtOnceAndClosingTheWindowQuits)
     EXPECT_EQ (tokens[3], "814");
 }
 
+TEST_F (CompanionProgram, TheWindowManagerCannotGiveTheWindowAnotherSize)
+{
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto window = windows[0].id;
+    int left = 0, top = 0;
+    ASSERT_TRUE (windowOrigin (window, left, top));
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> ask;
+        std::pair<int, int> given;   // the size the window manager gives
+    };
+
+    // The test display is 1280 x 1024.
+    const Case cases[] {
+        { "a resize asked for by another program", [&] { return requestWindowSize (window, 800, 1000); }, { 800, 1000 } },
+        { "full screen", [&] { return requestFullScreen (window); }, { 1280, 1024 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SizeChanges changes (window);
+        ASSERT_TRUE (c.ask());
+
+        // The manager gives the window the size, and the program takes its own back, where it stood.
+        const auto given = [&] { const auto& s = changes.sizes(); return std::find (s.begin(), s.end(), c.given) != s.end(); };
+        ASSERT_TRUE (waitFor ([&] { nudgeWindow (window); return given(); }, 10000)) << testing::PrintToString (changes.sizes());
+
+        int x = 0, y = 0;
+        EXPECT_TRUE (waitFor ([&] {
+            nudgeWindow (window);
+            return changes.sizes().back() == std::make_pair (320, 814) && windowOrigin (window, x, y) && x == left && y == top; }, 10000))
+            << testing::PrintToString (changes.sizes()) << " at " << x << ", " << y;
+        EXPECT_FALSE (isShownFullScreen (window));
+
+        // The content fills the window to its bottom-right corner, in the light page's white.
+        EXPECT_TRUE (waitFor ([&] {
+            nudgeWindow (window);
+            const auto shot = captureWindow (window);
+            return shot.width == 320 && shot.at (319, 813) == 0xffffffffu; }, 10000));
+    }
+}
+
 TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUntilUnplugged)
 {
     console.send ("set version 1.3.9");
