@@ -4,8 +4,9 @@
 # program runs under Xvfb, a screenshot is saved a few seconds after its window appears and its
 # path printed.
 #
-# Each simulator reads its commands (plug, unplug, dump, dump log, ...) from a control FIFO whose
-# path is printed at the start: echo unplug > /tmp/vant-run-XXXXXX/console.control
+# With a display, each simulator reads its commands (plug, unplug, dump, dump log, ...) from a
+# control FIFO whose path is printed at the start: echo unplug > /tmp/vant-run-XXXXXX/console-demo.control
+# Without one the program ends after its screenshot, and the FIFOs with it: only the logs are named.
 #
 # VANT_BUILD_DIR (default build/release) is the build folder; with VANT_NO_BUILD=1 the binaries
 # already built there are used as they are. VANT_SCREENSHOT_DELAY is in seconds (default 5).
@@ -59,7 +60,12 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-echo "Bus folder: $VANT_HID_BUS"
+# With a display the program stays open until it is closed; without one it ends after the screenshot.
+headless=1
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    headless=0
+    echo "Bus folder: $VANT_HID_BUS"
+fi
 
 # Each simulator keeps its state under the build folder so that a demo survives restarts, and
 # reads its commands from a FIFO it holds open itself, so that a writer closing it is no end of input.
@@ -73,7 +79,11 @@ for s in "${simulators[@]}"; do
     # shellcheck disable=SC2086
     "$build/sim/vant-devsim" $s --state "$state" <> "$control" > "$log" 2>&1 &
     simulator_pids+=($!)
-    echo "Simulator $s: commands to $control, log in $log"
+    if [ "$headless" = 1 ]; then
+        echo "Simulator $s: log in $log"
+    else
+        echo "Simulator $s: commands to $control, log in $log"
+    fi
 done
 
 # The companion lists a copy of the sample recordings as a card, so that the demo's deletions keep
@@ -83,7 +93,7 @@ if [ "$target" = HalvexPro ] && [ -z "${VANT_VOLUMES:-}" ]; then
     export VANT_VOLUMES="$build/sample-card"
 fi
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if [ "$headless" = 0 ]; then
     "$program" &
     app=$!
     wait "$app" || true
@@ -110,7 +120,7 @@ else
     if ! kill -0 "$app" 2>/dev/null; then
         wait "$app" || true
         app=
-        echo "$program_name ended before the screenshot (is another $program_name running?)" >&2
+        echo "$program_name ended before the screenshot (its own message is above)" >&2
         exit 1
     fi
     if [ "$shown" != 1 ]; then

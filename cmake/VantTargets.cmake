@@ -39,6 +39,9 @@ function(vant_resources target namespace)
         list(APPEND files ${found})
     endforeach()
     list(SORT files)
+    # The framework regenerates the data only when the list of files changes; a changed file
+    # reconfigures, which writes the list anew.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${files})
     juce_add_binary_data(${target} NAMESPACE ${namespace} HEADER_NAME ${namespace}.h SOURCES ${files})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 endfunction()
@@ -49,6 +52,9 @@ function(vant_test name)
     cmake_parse_arguments(ARG "DISPLAY" "SERIAL;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    # CTest runs each test case through this wrapper, which gives it a private home.
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR "/bin/sh;${PROJECT_SOURCE_DIR}/tests/private-home.sh")
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(ARG_DISPLAY)
         vant_executable_defaults(${name} WINDOWED)

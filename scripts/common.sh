@@ -59,31 +59,33 @@ stop_process() {
 
 # Starts Xvfb with a window manager on a free display and exports DISPLAY; stop_display ends them.
 start_display() {
-    local n
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-    done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display number itself (stale lock files of killed servers included) and
+    # writes it to the file once it accepts connections.
+    local number_file n=""
+    number_file=$(mktemp /tmp/vant-display-XXXXXX)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     VANT_XVFB_PID=$!
-    export DISPLAY=":$n"
-    local ready=0
-    for _ in $(seq 1 200); do
-        if xdpyinfo >/dev/null 2>&1; then
-            ready=1
-            break
-        fi
+    for _ in $(seq 1 600); do
+        n=$(head -n 1 "$number_file")
+        [ -n "$n" ] || ! kill -0 "$VANT_XVFB_PID" 2>/dev/null && break
         sleep 0.05
     done
-    if [ "$ready" != 1 ]; then
-        echo "The virtual display $DISPLAY did not start (Xvfb)" >&2
+    rm -f "$number_file"
+    export DISPLAY=":$n"
+    if [ -z "$n" ] || ! xdpyinfo >/dev/null 2>&1; then
+        echo "The virtual display did not start (Xvfb)" >&2
         return 1
     fi
-    openbox >/dev/null 2>&1 &
+    # The window manager keeps its log and sessions in a home of its own, not in the user's.
+    VANT_WM_HOME=$(mktemp -d /tmp/vant-wm-XXXXXX)
+    HOME="$VANT_WM_HOME" XDG_CONFIG_HOME="$VANT_WM_HOME/config" XDG_CACHE_HOME="$VANT_WM_HOME/cache" \
+        XDG_DATA_HOME="$VANT_WM_HOME/data" openbox >/dev/null 2>&1 &
     VANT_WM_PID=$!
 }
 
 stop_display() {
     [ -n "${VANT_WM_PID:-}" ] && stop_process "$VANT_WM_PID" TERM 5
     [ -n "${VANT_XVFB_PID:-}" ] && stop_process "$VANT_XVFB_PID" TERM 5
-    VANT_WM_PID= VANT_XVFB_PID=
+    [ -n "${VANT_WM_HOME:-}" ] && rm -rf "$VANT_WM_HOME"
+    VANT_WM_PID= VANT_XVFB_PID= VANT_WM_HOME=
 }

@@ -375,6 +375,12 @@ void ConsoleSimulator::sendStrayBeforeNextReply (std::uint8_t reportId)
     strayReportId = reportId;
 }
 
+void ConsoleSimulator::setMuted (bool shouldBeMuted)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    muted = shouldBeMuted;
+}
+
 void ConsoleSimulator::refuseUploadBlock (int k)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -434,6 +440,9 @@ void ConsoleSimulator::onOutputReport (const std::uint8_t* data, std::size_t len
     const std::lock_guard<std::mutex> guard (stateLock);
     const auto* payload = data + 1;
 
+    if (muted)
+        return;
+
     switch (data[0])
     {
         case commandReport:
@@ -465,7 +474,9 @@ void ConsoleSimulator::onOutputReport (const std::uint8_t* data, std::size_t len
 void ConsoleSimulator::onIdle()
 {
     const std::lock_guard<std::mutex> guard (stateLock);
-    continueStream();
+
+    if (! muted)
+        continueStream();
 }
 
 void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
@@ -879,6 +890,7 @@ juce::var ConsoleSimulator::consoleStateAsJson() const
         versionBytes.add ((int) byte);
     object->setProperty ("version", versionBytes);
     object->setProperty ("versionAnswered", versionAnswered);
+    object->setProperty ("muted", muted);
 
     juce::Array<juce::var> padList;
     for (const auto& p : pads)
@@ -1066,6 +1078,12 @@ std::optional<juce::String> ConsoleSimulator::handleCommand (const juce::String&
     if (words.size() >= 3 && words[0] == "set")
         return handleSetCommand (words, line);
 
+    if (words.size() == 1 && words[0] == "unmute")
+    {
+        setMuted (false);
+        return juce::String ("ok");
+    }
+
     return VirtualHidDevice::handleCommand (line);
 }
 
@@ -1194,6 +1212,8 @@ bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
         setReplyDelay (argument.getIntValue());
     else if (kind == "no-version" && argument.isEmpty())
         setVersionAnswered (false);
+    else if (kind == "mute" && argument.isEmpty())
+        setMuted (true);
     else if (kind == "refuse-block" && numeric)
         refuseUploadBlock (argument.getIntValue());
     else if (kind == "drop-ack" && numeric)

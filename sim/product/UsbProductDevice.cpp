@@ -84,9 +84,11 @@ UsbProductDevice::UsbProductDevice (Options optionsToUse)
     : VirtualHidDevice (identityName (factsOf (optionsToUse.kind).bootloaderProductId), DeviceDescriptor()),
       options (optionsToUse),
       shippedImage (makeFirmwareImage (firmwareImageRecipes[static_cast<int> (optionsToUse.kind)])),
-      flash (initialFlash (optionsToUse))
+      flash (initialFlash (optionsToUse)),
+      written (shippedImage.size(), ! optionsToUse.blankFlash),
+      unwrittenBytes (optionsToUse.blankFlash ? static_cast<int> (shippedImage.size()) : 0)
 {
-    bootloaderMode = options.startInBootloader || ! validLocked();
+    bootloaderMode = options.startInBootloader || ! imageCompleteLocked();
     applyIdentity();
 }
 
@@ -254,10 +256,10 @@ bool UsbProductDevice::applyFaultSpec (const juce::String& spec)
 }
 
 //==============================================================================
-bool UsbProductDevice::validLocked() const
+bool UsbProductDevice::imageCompleteLocked() const
 {
     constexpr size_t at = firmwareVersionOffset;
-    if (flash.size() < at + 4)
+    if (unwrittenBytes != 0 || flash.size() < at + 4)
         return false;
 
     const auto version = static_cast<std::uint16_t> (flash[at] | flash[at + 1] << 8);
@@ -330,6 +332,34 @@ bool UsbProductDevice::flashEqualsImage() const
 {
     std::lock_guard<std::mutex> guard (stateLock);
     return equalsImageLocked();
+}
+
+void UsbProductDevice::markErasedLocked (int offset, int bytes)
+{
+    // The first erase breaks the image in flash as a whole: a mix of its pages and new ones is no
+    // image, so from then on every byte of the firmware area has to be written again.
+    if (imageCompleteLocked())
+    {
+        std::fill (written.begin(), written.end(), false);
+        unwrittenBytes = static_cast<int> (written.size());
+    }
+
+    for (int i = offset; i < offset + bytes && i < static_cast<int> (written.size()); ++i)
+        if (written[static_cast<size_t> (i)])
+        {
+            written[static_cast<size_t> (i)] = false;
+            ++unwrittenBytes;
+        }
+}
+
+void UsbProductDevice::markWrittenLocked (int offset, int bytes)
+{
+    for (int i = offset; i < offset + bytes && i < static_cast<int> (written.size()); ++i)
+        if (! written[static_cast<size_t> (i)])
+        {
+            written[static_cast<size_t> (i)] = true;
+            --unwrittenBytes;
+        }
 }
 
 bool UsbProductDevice::equalsImageLocked() const
@@ -407,7 +437,7 @@ void UsbProductDevice::bootloaderCommand (std::uint8_t letter, std::uint16_t arg
         case 'V':
         {
             note ("V");
-            if (! validLocked())
+            if (! imageCompleteLocked())
                 return answer ('V', 'E');
             return answer ('V', 'A', { flash[firmwareVersionOffset], flash[firmwareVersionOffset + 1] });
         }
@@ -428,6 +458,7 @@ void UsbProductDevice::bootloaderCommand (std::uint8_t letter, std::uint16_t arg
             note ("E " + std::to_string (argument));
             if (vanishPage == argument)
             {
+                vanishPage.reset();
                 note ("vanish");
                 unplug();
                 return;
@@ -457,6 +488,7 @@ void UsbProductDevice::bootloaderCommand (std::uint8_t letter, std::uint16_t arg
             if (options.kind == Kind::halvexPro)
                 bytes = std::min (blocks * 1024, static_cast<int> (flash.size()) - offset);
 
+            markErasedLocked (offset, bytes);
             std::fill_n (flash.begin() + offset, bytes, std::uint8_t (0xFF));
             writeCursor = offset;
             writeEnd = offset + bytes;
@@ -467,7 +499,7 @@ void UsbProductDevice::bootloaderCommand (std::uint8_t letter, std::uint16_t arg
         {
             note ("R");
             answer ('R', 'A');
-            return scheduleRestart (! validLocked());
+            return scheduleRestart (! imageCompleteLocked());
         }
 
         default:
@@ -485,6 +517,7 @@ void UsbProductDevice::bootloaderData (const std::uint8_t* data, std::size_t len
         return answer ('P', 'N');
 
     std::copy (data, data + unit, flash.begin() + writeCursor);
+    markWrittenLocked (writeCursor, unit);
     writeCursor += unit;
     answer ('P', 'A');
 }
@@ -535,7 +568,7 @@ void UsbProductDevice::onIdle()
             plugAt.reset();
             if (! shuttingDown)
             {
-                bootloaderMode = restartIntoBootloader || ! validLocked();
+                bootloaderMode = restartIntoBootloader || ! imageCompleteLocked();
                 writeCursor = writeEnd = 0;
                 dataReports = 0;
                 comeBack = true;
@@ -566,8 +599,8 @@ juce::var UsbProductDevice::stateAsJson() const
     std::lock_guard<std::mutex> guard (stateLock);
     object->setProperty ("product", factsOf (options.kind).name);
     object->setProperty ("mode", bootloaderMode ? "bootloader" : "firmware");
-    object->setProperty ("flashValid", validLocked());
-    if (validLocked())
+    object->setProperty ("flashValid", imageCompleteLocked());
+    if (imageCompleteLocked())
     {
         const auto packed = flash[firmwareVersionOffset] | flash[firmwareVersionOffset + 1] << 8;
         object->setProperty ("flashVersion", juce::String::formatted ("%X.%X.%X", packed >> 8, (packed >> 4) & 15, packed & 15));
@@ -592,29 +625,40 @@ juce::StringArray UsbProductDevice::logSummary() const
     return lines;
 }
 
-juce::String UsbProductDevice::stateFileName() const
+juce::String UsbProductDevice::stateFileName (const char* suffix) const
 {
-    return juce::String (factsOf (options.kind).key) + ".flash";
+    return juce::String (factsOf (options.kind).key) + suffix;
 }
 
 void UsbProductDevice::saveState (const juce::File& folder) const
 {
     std::lock_guard<std::mutex> guard (stateLock);
-    folder.getChildFile (stateFileName()).replaceWithData (flash.data(), flash.size());
+    folder.getChildFile (stateFileName (".flash")).replaceWithData (flash.data(), flash.size());
+
+    // Which bytes were written is not kept, only whether the image is whole: an unfinished one has
+    // to be written again as a whole after a restart of the simulator too.
+    const auto unfinished = folder.getChildFile (stateFileName (".unfinished"));
+    if (imageCompleteLocked())
+        unfinished.deleteFile();
+    else
+        unfinished.create();
 }
 
 void UsbProductDevice::loadState (const juce::File& folder)
 {
     juce::MemoryBlock saved;
-    if (! folder.getChildFile (stateFileName()).loadFileAsData (saved))
+    if (! folder.getChildFile (stateFileName (".flash")).loadFileAsData (saved))
         return;
 
+    const bool unfinished = folder.getChildFile (stateFileName (".unfinished")).existsAsFile();
     {
         std::lock_guard<std::mutex> guard (stateLock);
         if (saved.getSize() != flash.size())
             return;
         std::copy_n (static_cast<const std::uint8_t*> (saved.getData()), flash.size(), flash.begin());
-        bootloaderMode = options.startInBootloader || ! validLocked();
+        std::fill (written.begin(), written.end(), ! unfinished);
+        unwrittenBytes = unfinished ? static_cast<int> (written.size()) : 0;
+        bootloaderMode = options.startInBootloader || ! imageCompleteLocked();
     }
 
     if (! isPlugged())

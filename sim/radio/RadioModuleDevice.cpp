@@ -50,7 +50,7 @@ std::uint16_t le16 (const std::vector<std::uint8_t>& bytes, std::size_t at)
 RadioModuleDevice::RadioModuleDevice (Options optionsToUse)
     : VirtualHidDevice (platform::hid::matchText (platform::vantVendorId, productId) + "&radio_" + std::to_string (optionsToUse.unit),
                         radioDescriptor (optionsToUse)),
-      options (optionsToUse)
+      options (optionsToUse), runningVersion (optionsToUse.version)
 {
     // Each device's flash is its whole range, erased (0xFF) outside the image's ranges. With the
     // shipped version it holds the shipped image; otherwise an older one: its version at offset
@@ -160,6 +160,11 @@ std::vector<RadioModuleDevice::Device> RadioModuleDevice::devices() const
 std::uint16_t RadioModuleDevice::version() const
 {
     std::lock_guard<std::mutex> guard (moduleLock);
+    return runningVersion;
+}
+
+std::uint16_t RadioModuleDevice::flashVersion() const
+{
     const auto& flash = moduleDevices.front().flash;
     const auto at = moduleDevices.front().recipe->ranges[0].address - moduleDevices.front().recipe->rangeStart + radioVersionOffset;
     return static_cast<std::uint16_t> (flash[at] | flash[at + 1] << 8);
@@ -278,6 +283,8 @@ bool RadioModuleDevice::applyFaultSpec (const juce::String& spec)
         stallAfterRequests (parts[1].getIntValue());
     else if (kind == "vanish" && counted)
         vanishAfterBlocks (parts[1].getIntValue());
+    else if (kind == "slow-flash" && counted && parts[1].getIntValue() <= 10000)
+        slowFlash (parts[1].getIntValue());
     else
         return VirtualHidDevice::applyFaultSpec (spec);
     return true;

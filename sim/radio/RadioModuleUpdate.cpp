@@ -5,6 +5,8 @@
 #include "sim/RadioModuleDevice.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sim
 {
@@ -107,6 +109,12 @@ void RadioModuleDevice::vanishAfterBlocks (int count)
     vanishAfter = count;
 }
 
+void RadioModuleDevice::slowFlash (int milliseconds)
+{
+    std::lock_guard<std::mutex> guard (moduleLock);
+    flashDelayMs = milliseconds;
+}
+
 void RadioModuleDevice::sendUpdateMail (const std::vector<std::uint8_t>& mail)
 {
     sendMail (updateProgramId, mail);
@@ -190,7 +198,7 @@ void RadioModuleDevice::handleUpdateMail (const std::vector<std::uint8_t>& mail)
         requestCrcs();
     }
     else if (primitive == getBlockResponse && mail.size() >= 16 && update && get32 (mail, 4) == update->prvContext
-             && update->phase == Update::writing)
+             && update->phase == Update::writing && update->blocksAsked > 0)
     {
         const auto address = get32 (mail, 8);
         const auto length = std::min<std::size_t> (get32 (mail, 12), mail.size() - 16);
@@ -198,7 +206,15 @@ void RadioModuleDevice::handleUpdateMail (const std::vector<std::uint8_t>& mail)
         const auto start = device.recipe->rangeStart;
         if (address >= start && address - start + length <= device.flash.size())
             std::copy_n (mail.begin() + 16, length, device.flash.begin() + static_cast<long> (address - start));
-        requestBlock();
+        if (--update->blocksAsked == 0)
+            requestBlock();
+
+        // Writing the flash keeps a slow module from reading anything for a while.
+        if (const auto delay = flashDelayMs; delay > 0)
+        {
+            guard.unlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+        }
     }
 }
 
@@ -213,12 +229,24 @@ void RadioModuleDevice::announceDevices()
     }
 }
 
+// Starting again, the module runs its main device's image if that was written whole and verified,
+// else what it ran before.
+void RadioModuleDevice::restart()
+{
+    if (verifiedVersion)
+        runningVersion = *verifiedVersion;
+    verifiedVersion.reset();
+    update.reset();
+    queued.clear();
+    fwuEnabled = false;
+}
+
 void RadioModuleDevice::startNextUpdate()
 {
     if (queued.empty())
     {
         // Every device asked for is done: the module restarts with its new firmware.
-        fwuEnabled = false;
+        restart();
         sendMail (resetProgramId, MailOut (targetResetIndication).bytes);
         return;
     }
@@ -291,9 +319,11 @@ void RadioModuleDevice::passEnded()
         return requestBlock();
     }
 
-    // The verifying pass is over: this device is done.
+    // The verifying pass is over: this device is done and holds its new image.
     auto& device = moduleDevices[update->device];
     device.linkDate = update->linkDate;
+    if (device.recipe->deviceNr == 0)
+        verifiedVersion = flashVersion();
     sendUpdateMail (MailOut (completeIndication).put32 (update->prvContext).bytes);
     update.reset();
     startNextUpdate();
@@ -306,26 +336,31 @@ void RadioModuleDevice::requestBlock()
         update->phase = Update::verifying;
         return requestCrcs();
     }
-    if (vanishAfter && blockRequests >= *vanishAfter)
-    {
-        // Pulled out in the middle of the update; the flash keeps what was written.
-        vanishAfter.reset();
-        update.reset();
-        queued.clear();
-        fwuEnabled = false;
-        unplug();
-        return;
-    }
-    if (! mayAsk())
-        return;
 
-    const auto [address, length] = update->differing[update->nextBlock++];
-    ++blockRequests;
-    sendUpdateMail (MailOut (getBlockIndication)
-                        .put16 (moduleDevices[update->device].recipe->deviceNr)
-                        .put32 (update->prvContext)
-                        .put32 (address)
-                        .put32 (length)
-                        .bytes);
+    // A module that takes long over its flash asks for all the blocks at once, one otherwise.
+    const auto wanted = flashDelayMs > 0 ? update->differing.size() - update->nextBlock : 1;
+    for (std::size_t i = 0; i < wanted; ++i)
+    {
+        if (vanishAfter && blockRequests >= *vanishAfter)
+        {
+            // Pulled out in the middle of the update; the flash keeps what was written.
+            vanishAfter.reset();
+            restart();
+            unplug();
+            return;
+        }
+        if (! mayAsk())
+            return;
+
+        const auto [address, length] = update->differing[update->nextBlock++];
+        ++blockRequests;
+        ++update->blocksAsked;
+        sendUpdateMail (MailOut (getBlockIndication)
+                            .put16 (moduleDevices[update->device].recipe->deviceNr)
+                            .put32 (update->prvContext)
+                            .put32 (address)
+                            .put32 (length)
+                            .bytes);
+    }
 }
 } // namespace sim

@@ -15,5 +15,11 @@ bool ConsoleSession::isCurrent() const
     // The number is read after the state: a reconnection between the two reads shows as a new
     // number, never as the old connection.
     const bool connectedNow = deviceManager->isConnected();
-    return wasConnected && connectedNow && deviceManager->getConnectionNumber() == connectionNumber;
+
+    // The device object knows first that the console went: its exchanges fail at once, up to one
+    // probe interval before the connection thread reports it.
+    const auto& device = deviceManager->getDevice();
+
+    return wasConnected && connectedNow && deviceManager->getConnectionNumber() == connectionNumber
+           && device.isOpen() && ! device.isConnectionLost();
 }

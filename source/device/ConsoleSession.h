@@ -10,7 +10,8 @@ class ConsoleSession
 public:
     ConsoleSession();
 
-    /** Whether the console is connected now through the same connection as at construction. */
+    /** Whether the console is connected now through the same connection as at construction, and
+        that connection still works. */
     bool isCurrent() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "device/ConsoleSettingsFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <cstring>
 
 namespace ConsoleSettingsFile
@@ -26,21 +28,19 @@ bool write (const juce::File& target, const std::uint8_t* block, std::size_t siz
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return platform::replaceFile (target.getFullPathName().toStdString(), temporary.getFile().getFullPathName().toStdString());
 }
 
 std::optional<std::vector<std::uint8_t>> readUploadBlock (const juce::File& file)
 {
-    if (file.getSize() != headerSize + uploadBlockSize)
+    // The header and the block are all that is read; whatever follows them is never looked at.
+    std::vector<std::uint8_t> bytes ((size_t) (headerSize + uploadBlockSize));
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.read (bytes.data(), (int) bytes.size()) != (int) bytes.size()
+        || std::memcmp (bytes.data(), header(), (size_t) headerSize) != 0)
         return std::nullopt;
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes) || bytes.getSize() != (size_t) (headerSize + uploadBlockSize)
-        || std::memcmp (bytes.getData(), header(), (size_t) headerSize) != 0)
-        return std::nullopt;
-
-    const auto* start = static_cast<const std::uint8_t*> (bytes.getData()) + headerSize;
-    return std::vector<std::uint8_t> (start, start + uploadBlockSize);
+    return std::vector<std::uint8_t> (bytes.begin() + headerSize, bytes.end());
 }
 }

@@ -19,10 +19,10 @@ constexpr int uploadBlockSize = 1024;
 const std::uint8_t* header() noexcept;
 
 /** Writes the header and the block to a temporary file beside target, then puts it in target's
-    place, so an older target survives any failure. */
+    place (keeping target's permissions), so an older target survives any failure. */
 bool write (const juce::File& target, const std::uint8_t* block, std::size_t size);
 
-/** The block of a file that can be sent to the console: exactly the header followed by exactly
-    uploadBlockSize bytes; nothing otherwise. */
+/** The block of a file that can be sent to the console: the header followed by at least
+    uploadBlockSize bytes, of which the first uploadBlockSize are the block; nothing otherwise. */
 std::optional<std::vector<std::uint8_t>> readUploadBlock (const juce::File& file);
 }

@@ -289,6 +289,17 @@ bool MixdeckDevice::readName (MixdeckCommandId command, std::uint8_t index, juce
     return true;
 }
 
+bool MixdeckDevice::readU32 (MixdeckCommandId command, std::uint8_t argument, std::uint32_t& value)
+{
+    Frame reply {};
+
+    if (! runCommand (modeRead, command, argument, reply))
+        return false;
+
+    value = getU32 (reply.data());
+    return true;
+}
+
 bool MixdeckDevice::writeName (MixdeckCommandId command, std::uint8_t index, const juce::String& name)
 {
     Frame block {};
@@ -384,25 +395,29 @@ bool MixdeckDevice::readBlock5 (std::uint16_t index, Frame& block)
 
 std::uint32_t MixdeckDevice::getPadSize (std::uint8_t pad)
 {
-    Frame reply {};
-    return runCommand (modeRead, MixdeckCommandId::PadSize, pad, reply) ? getU32 (reply.data()) : 0;
+    std::uint32_t bytes = 0;
+    return getPadSize (pad, bytes) ? bytes : 0;
 }
 
 std::uint32_t MixdeckDevice::getFreeMemory()
 {
-    Frame reply {};
-    return runCommand (modeRead, MixdeckCommandId::FreeMemory, 0, reply) ? getU32 (reply.data()) : 0;
+    std::uint32_t bytes = 0;
+    return getFreeMemory (bytes) ? bytes : 0;
+}
+
+bool MixdeckDevice::getPadSize (std::uint8_t pad, std::uint32_t& bytes)
+{
+    return readU32 (MixdeckCommandId::PadSize, pad, bytes);
+}
+
+bool MixdeckDevice::getFreeMemory (std::uint32_t& bytes)
+{
+    return readU32 (MixdeckCommandId::FreeMemory, 0, bytes);
 }
 
 bool MixdeckDevice::getPadAudioLength (std::uint8_t pad, std::uint32_t& length)
 {
-    Frame reply {};
-
-    if (! runCommand (modeRead, MixdeckCommandId::PadAudioLength, pad, reply))
-        return false;
-
-    length = getU32 (reply.data());
-    return true;
+    return readU32 (MixdeckCommandId::PadAudioLength, pad, length);
 }
 
 std::uint8_t MixdeckDevice::getLastBankIndex()
@@ -464,13 +479,7 @@ bool MixdeckDevice::clearBank (std::uint8_t bank)
 
 bool MixdeckDevice::getSettingsSize (std::uint32_t& size)
 {
-    Frame reply {};
-
-    if (! runCommand (modeRead, MixdeckCommandId::SettingsSize, 0, reply))
-        return false;
-
-    size = getU32 (reply.data());
-    return true;
+    return readU32 (MixdeckCommandId::SettingsSize, 0, size);
 }
 
 bool MixdeckDevice::beginSettingsDownload()

@@ -90,6 +90,10 @@ public:
     /** True while the console's interface is open. */
     bool isOpen() const;
 
+    /** True once an exchange found the connection gone (the console was unplugged), until the
+        connection thread closes the record. Any thread. */
+    bool isConnectionLost() const noexcept { return record.isConnectionLost(); }
+
     //==============================================================================
     // Firmware version: all six bytes are 0xFF while missing.
     std::uint8_t getMajorVersion() const noexcept { return major; }
@@ -129,6 +133,9 @@ public:
     /** 0 on failure. */
     std::uint32_t getPadSize (std::uint8_t pad);
     std::uint32_t getFreeMemory();
+    /** The same, telling a failure from an answer of 0. */
+    bool getPadSize (std::uint8_t pad, std::uint32_t& bytes);
+    bool getFreeMemory (std::uint32_t& bytes);
     bool getPadAudioLength (std::uint8_t pad, std::uint32_t& length);
 
     /** The index of the last bank in use; 0 on failure. */
@@ -217,6 +224,8 @@ private:
     bool runCommand (std::uint8_t mode, const std::array<std::uint8_t, 4>& args, Frame& data);
     bool runCommand (std::uint8_t mode, MixdeckCommandId command, std::uint8_t argument, Frame& data);
     bool readName (MixdeckCommandId command, std::uint8_t index, juce::String& name);
+    /** A read whose answer is the 32-bit number in the reply's first four bytes. */
+    bool readU32 (MixdeckCommandId command, std::uint8_t argument, std::uint32_t& value);
     bool writeName (MixdeckCommandId command, std::uint8_t index, const juce::String& name);
     bool writeZeroBlock (MixdeckCommandId command, std::uint8_t argument);
 

@@ -43,19 +43,23 @@ void PodcastComms::setPolling (bool on)
 
 void PodcastComms::addJob (std::function<void()> job)
 {
-    // A job that the pool asks to stop (the service is being deleted) queues nothing more: the
-    // pool would neither run nor free what it queued.
-    if (auto* current = juce::ThreadPoolJob::getCurrentThreadPoolJob(); current != nullptr && current->shouldExit())
-        return;
-
     // Counting and queueing under one lock keeps the count in the pool's order even when several
     // threads queue at once.
     const std::lock_guard<std::mutex> lg (queueLock);
-    ++jobsQueued;
 
-    jobPool.addJob ([this, job = std::move (job)]
+    // A job asked to stop (it was cancelled, or the service is being deleted and the pool would
+    // neither run nor free what it queued) queues nothing more. The test is made under the lock
+    // that cancelPendingJobs holds while it asks, so no job slips in between.
+    if (auto* current = juce::ThreadPoolJob::getCurrentThreadPoolJob(); current != nullptr && current->shouldExit())
+        return;
+
+    const auto number = ++jobsQueued;
+
+    jobPool.addJob ([this, number, job = std::move (job)]
     {
-        job();
+        if (number > jobsCancelled.load())
+            job();
+
         jobFinished();
     });
 }
@@ -86,8 +90,29 @@ bool PodcastComms::waitForPendingJobs()
     const bool finished = jobDone.wait_for (lock, std::chrono::milliseconds (5000),
                                             [this, target] { return jobsFinished >= target; });
     waitTargets.erase (registration);
-    jassert (finished);   // the console is slow or stuck; the caller goes on regardless
+    lock.unlock();
+
+    if (! finished)
+        cancelPendingJobs();
+
     return finished;
+}
+
+void PodcastComms::cancelPendingJobs()
+{
+    // Under the queue lock nothing can be queued meanwhile, so the running job, told to stop
+    // before the lock is released, cannot add anything that would escape the cancel: it refuses
+    // to queue from then on (see addJob).
+    const std::lock_guard<std::mutex> lg (queueLock);
+    jobsCancelled.store (jobsQueued);
+
+    struct RunningJob : juce::ThreadPool::JobSelector
+    {
+        bool isJobSuitable (juce::ThreadPoolJob* job) override { return job->isRunning(); }
+    } runningJob;
+
+    // A running job is only signalled, never removed, so it still counts itself finished.
+    jobPool.removeAllJobs (true, 0, &runningJob);
 }
 
 bool PodcastComms::waitUntilIdle (const std::function<bool()>& shouldCancel)

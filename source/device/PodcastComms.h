@@ -65,15 +65,26 @@ public:
     /** Queues a job that starts or stops the poll, after everything queued before it. */
     void setPolling (bool on);
 
+    /** Any thread: the listeners' deviceDataChanged follows on the message thread, through the
+        same asynchronous update that the jobs trigger. */
+    void notifyDataChanged() { notify (notifyData); }
+
     /** The next poll job re-reads everything instead of asking the console for changes. */
     void requestRefresh() noexcept { refreshRequested.store (true); }
 
     /** Queues a job on the job thread, after everything queued before it. */
     void addJob (std::function<void()> job);
 
-    /** Waits until the job queued last before this call has finished, at most 5000 ms. Returns
-        false when it gave up. */
+    /** Waits until the job queued last before this call has finished, at most 5000 ms. When that
+        time runs out the console is not answering: the jobs still queued are dropped and the running
+        one is asked to stop (see cancelPendingJobs), so that none of them reaches the console after
+        the caller has given up. Returns false then. */
     bool waitForPendingJobs();
+
+    /** Drops every job queued so far that has not started (each then counts as finished without
+        running) and asks the running one to stop, so its console waits end at once and it queues
+        nothing more. Jobs queued afterwards run as usual. */
+    void cancelPendingJobs();
 
     /** Waits until no job is queued or running, including jobs that those jobs queue. Returns
         false when shouldCancel (polled every few milliseconds) said to stop waiting first. */
@@ -121,8 +132,8 @@ public:
         (written whole or not at all). */
     void saveDeviceSettings (const juce::File& file);
 
-    /** Queues the job that sends the block of a console settings file to the console; a file that
-        is not exactly a header and a 1024-byte block sends nothing. */
+    /** Queues the job that sends the block of a console settings file to the console: the 1024
+        bytes after its header. A file with another header or a shorter block sends nothing. */
     void loadDeviceSettings (const juce::File& file);
 
     /** Message thread: exports a recording into per-track WAV files, asking the user where. */
@@ -133,7 +144,7 @@ public:
     // transfer threads, in files/PodcastCommsTransfers.cpp (see files/PadTransfers.h).
 
     /** Sends the files to consecutive pads of startPad's bank, at most up to pad maxPads - 1 of
-        it; false only when the user cancelled. */
+        it; false when the user cancelled or the console went away. */
     bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads);
 
     /** Copies the pad's sound into target, which must exist; false only when the user cancelled. */
@@ -181,6 +192,8 @@ private:
     std::condition_variable jobDone;
     juce::uint64 jobsQueued = 0;
     juce::uint64 jobsFinished = 0;
+    // Jobs numbered up to this (counting from 1 as they were queued) were cancelled.
+    std::atomic<juce::uint64> jobsCancelled { 0 };
     std::multiset<juce::uint64> waitTargets;   // of the waitForPendingJobs calls in progress
 
     // Declared last so that it is destroyed first, while everything its jobs use still exists.

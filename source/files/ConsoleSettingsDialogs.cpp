@@ -5,6 +5,7 @@
 #include "device/PodcastComms.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
+#include "files/ShowDialogs.h"
 
 #include <functional>
 
@@ -12,9 +13,11 @@ namespace
 {
 // The poll is stopped before the chooser opens, so the console is not polled while the user
 // chooses, and runs again however the dialog ended. A console that went away while the chooser
-// was open is not acted on, even when it came back meanwhile.
+// was open is not acted on, even when it came back meanwhile. A console that does not answer
+// within the wait is told of, with what became of the transfer.
 void runWithPollPaused (const std::function<juce::File()>& choose,
-                        const std::function<void (PodcastComms&, const juce::File&)>& transfer)
+                        const std::function<void (PodcastComms&, const juce::File&)>& transfer,
+                        const juce::String& whenNotAnswering)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -27,7 +30,9 @@ void runWithPollPaused (const std::function<juce::File()>& choose,
     if (chosen != juce::File() && session.isCurrent())
     {
         transfer (comms, chosen);
-        comms.waitForPendingJobs();
+
+        if (! comms.waitForPendingJobs())
+            ShowDialogs::get().showMessage ("The console is not answering: " + whenNotAnswering);
     }
 
     comms.setPolling (true);
@@ -56,7 +61,8 @@ void saveSettingsDialog()
 
                            return chosen;
                        },
-                       [] (PodcastComms& comms, const juce::File& file) { comms.saveDeviceSettings (file); });
+                       [] (PodcastComms& comms, const juce::File& file) { comms.saveDeviceSettings (file); },
+                       "the settings were not saved.");
 }
 
 void loadSettingsDialog()
@@ -75,9 +81,10 @@ void loadSettingsDialog()
                        {
                            // The job would refuse such a file without a word: the user hears why.
                            if (const auto reason = whyNotSendable (file); reason.isNotEmpty())
-                               SettingsChoosers::get().showMessage ("\"" + file.getFileName() + "\" cannot be loaded: " + reason
-                                                                    + ". The console was not changed.");
+                               ShowDialogs::get().showMessage ("\"" + file.getFileName() + "\" cannot be loaded: " + reason
+                                                               + ". The console was not changed.");
                            else
                                comms.loadDeviceSettings (file);
-                       });
+                       },
+                       "the settings may not have been loaded.");
 }

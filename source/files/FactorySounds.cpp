@@ -2,6 +2,7 @@
 
 #include "device/CurrentBank.h"
 #include "device/PodcastComms.h"
+#include "files/PadTransfers.h"
 
 #include "FactorySoundData.h"
 
@@ -53,7 +54,14 @@ void restoreFactorySounds()
     for (const auto& sound : getFactorySounds())
         names.add (sound.padName);
 
-    comms->waitForPendingJobs();
+    // A console that has not taken the clearing will not take the sounds either.
+    if (! comms->waitForPendingJobs())
+    {
+        AudioUtils::PadTransfers::getDialogs().showError (
+            "The console is not answering: the factory sounds were not restored, and its banks may have been cleared.");
+        comms->setPolling (true);
+        return;
+    }
 
     // The transfer reads files, so the sounds are written out first, each under its own name.
     // Failures to write are not told: a missing or short file shows up as the transfer's error.

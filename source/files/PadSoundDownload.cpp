@@ -2,6 +2,7 @@
 
 #include "device/MixdeckDevice.h"
 #include "files/CRiffFile.h"
+#include "files/ReplacementFile.h"
 #include "files/VantAudioFormatManager.h"
 
 #include <cmath>
@@ -122,7 +123,7 @@ int normaliseWavFile (const juce::File& wav, juce::Thread& thread, const std::fu
 
     // Written beside the original and swapped in only when complete; the temporary file removes
     // itself otherwise.
-    juce::TemporaryFile temporary (wav);
+    ReplacementFile temporary (wav);
     auto stream = temporary.getFile().createOutputStream (0x8000);
 
     if (stream == nullptr || stream->failedToOpen())
@@ -173,6 +174,6 @@ int normaliseWavFile (const juce::File& wav, juce::Thread& thread, const std::fu
         return normaliseFailed;
 
     check.reset();
-    return temporary.overwriteTargetFileWithTemporary() ? normaliseDone : normaliseFailed;
+    return temporary.replaceTarget() ? normaliseDone : normaliseFailed;
 }
 }

@@ -24,8 +24,8 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
         reader = formats->createReaderFor (juce::File (path));
 
     // Both are asked whether or not the file can be read; the present sound is freed by the new one.
-    const auto freeBytes = (juce::int64) device.getFreeMemory();
-    const auto currentBytes = (juce::int64) device.getPadSize (padIndex);
+    std::uint32_t freeBytes = 0, currentBytes = 0;
+    const bool memoryKnown = device.getFreeMemory (freeBytes) && device.getPadSize (padIndex, currentBytes);
 
     if (reader == nullptr)
         return uploadCorruptFile;
@@ -35,14 +35,15 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
     if (! converter.isValid())
         return uploadCorruptFile;
 
-    // Without a console the memory figures above are zeros, which would read as a full console.
-    if (! device.isOpen())
+    // Only the console's answer can say that its memory is short: without one (no console, or one
+    // that does not answer) the transfer failed.
+    if (! memoryKnown)
         return uploadFailed;
 
     const auto frames = converter.getNumFrames();
     const auto bytes = converter.getNumBytes();
 
-    if (freeBytes + currentBytes < bytes)
+    if ((juce::int64) freeBytes + (juce::int64) currentBytes < bytes)
         return uploadNotEnoughMemory;
 
     // The size fits the console's memory, so the frame count fits its 32-bit field.

@@ -15,7 +15,7 @@ enum PadUploadResult
     uploadSent = 0,             // sound sent, sound key stored
     uploadNotEnoughMemory = 1,  // the console has not enough free memory; nothing was sent
     uploadCancelled = 2,        // the user cancelled
-    uploadFailed = 3,           // the file is missing, the console is gone or a block could not be written
+    uploadFailed = 3,           // the file is missing, the console is gone or silent, or a block could not be written
     uploadCorruptFile = 4       // no registered format reads the file, or it describes no sound
 };
 

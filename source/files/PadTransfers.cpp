@@ -1,11 +1,13 @@
 #include "files/PadTransfers.h"
 
+#include "device/ConsoleSession.h"
 #include "device/DeviceManager.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
 #include "files/PadSoundUpload.h"
 #include "files/ProgressComponent.h"
+#include "files/ReplacementFile.h"
 #include "files/SaveFileChooser.h"
 #include "files/Settings.h"
 #include "files/TransferJingleToComputerThread.h"
@@ -53,6 +55,28 @@ void showMessagesWhenNoTransferRuns()
 bool namesExistingFile (const juce::String& path)
 {
     return path != "Not Found" && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
+// Copies the pad's sound into target behind the progress window titled title; see downloadPadSound.
+bool runDownload (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad)
+{
+    if (! target.existsAsFile())
+        return true;
+
+    auto thread = std::make_unique<TransferJingleToComputerThread> (target, title, pad, DeviceManager::getInstance()->getDevice());
+
+    if (thread->runThread())
+    {
+        if (! thread->getResult())
+            PadTransfers::getDialogs().showError ("Error downloading sound");
+
+        return true;
+    }
+
+    thread.reset();
+    comms.cancelDeviceTransfer();
+    comms.waitForPendingJobs();
+    return false;
 }
 }
 
@@ -106,20 +130,42 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto& device = DeviceManager::getInstance()->getDevice();
+    const ConsoleSession session;
     int pad = startPad;
+
+    // Without the console every further upload would fail: the list stops, told once, instead of
+    // an error for each file.
+    const auto stopWhenConsoleGone = [&session]
+    {
+        if (session.isCurrent())
+            return false;
+
+        getDialogs().showError ("The console is not connected: the transfer was stopped.");
+        return true;
+    };
 
     for (const auto& path : files)
     {
         if (namesExistingFile (path))
         {
+            if (stopWhenConsoleGone())
+                return false;
+
             auto thread = std::make_unique<TransferJingleToHVXThread> (path, pad, device, comms.getShowData());
 
+            // Unplugging the console closes the progress window as a cancel does.
             if (! thread->runThread())
+            {
+                stopWhenConsoleGone();
                 return false;
+            }
 
             switch (thread->getResult())
             {
                 case uploadFailed:
+                    if (stopWhenConsoleGone())
+                        return false;
+
                     getDialogs().showError ("Error transferring audio");
                     break;
 
@@ -152,23 +198,7 @@ bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& targ
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! target.existsAsFile())
-        return true;
-
-    auto thread = std::make_unique<TransferJingleToComputerThread> (target, pad, DeviceManager::getInstance()->getDevice());
-
-    if (thread->runThread())
-    {
-        if (! thread->getResult())
-            getDialogs().showError ("Error downloading sound");
-
-        return true;
-    }
-
-    thread.reset();
-    comms.cancelDeviceTransfer();
-    comms.waitForPendingJobs();
-    return false;
+    return runDownload (comms, target, target.getFileNameWithoutExtension(), pad);
 }
 
 void PadTransfers::choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred)
@@ -206,15 +236,18 @@ void PadTransfers::savePadSoundAs (PodcastComms& comms, int pad)
 
     if (chosen != juce::File())
     {
-        if (chosen.existsAsFile())
-            chosen.deleteFile();
+        // The sound goes into a file beside the chosen one, which takes its place only once the
+        // download is complete: a failed or cancelled download leaves an older file as it was.
+        ReplacementFile download (chosen);
 
-        chosen.create();
-
-        if (chosen.existsAsFile())
+        if (download.getFile().create())
         {
             Settings::getInstance()->setLastSavePosition (chosen.getParentDirectory());
-            downloadPadSound (comms, chosen, pad);
+            runDownload (comms, download.getFile(), chosen.getFileNameWithoutExtension(), pad);
+
+            // A download that did not complete leaves no file behind.
+            if (download.getFile().existsAsFile() && ! download.replaceTarget())
+                getDialogs().showError ("Error downloading sound");
         }
         else
         {

@@ -1,5 +1,7 @@
 #include "files/Settings.h"
 
+#include "files/SafeXmlText.h"
+
 JUCE_IMPLEMENT_SINGLETON (Settings)
 
 namespace
@@ -35,6 +37,35 @@ juce::PropertiesFile::Options storageOptions()
 Settings::Settings()
 {
     properties.setStorageParameters (storageOptions());
+    setAsideUnsafeFile();
+}
+
+void Settings::setAsideUnsafeFile()
+{
+    // A settings file holding more than a few thousand recordings' titles is no file of ours.
+    constexpr int maxBytes = 4 << 20;
+    constexpr int maxDepth = 8;
+
+    // The framework reads the file with its own parser, which must never see text that could
+    // overflow its stack or fill the memory (see isSafeXmlText); when it saves, it parses again
+    // every value that begins like XML. A file with such text is kept under another name, and the
+    // settings start from their defaults.
+    const auto file = storageOptions().getDefaultFile();
+
+    if (file.getSize() == 0)
+        return;
+
+    const auto text = readSafeXmlText (file, maxBytes, maxDepth);
+    bool safe = text.isNotEmpty();
+
+    if (const auto xml = safe ? juce::parseXML (text) : nullptr)
+        for (const auto* value : xml->getChildIterator())
+            for (int i = 0; i < value->getNumAttributes(); ++i)
+                if (const auto v = value->getAttributeValue (i); v.trimStart().startsWithChar ('<'))
+                    safe = safe && isSafeXmlText (v, maxBytes, maxDepth);
+
+    if (! safe)
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".refused"));
 }
 
 Settings::~Settings()

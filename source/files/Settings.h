@@ -67,6 +67,10 @@ public:
 private:
     juce::ApplicationProperties properties;
 
+    /** Moves a settings file that is not safe XML text, or holds a value that is not, out of the
+        way (to the same name + ".refused") before the framework reads it. */
+    void setAsideUnsafeFile();
+
     void storeFolder (const juce::String& key, const juce::File& folder);
     juce::File storedFolder (const juce::String& key);
     void storePodcastListXml (const juce::String& xml);

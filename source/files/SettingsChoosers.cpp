@@ -1,7 +1,6 @@
 #include "files/SettingsChoosers.h"
 
 #include "files/Constants.h"
-#include "files/PadTransfers.h"
 #include "files/SaveFileChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +31,6 @@ SettingsChoosers SettingsChoosers::nativeChoosers()
         return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
     };
 
-    choosers.showMessage = AudioUtils::PadTransfers::showErrorAfterTransfers;
     return choosers;
 }
 

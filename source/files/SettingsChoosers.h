@@ -4,8 +4,7 @@
 
 #include <functional>
 
-/** What the console settings dialogs ask of the user: the file choosers and the messages. Tests
-    replace them. */
+/** The file choosers of the console settings dialogs. Tests replace them. */
 struct SettingsChoosers
 {
     /** Starting at initialFile, for a "*.hvxsettings" file to save (warning before overwriting):
@@ -16,11 +15,7 @@ struct SettingsChoosers
         when cancelled. */
     std::function<juce::File (const juce::File& folder)> chooseSettingsToOpen;
 
-    /** Tells the user why a file was refused. */
-    std::function<void (const juce::String& message)> showMessage;
-
-    /** Native choosers titled with the product name; messages in a box once no transfer's progress
-        window is on screen. */
+    /** Native choosers titled with the product name. */
     static SettingsChoosers nativeChoosers();
 
     /** Replaces the choosers (message thread); the default is nativeChoosers(). */

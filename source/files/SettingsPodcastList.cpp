@@ -23,8 +23,10 @@ juce::Identifier Settings::podcastListId (const juce::String& key)
 
 juce::ValueTree Settings::loadPodcastListTree()
 {
-    // Closing the files saves what is pending and makes the next access read the file again.
+    // Closing the files saves what is pending and makes the next access read the file again, so it
+    // is looked at again first.
     properties.closeFiles();
+    setAsideUnsafeFile();
 
     const auto text = getUserSettings().getValue (podcastsKey, {});
     if (auto xml = juce::parseXML (text))

@@ -1,8 +1,11 @@
 #include "files/ShowArchive.h"
 
+#include "files/ReplacementFile.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
 #include "files/VantAudioFormatManager.h"
+
+#include <set>
 
 using namespace ShowIdentifiers;
 
@@ -40,7 +43,10 @@ juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& 
         return juce::Result::fail ("it is damaged");
 
     target.deleteFile();
-    juce::FileOutputStream out (target);
+
+    // Unbuffered, so that a failed write shows in the status without a flush: the show folder is
+    // scratch space that need not reach the disk.
+    juce::FileOutputStream out (target, 0);
 
     if (! out.openedOk())
         return juce::Result::fail ("it could not be unpacked");
@@ -53,32 +59,59 @@ juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& 
     if (out.writeFromInputStream (*in, expected + 1) != expected)
         return juce::Result::fail ("it is damaged");
 
-    out.flush();
     return out.getStatus().wasOk() ? juce::Result::ok() : juce::Result::fail ("it could not be unpacked");
 }
 
-juce::Result checkContents (const juce::ValueTree& contents, const juce::File& folder)
+// Unpacks, in the archive's order, every member whose name is one of names (a later member of
+// the same name replaces an earlier one), once they are known to fit on the disk.
+juce::Result unpackMembers (juce::ZipFile& archive, const juce::StringArray& names, const juce::File& folder)
 {
-    const auto damaged = juce::Result::fail ("its contents are missing or damaged");
+    const std::set<juce::String> wanted (names.begin(), names.end());
+    juce::int64 bytesToUnpack = 0;
 
-    if (! contents.hasType (HVX_Show))
-        return damaged;
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+        if (wanted.count (archive.getEntry (i)->filename) != 0)
+            bytesToUnpack += archive.getEntry (i)->uncompressedSize;
 
-    const auto map = contents.getChildWithName (HVX_Map);
-    int banks = 0;
+    if (bytesToUnpack > folder.getBytesFreeOnVolume())
+        return juce::Result::fail ("there is not enough free disk space to unpack it");
 
-    for (const auto& child : contents)
-        banks += child.hasType (HVX_Bank) ? 1 : 0;
-
-    if (! map.isValid() || banks != 8)
-        return damaged;
-
-    for (const auto& entry : map)
+    for (int i = 0; i < archive.getNumEntries(); ++i)
     {
-        const auto member = entry[HVX_FilePath].toString();
+        const auto name = archive.getEntry (i)->filename;
 
-        if (! isPlainMemberName (member) || ! readsAsAudio (folder.getChildFile (member)))
-            return juce::Result::fail ("the sound \"" + member + "\" in it is missing or not audio");
+        if (wanted.count (name) == 0)
+            continue;
+
+        if (const auto result = unpackMember (archive, i, folder.getChildFile (name)); result.failed())
+            return result;
+    }
+
+    return juce::Result::ok();
+}
+
+// The members that the sound map names, as far as they can be members of the show folder.
+juce::StringArray soundMemberNames (const juce::ValueTree& contents)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : contents.getChildWithName (HVX_Map))
+        if (const auto member = entry[HVX_FilePath].toString(); isPlainMemberName (member))
+            names.addIfNotAlreadyThere (member);
+
+    return names;
+}
+
+// Every sound that the show holds must be one the pads can take before the console is cleared;
+// a sound that it names but does not hold leaves its pads without a sound.
+juce::Result checkSounds (const juce::ValueTree& contents, const juce::File& folder)
+{
+    for (const auto& member : soundMemberNames (contents))
+    {
+        const auto file = folder.getChildFile (member);
+
+        if (file.existsAsFile() && ! readsAsAudio (file))
+            return juce::Result::fail ("the sound \"" + member + "\" in it is not audio");
     }
 
     return juce::Result::ok();
@@ -97,10 +130,10 @@ bool write (const juce::File& folder, const juce::File& target)
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
         builder.addFile (file, 9, file.getRelativePathFrom (folder));
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    ReplacementFile replacement (target);
 
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
+        juce::FileOutputStream out (replacement.getFile(), 16384);
 
         if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
             return false;
@@ -111,16 +144,23 @@ bool write (const juce::File& folder, const juce::File& target)
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return replacement.replaceTarget();
 }
 
 juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::ValueTree& contents)
 {
+    // A show's contents take some 30 kilobytes; every pad node in them becomes console commands.
+    constexpr juce::int64 maxContentsBytes = 64 * 1024;
+
+    const auto damaged = juce::Result::fail ("its contents are missing or damaged");
+    const auto contentsName = show_hvxcontents.toString();
+    contents = juce::ValueTree();
+
     if (archive.getNumEntries() == 0)
         return juce::Result::fail ("it is not a show file");
 
     // Every member is looked at before the first one is written.
-    juce::int64 bytesToUnpack = 0;
+    bool hasContents = false;
 
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
@@ -129,28 +169,34 @@ juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::Val
         if (entry->isSymbolicLink || leadsOutside (entry->filename))
             return juce::Result::fail ("it holds a member that would be unpacked outside its folder");
 
-        if (isPlainMemberName (entry->filename))
-            bytesToUnpack += entry->uncompressedSize;
+        if (entry->filename == contentsName)
+        {
+            if (entry->uncompressedSize > maxContentsBytes)
+                return damaged;
+
+            hasContents = true;
+        }
     }
 
-    if (bytesToUnpack > folder.getBytesFreeOnVolume())
-        return juce::Result::fail ("there is not enough free disk space to unpack it");
+    if (! hasContents)
+        return damaged;
 
-    for (int i = 0; i < archive.getNumEntries(); ++i)
-    {
-        const auto name = archive.getEntry (i)->filename;
+    // The contents first: they name the members that the show needs, and only those are unpacked.
+    if (const auto result = unpackMembers (archive, { contentsName }, folder); result.failed())
+        return result;
 
-        if (! isPlainMemberName (name))
-            continue;
+    const auto tree = loadTreeFromXmlFile (folder.getChildFile (contentsName));
 
-        if (const auto result = unpackMember (archive, i, folder.getChildFile (name)); result.failed())
-            return result;
-    }
+    if (! tree.hasType (HVX_Show))
+        return damaged;
 
-    contents = juce::ValueTree();
-    auto tree = loadTreeFromXmlFile (folder.getChildFile (show_hvxcontents.toString()));
+    auto needed = soundMemberNames (tree);
+    needed.add (settingsMemberName);
 
-    if (const auto result = checkContents (tree, folder); result.failed())
+    if (const auto result = unpackMembers (archive, needed, folder); result.failed())
+        return result;
+
+    if (const auto result = checkSounds (tree, folder); result.failed())
         return result;
 
     contents = tree;

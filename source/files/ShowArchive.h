@@ -18,13 +18,15 @@ bool isPlainMemberName (const juce::String& name);
     a temporary file beside target, and puts it in target's place only once it is complete. */
 bool write (const juce::File& folder, const juce::File& target);
 
-/** Unpacks the archive's members into folder and checks that they make a show: the contents
-    member parses to an HVX_Show tree with its sound map and eight banks, and every member the map
-    names is a plain member name, exists and reads as audio. Members whose stored path is empty,
-    absolute, leads upwards ("..") or is a symbolic link refuse the whole archive before anything is
-    written; members in sub-folders are not unpacked (nothing reads them). So is an archive whose
-    members would not fit in the free space of folder's volume; a member holding more than its
-    recorded size is cut there and refuses the archive. On success contents holds the contents
-    tree. The failure's message says what is wrong, for the user. */
+/** Unpacks what the archive holds of a show into folder, checking on the way everything that
+    loading needs to be safe: no member's stored path is empty, absolute, leads upwards ("..") or
+    is a symbolic link (looked at before anything is written); the contents member is at most 64
+    kilobytes and parses to an HVX_Show tree; the members unpacked fit in the free space of
+    folder's volume, and none holds more than its recorded size (it is cut there and refuses the
+    archive); every sound member present reads as audio. Only the contents member, the settings
+    member and the plain member names that the sound map names are unpacked. A show without a
+    sound map, or whose map names members it does not hold, is a show all the same: those pads get
+    no sound. On success contents holds the contents tree. The failure's message says what is
+    wrong, for the user. */
 juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::ValueTree& contents);
 }

@@ -2,6 +2,8 @@
 
 #include "device/PadIndex.h"
 #include "device/ShowData.h"
+#include "files/ReplacementFile.h"
+#include "files/SafeXmlText.h"
 #include "files/ShowIdentifiers.h"
 
 using namespace ShowIdentifiers;
@@ -52,10 +54,10 @@ juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree&
     juce::XmlElement::TextFormat format;
     const auto text = xml->toString (format);
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    ReplacementFile replacement (target);
 
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
+        juce::FileOutputStream out (replacement.getFile(), 16384);
 
         if (! out.openedOk())
             return failure;
@@ -73,15 +75,22 @@ juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree&
             return failure;
     }
 
-    return temporary.overwriteTargetFileWithTemporary() ? juce::Result::ok() : failure;
+    return replacement.replaceTarget() ? juce::Result::ok() : failure;
 }
 
 juce::ValueTree loadTreeFromXmlFile (const juce::File& source)
 {
-    if (! source.existsAsFile())
+    // A show's tree is three levels deep and a sound map two; a megabyte holds thousands of
+    // cached sounds.
+    constexpr int maxBytes = 1 << 20;
+    constexpr int maxDepth = 8;
+
+    const auto text = readSafeXmlText (source, maxBytes, maxDepth);
+
+    if (text.isEmpty())
         return {};
 
-    juce::XmlDocument document (source.loadFileAsString());
+    juce::XmlDocument document (text);
     const auto root = document.getDocumentElement();
 
     if (root == nullptr)

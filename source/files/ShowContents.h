@@ -24,5 +24,7 @@ juce::uint32 padColourFromText (const juce::String& text);
     and the target's path. */
 juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree& tree);
 
-/** The tree in an XML file; an invalid tree when the file is missing, unreadable or not XML. */
+/** The tree in an XML file; an invalid tree when the file is missing, unreadable, not XML, or
+    not text the parser may safely be given (see isSafeXmlText: larger than a megabyte, nested
+    deeper than eight levels, or declaring anything). */
 juce::ValueTree loadTreeFromXmlFile (const juce::File& source);

@@ -16,6 +16,8 @@
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
 
+#include <map>
+
 using namespace ShowIdentifiers;
 
 namespace
@@ -37,9 +39,19 @@ juce::String cutToConsoleName (const juce::String& name)
     return juce::String::fromUTF8 (utf8, end);
 }
 
+/** What a load did with the pads' sounds: which file each pad took (the transfers tell only of
+    whole ones), and which pads the show meant to hold a sound it does not hold. */
+struct SoundsLoaded : public PodcastComms::Listener
+{
+    void padSoundTransferred (const juce::File& file, int pad) override { sent[pad] = file; }
+
+    std::map<int, juce::File> sent;
+    std::map<int, juce::String> missing;   // pad index to its name as the console takes it
+};
+
 /** Sends one bank of the show to the console; false when the user cancelled a sound transfer. */
 bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int bank, const juce::ValueTree& map,
-                       const juce::File& folder)
+                       const juce::File& folder, SoundsLoaded& sounds)
 {
     bank &= 7;
     juce::StringArray names;
@@ -52,18 +64,23 @@ bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int
 
         const auto key = padNode[Pad_CRC].toString();
 
-        if (isStorableSoundKey (key))
+        if (key.isNotEmpty())
         {
-            const auto entry = map.getChildWithName (juce::Identifier (key));
+            const auto entry = isStorableSoundKey (key) ? map.getChildWithName (juce::Identifier (key)) : juce::ValueTree();
             const auto member = entry[HVX_FilePath].toString();
             const auto file = folder.getChildFile (member);
 
             if (entry.isValid() && ShowArchive::isPlainMemberName (member) && file.existsAsFile())
             {
+                sounds.missing.erase (pad);
+                sounds.sent.erase (pad);
+
                 if (! comms.transferFilesToPads ({ file.getFullPathName() }, pad, PadIndex::padsPerBank))
                     return false;
-
-                addSoundToCache (key, file);
+            }
+            else
+            {
+                sounds.missing[pad] = cutToConsoleName (padNode[Pad_Name].toString());
             }
         }
 
@@ -84,7 +101,40 @@ bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int
     return true;
 }
 
-void unpackAndLoad (PodcastComms& comms, const juce::File& archive)
+// Each sound sent goes into the cache under the key that the console gives the pad now that the
+// sound is on it: the key the show claims may name another sound.
+void cacheSoundsSent (PodcastComms& comms, const SoundsLoaded& sounds)
+{
+    for (const auto& [pad, file] : sounds.sent)
+        addSoundToCache (comms.getShowData().getPad (pad).crc, file);
+}
+
+juce::String padsWithoutSoundMessage (const SoundsLoaded& sounds)
+{
+    juce::StringArray pads;
+
+    for (const auto& [pad, name] : sounds.missing)
+        pads.add ("bank " + juce::String (pad / PadIndex::padsPerBank + 1) + " pad " + juce::String (pad % PadIndex::padsPerBank + 1)
+                  + (name.isNotEmpty() ? " (\"" + name + "\")" : juce::String()));
+
+    return "The show was loaded, but its file does not hold the sounds of "
+           + juce::String (pads.size()) + (pads.size() == 1 ? " pad: " : " pads: ") + pads.joinIntoString (", ") + ".";
+}
+
+// Waits for the jobs queued so far; when the console does not answer in time (the jobs are then
+// cancelled) the user is told what became of the load, and false is returned.
+bool waitForConsole (PodcastComms& comms, const juce::File& archive, const juce::String& whatHappened)
+{
+    if (comms.waitForPendingJobs())
+        return true;
+
+    ShowDialogs::get().showMessage ("The console is not answering: \"" + archive.getFileName() + "\" " + whatHappened);
+    return false;
+}
+
+/** False when the console stopped answering (the user was told); the pending jobs then need no
+    further wait. */
+bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const ConsoleSession& session)
 {
     const auto& dialogs = ShowDialogs::get();
     const ShowFolder folder;
@@ -92,7 +142,7 @@ void unpackAndLoad (PodcastComms& comms, const juce::File& archive)
     if (! folder.exists())
     {
         dialogs.showMessage ("The show could not be loaded: no working folder could be made.");
-        return;
+        return true;
     }
 
     juce::ValueTree contents;
@@ -102,38 +152,84 @@ void unpackAndLoad (PodcastComms& comms, const juce::File& archive)
     {
         dialogs.showMessage ("\"" + archive.getFileName() + "\" cannot be loaded: " + result.getErrorMessage()
                              + ". The console was not changed.");
-        return;
+        return true;
+    }
+
+    if (! session.isCurrent())
+    {
+        dialogs.showMessage ("The console was disconnected: \"" + archive.getFileName() + "\" was not loaded.");
+        return true;
     }
 
     comms.clearAllBanks();
-    comms.waitUntilIdle();
+
+    if (! waitForConsole (comms, archive, "was not loaded, and the console's banks may have been cleared."))
+        return false;
 
     const auto settingsFile = folder.get().getChildFile (ShowArchive::settingsMemberName);
 
-    if (settingsFile.existsAsFile())
+    if (settingsFile.existsAsFile() && session.isCurrent())
     {
         comms.loadDeviceSettings (settingsFile);
-        comms.waitUntilIdle();
+
+        if (! waitForConsole (comms, archive, "was not loaded: the console's banks were cleared and its settings may have been changed."))
+            return false;
     }
 
     const auto map = contents.getChildWithName (HVX_Map);
+    SoundsLoaded sounds;
     int bank = 0;
+    bool transferStopped = false;
+
+    comms.addListener (&sounds);
 
     for (const auto& child : contents)
     {
         if (! child.hasType (HVX_Bank))
             continue;
 
-        if (! loadBankFromShow (comms, child, bank, map, folder.get()))
+        if (! session.isCurrent())
             break;
+
+        // A sound transfer stops for a cancel, or for the console gone, which it tells.
+        if (! loadBankFromShow (comms, child, bank, map, folder.get(), sounds))
+        {
+            transferStopped = true;
+            break;
+        }
 
         ++bank;
     }
 
-    // The jobs queued above keep the model in step with what they sent; the re-read confirms it
-    // with what the console took.
-    comms.resyncAll();
+    comms.removeListener (&sounds);
     currentBank.store (0);
+
+    // The load stops at the first sign of the console gone: nothing more goes to a console that
+    // may since have come back, or been replaced by another.
+    if (! session.isCurrent())
+    {
+        if (! transferStopped)
+            dialogs.showMessage ("The console was disconnected while \"" + archive.getFileName() + "\" was loading.");
+
+        return true;
+    }
+
+    if (! waitForConsole (comms, archive, "may not have been loaded whole."))
+        return false;
+
+    // The jobs queued above keep the model in step with what they sent; the re-read confirms it
+    // with what the console took, and gives the keys of the sounds it now holds.
+    comms.resyncAll();
+
+    if (! waitForConsole (comms, archive, "may not have been loaded whole."))
+        return false;
+
+    cacheSoundsSent (comms, sounds);
+
+    if (! transferStopped && ! sounds.missing.empty())
+        dialogs.showMessage (padsWithoutSoundMessage (sounds));
+
+    return true;
 }
 }
 
@@ -153,7 +249,10 @@ bool loadShowDialog()
     // A console unplugged while the chooser was open is not cleared and filled, even when it was
     // plugged in again meanwhile.
     if (! session.isCurrent())
+    {
+        ShowDialogs::get().showMessage ("The console was disconnected: \"" + chosen.getFileName() + "\" was not loaded.");
         return false;
+    }
 
     return loadShow (chosen);
 }
@@ -162,14 +261,23 @@ bool loadShow (const juce::File& archive)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    const ConsoleSession session;
+
+    // Without a console there is nothing to clear and fill.
+    if (! session.isCurrent())
+    {
+        ShowDialogs::get().showMessage ("No console is connected: \"" + archive.getFileName() + "\" was not loaded.");
+        return true;
+    }
+
     auto& comms = *PodcastComms::getInstance();
     comms.setPolling (false);
     comms.onConnectionChanged (true);
-    comms.waitUntilIdle();
 
-    unpackAndLoad (comms, archive);
+    if (waitForConsole (comms, archive, "was not loaded, and the console was not changed.")
+        && unpackAndLoad (comms, archive, session))
+        comms.waitForPendingJobs();
 
-    comms.waitUntilIdle();
     comms.setPolling (true);
     return true;
 }

@@ -11,6 +11,7 @@ ShowFolder::ShowFolder()
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate = temp.getChildFile ("temp_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        record = std::make_unique<LeftoverRecord> (candidate);
 
         if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0700) == 0)
         {
@@ -18,7 +19,10 @@ ShowFolder::ShowFolder()
             return;
         }
 
-        if (errno != EEXIST)
+        const auto error = errno;
+        record.reset();
+
+        if (error != EEXIST)
             return;
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "files/LeftoverRecord.h"
+
+#include <memory>
 
 /** The working folder of one show save or load: "temp_" and a random hexadecimal number in the
     system temporary folder, always made new (an existing folder of that name is never used) and
-    readable by the user alone. It goes, with everything in it, when this object goes. */
+    readable by the user alone. It goes, with everything in it, when this object goes; a run that
+    ends before leaves it to the next run's sweep (LeftoverRecord). */
 class ShowFolder
 {
 public:
@@ -20,4 +23,5 @@ public:
 
 private:
     juce::File folder;
+    std::unique_ptr<LeftoverRecord> record;
 };

@@ -70,7 +70,8 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
     return soundFile;
 }
 
-void assembleAndWriteShow (PodcastComms& comms)
+/** False when the console did not answer (the user was told, the jobs were cancelled). */
+bool assembleAndWriteShow (PodcastComms& comms)
 {
     const auto& dialogs = ShowDialogs::get();
     auto* settings = Settings::getInstance();
@@ -83,24 +84,30 @@ void assembleAndWriteShow (PodcastComms& comms)
     const auto target = dialogs.chooseShowToSave (settings->getLastSavePosition().getChildFile ("Untitled.hvxshow"));
 
     if (target == juce::File())
-        return;
+        return true;
 
     settings->setLastSavePosition (target.getParentDirectory());
 
     // The console that went away while the chooser was open is not the one the model describes.
     if (! session.isCurrent())
-        return;
+        return true;
 
     const ShowFolder folder;
 
     if (! folder.exists())
     {
         dialogs.showMessage ("The show could not be saved: no working folder could be made.");
-        return;
+        return true;
     }
 
     comms.saveDeviceSettings (folder.get().getChildFile (ShowArchive::settingsMemberName));
-    comms.waitUntilIdle();
+
+    // The model is not taken for the console's until its re-read has come back.
+    if (! comms.waitForPendingJobs())
+    {
+        dialogs.showMessage ("The console is not answering: the show was not saved.");
+        return false;
+    }
 
     int soundsLost = 0;
 
@@ -121,7 +128,7 @@ void assembleAndWriteShow (PodcastComms& comms)
             const auto soundFile = storePadSound (comms, folder.get(), padNode, pad, cancelled);
 
             if (cancelled)
-                return;
+                return true;
 
             if (! soundFile.existsAsFile())
             {
@@ -144,7 +151,7 @@ void assembleAndWriteShow (PodcastComms& comms)
         || ! ShowArchive::write (folder.get(), target))
     {
         dialogs.showMessage ("The show could not be saved to " + target.getFullPathName() + ".");
-        return;
+        return true;
     }
 
     currentBank.store (0);
@@ -152,6 +159,8 @@ void assembleAndWriteShow (PodcastComms& comms)
     if (soundsLost > 0)
         dialogs.showMessage ("The show was saved without the sounds of " + juce::String (soundsLost)
                              + (soundsLost == 1 ? " pad" : " pads") + ": they could not be read from the console.");
+
+    return true;
 }
 }
 
@@ -166,8 +175,8 @@ void saveShow()
     comms.onConnectionChanged (true);
     comms.setPolling (false);
 
-    assembleAndWriteShow (comms);
+    if (assembleAndWriteShow (comms))
+        comms.waitForPendingJobs();
 
-    comms.waitUntilIdle();
     comms.setPolling (true);
 }

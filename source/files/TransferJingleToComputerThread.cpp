@@ -7,9 +7,9 @@
 
 namespace AudioUtils
 {
-TransferJingleToComputerThread::TransferJingleToComputerThread (const juce::File& target, int padIndex,
-                                                                MixdeckDevice& deviceToUse)
-    : ThreadWithProgress (target.getFileNameWithoutExtension(), juce::Desktop::getInstance().getComponent (0)),
+TransferJingleToComputerThread::TransferJingleToComputerThread (const juce::File& target, const juce::String& title,
+                                                                int padIndex, MixdeckDevice& deviceToUse)
+    : ThreadWithProgress (title, juce::Desktop::getInstance().getComponent (0)),
       file (target),
       pad (padIndex),
       device (deviceToUse)

@@ -15,9 +15,9 @@ namespace AudioUtils
 class TransferJingleToComputerThread : public ThreadWithProgress
 {
 public:
-    /** Message thread. The target exists already (the caller creates it); the window's title is its
-        name without the extension. */
-    TransferJingleToComputerThread (const juce::File& target, int pad, MixdeckDevice& device);
+    /** Message thread. The target exists already (the caller creates it); title is the window's
+        title. */
+    TransferJingleToComputerThread (const juce::File& target, const juce::String& title, int pad, MixdeckDevice& device);
     ~TransferJingleToComputerThread() override;
 
     void run() override;

@@ -160,6 +160,47 @@ TEST_F (SettingsTest, UnreadableFileGivesTheDefaults)
     EXPECT_FALSE (settings.getSmallWindowMode());
 }
 
+// The framework's parser must never see text that would overflow its stack or fill the memory:
+// such a file is kept under another name and the settings start from their defaults.
+TEST_F (SettingsTest, AFileThatIsNotSafeXmlIsSetAsideBeforeItIsRead)
+{
+    const juce::String unsafe[] = {
+        "<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;\">]><PROPERTIES><VALUE name=\"SyncTime\" val=\"&a;\"/></PROPERTIES>",
+        "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 100000) + "</PROPERTIES>",
+        // A value that the framework would parse as XML when it saves the file again.
+        "<PROPERTIES><VALUE name=\"Podcasts\" val=\"&lt;!DOCTYPE a [&lt;!ENTITY a &quot;&amp;a;&quot;&gt;]&gt;&lt;a&gt;&amp;a;&lt;/a&gt;\"/>"
+        "<VALUE name=\"SyncTime\" val=\"0\"/></PROPERTIES>",
+    };
+
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    const auto refused = settingsFile().getSiblingFile ("HALVEX PRO.settings.refused");
+
+    for (const auto& text : unsafe)
+    {
+        ASSERT_TRUE (settingsFile().replaceWithText (text));
+        {
+            Settings settings;
+            EXPECT_TRUE (settings.getSyncTime());
+            EXPECT_TRUE (settings.loadPodcastListTree() == juce::ValueTree());
+        }
+        EXPECT_EQ (refused.loadFileAsString(), text);
+    }
+
+    // A file of the program's own, with XML among its values, stays where it is.
+    refused.deleteFile();
+    {
+        Settings settings;
+        settings.getUserSettings().setValue ("SyncTime", false);
+        settings.getUserSettings().setValue ("Podcasts", "<HVXData><T1 FileDesc=\"Tom &amp; Jerry\"/></HVXData>");
+        settings.setLastSavePosition (home);
+    }
+
+    Settings settings;
+    EXPECT_FALSE (settings.getSyncTime());
+    EXPECT_TRUE (settings.loadPodcastListTree().isValid());
+    EXPECT_FALSE (refused.exists());
+}
+
 TEST_F (SettingsTest, SingletonIsMadeOncePerRun)
 {
     auto* first = Settings::getInstance();

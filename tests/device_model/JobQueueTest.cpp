@@ -4,6 +4,9 @@
 #include "MessageLoop.h"
 #include "RecordingListener.h"
 
+#include "device/HidTransport.h"
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,10 +185,12 @@ TEST_F (JobQueue, WaitUntilIdleCanBeCancelled)
     EXPECT_TRUE (comms->waitUntilIdle());
 }
 
-TEST_F (JobQueue, WaitForPendingJobsGivesUpAfterFiveSeconds)
+TEST_F (JobQueue, WaitForPendingJobsGivesUpAfterFiveSecondsAndCancelsWhatItWaitedFor)
 {
     juce::WaitableEvent release;
+    std::atomic<bool> behindRan { false };
     comms->addJob ([&] { release.wait (10000); });
+    comms->addJob ([&] { behindRan = true; });
 
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (comms->waitForPendingJobs());
@@ -195,6 +200,32 @@ TEST_F (JobQueue, WaitForPendingJobsGivesUpAfterFiveSeconds)
 
     release.signal();
     EXPECT_TRUE (comms->waitForPendingJobs());
+    EXPECT_FALSE (behindRan);
+}
+
+TEST_F (JobQueue, CancellingDropsWhatIsQueuedAndStopsTheRunningJob)
+{
+    juce::WaitableEvent running;
+    std::atomic<bool> stopped { false }, queuedWhileStoppingRan { false }, droppedRan { false }, laterRan { false };
+
+    // A job stuck in a console wait, as one is with a console that does not answer.
+    comms->addJob ([&]
+    {
+        running.signal();
+        stopped = testsupport::waitUntil (isAskedToStop, 10000, 1);
+        comms->addJob ([&] { queuedWhileStoppingRan = true; });
+    });
+    comms->addJob ([&] { droppedRan = true; });
+    ASSERT_TRUE (running.wait (5000));
+
+    comms->cancelPendingJobs();
+    comms->addJob ([&] { laterRan = true; });
+
+    ASSERT_TRUE (comms->waitUntilIdle());
+    EXPECT_TRUE (stopped);
+    EXPECT_FALSE (droppedRan);
+    EXPECT_FALSE (queuedWhileStoppingRan);
+    EXPECT_TRUE (laterRan);
 }
 
 TEST_F (JobQueue, DeletingTheServiceDropsWhatARunningJobQueues)

@@ -4,6 +4,8 @@
 
 #include "device/ConsoleSettingsFile.h"
 
+#include <sys/stat.h>
+
 
 using namespace devicetest;
 
@@ -105,6 +107,7 @@ TEST_F (SettingsTransfer, AFailedDownloadKeepsTheOlderFile)
 {
     const Bytes older { 1, 2, 3 };
     writeBytes (file, older);
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
 
     // A console without settings: nothing to write.
     console.setSettingsBlock ({});
@@ -120,6 +123,13 @@ TEST_F (SettingsTransfer, AFailedDownloadKeepsTheOlderFile)
     run ([&] { comms->saveDeviceSettings (file); });
     EXPECT_EQ (readBytes (file), older);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // A download that succeeds replaces the file, which stays as private as it was.
+    run ([&] { comms->saveDeviceSettings (file); });
+    EXPECT_EQ (readBytes (file), concat (header, pattern (1024, 1)));
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
 }
 
 TEST_F (SettingsTransfer, UploadSendsTheBlockThenZeros)
@@ -127,6 +137,12 @@ TEST_F (SettingsTransfer, UploadSendsTheBlockThenZeros)
     const auto block = pattern (1024, 9);
     writeBytes (file, concat (header, block));
     console.setSettingsBlock (Bytes (1024, 0));
+
+    // A longer file gives its first 1024 bytes after the header; the rest is never looked at.
+    const auto longer = folder.getChildFile ("Longer.hvxsettings");
+    writeBytes (longer, concat (concat (header, pattern (1024, 5)), pattern (5000, 6)));
+    run ([&] { comms->loadDeviceSettings (longer); });
+    EXPECT_EQ (console.settingsBlock(), pattern (1024, 5));
 
     run ([&] { comms->loadDeviceSettings (file); });
 
@@ -145,6 +161,22 @@ TEST_F (SettingsTransfer, UploadSendsTheBlockThenZeros)
     // dump names the block by its CRC-32.
     EXPECT_EQ (console.stateAsJson()["console"]["settingsCrc32"].toString(),
                juce::String::toHexString ((juce::int64) sim::ConsoleSimulator::crc32 (block.data(), block.size())).paddedLeft ('0', 8));
+}
+
+TEST_F (SettingsTransfer, TheUploadTakesTheAcknowledgementOfItsBlock)
+{
+    writeBytes (file, concat (header, pattern (1024, 6)));
+    console.setSettingsBlock (Bytes (1024, 0));
+
+    // An acknowledgement left unread would be taken as the reply to the next command.
+    run ([&]
+    {
+        comms->loadDeviceSettings (file);
+        comms->requestPadName (3);
+    });
+
+    EXPECT_EQ (console.settingsBlock(), pattern (1024, 6));
+    EXPECT_EQ (comms->getShowData().getPad (3).name, "Pad 3");
 }
 
 TEST_F (SettingsTransfer, TheConsoleDropsAnUploadThatACommandInterrupts)
@@ -183,7 +215,6 @@ TEST_F (SettingsTransfer, AFileThatCannotBeSentSendsNothing)
         { "other version", concat (otherVersion, pattern (1024, 2)) },
         { "no zero byte", concat (noZeroByte, pattern (1024, 2)) },
         { "short block", concat (header, pattern (1000, 2)) },
-        { "long block", concat (header, pattern (1025, 2)) },
         { "header only", header },
         { "empty", {} },
     };

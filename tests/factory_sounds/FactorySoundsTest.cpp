@@ -271,3 +271,32 @@ TEST_F (FactorySoundsTest, ClearingTheShownBankSendsOnlyItsClearBetweenPauseAndR
         EXPECT_EQ (console.pad (pad).name, "Old " + std::to_string (pad)) << pad;
 }
 }
+
+//==============================================================================
+// A console that stays plugged in but stops answering: the restore waits out the 5 s bound of
+// waitForPendingJobs.
+namespace
+{
+class SilentConsoleFactorySounds : public FactorySoundsTest
+{
+};
+} // namespace
+
+TEST_F (SilentConsoleFactorySounds, RestoreStopsWithOneMessageAfterTheClearing)
+{
+    ASSERT_TRUE (console.applyFaultSpec ("mute"));
+    restoreFactorySounds();
+
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not answering: the factory sounds were not restored, and its banks may have been cleared." }));
+
+    // Once it answers again, neither the clearing given up on nor any sound or name reaches it.
+    EXPECT_EQ (console.handleCommand ("unmute"), std::optional<juce::String> ("ok"));
+    ASSERT_TRUE (comms->waitUntilIdle());
+    EXPECT_TRUE (console.commandLog().empty());
+    EXPECT_EQ (console.pad (0).name, "Old 0");
+    const auto calls = poll.getCalls();
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_FALSE (calls[0].on);
+    EXPECT_TRUE (calls[1].on);
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}

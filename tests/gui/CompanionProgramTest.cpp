@@ -53,6 +53,7 @@ protected:
         // The program and the simulator inherit all of this.
         ::setenv ("HOME", home.c_str(), 1);
         ::setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::setenv ("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
         ::setenv ("VANT_HID_BUS", bus.c_str(), 1);
         ::setenv ("VANT_APPS_USE_LIGHT_THEME", "1", 1);
 
@@ -254,20 +255,35 @@ TEST_F (CompanionProgram, ConnectsReadsTheConsoleAndPollsItUntilUnplugged)
     EXPECT_EQ ((int) log[whilePlugged]["target"], versionTarget);
 }
 
-TEST_F (CompanionProgram, ASecondStartExitsAtOnceAndClosingTheWindowQuits)
+TEST_F (CompanionProgram, ASecondStartOfTheUserSaysItIsRunningAndExitsAndClosingTheWindowQuits)
 {
     ASSERT_TRUE (startProgram (program));
     ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
 
+    // The same user: the second start says why it ends, and fails.
     ChildProcess second;
     ASSERT_TRUE (startProgram (second));
     ASSERT_TRUE (second.waitForExit (15000)) << second.output();
-    EXPECT_EQ (second.exitCode(), 0) << second.output();
+    EXPECT_EQ (second.exitCode(), 1) << second.output();
+    EXPECT_NE (second.output().find ("Halvex Pro is already running."), std::string::npos) << second.output();
 
     std::this_thread::sleep_for (std::chrono::milliseconds (500));
     EXPECT_TRUE (program.isRunning());
     const auto windows = shownWindows();
     ASSERT_EQ (windows.size(), 1u);
+
+    // Another user (a runtime folder of its own) is not stopped by it.
+    const auto otherRuntime = home + "/other-user-runtime";
+    std::filesystem::create_directory (otherRuntime);
+    std::filesystem::permissions (otherRuntime, std::filesystem::perms::owner_all);
+    const std::string runtime = std::getenv ("XDG_RUNTIME_DIR") != nullptr ? std::getenv ("XDG_RUNTIME_DIR") : "";
+    ::setenv ("XDG_RUNTIME_DIR", otherRuntime.c_str(), 1);
+    ChildProcess otherUser;
+    const bool otherStarted = otherUser.start ({ VANT_HALVEX_PROGRAM });
+    ::setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_TRUE (otherStarted);
+    EXPECT_TRUE (waitFor ([&] { return ! findWindows (title, otherUser.processId()).empty(); }, 30000)) << otherUser.output();
+    otherUser.stop (SIGINT, 10000);
 
     // Connected and polling, no dialog open: the close button quits, and the position is stored.
     ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 1; }, 30000));
@@ -330,6 +346,27 @@ TEST_F (CompanionProgram, TheWindowManagerCannotGiveTheWindowAnotherSize)
             const auto shot = captureWindow (window);
             return shot.width == 320 && shot.at (319, 813) == 0xffffffffu; }, 10000));
     }
+}
+
+// A run killed while saving a show left its show folder and the archive it was writing, each
+// named in a record of the leftovers folder; the next start deletes both, and their records.
+TEST_F (CompanionProgram, AtStartItRemovesWhatARunThatDiedLeftBehind)
+{
+    const juce::File folder (home + "/tmp/temp_1a2b3c"), archive (home + "/shows/.Gig_temp5e6f.hvxshow");
+    const juce::File records (home + "/.cache/Vant/Leftovers");
+    for (const auto& parent : { folder, archive.getParentDirectory(), records })
+        ASSERT_TRUE (parent.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Intro.wav").replaceWithText ("a sound"));
+    ASSERT_TRUE (archive.replaceWithText ("half an archive"));
+    ASSERT_TRUE (records.getChildFile ("1.record").replaceWithText (folder.getFullPathName()));
+    ASSERT_TRUE (records.getChildFile ("2.record").replaceWithText (archive.getFullPathName()));
+
+    ASSERT_TRUE (startProgram (program));
+    ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
+
+    EXPECT_FALSE (folder.exists());
+    EXPECT_FALSE (archive.exists());
+    EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
 }
 
 TEST_F (CompanionProgram, OldFirmwareIsWarnedAboutAndTheOpenBoxHoldsTheWindowUntilUnplugged)

@@ -6,30 +6,48 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 namespace guitest
 {
+namespace
+{
+    /** The first line of the server's output that is only digits: the display number it took. */
+    std::string displayNumberIn (const std::string& output)
+    {
+        std::size_t start = 0;
+
+        for (auto end = output.find ('\n'); end != std::string::npos; start = end + 1, end = output.find ('\n', start))
+        {
+            const auto line = output.substr (start, end - start);
+
+            if (! line.empty() && line.find_first_not_of ("0123456789") == std::string::npos)
+                return line;
+        }
+
+        return {};
+    }
+}
+
 PrivateDisplay::PrivateDisplay()
 {
     previous = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
 
-    for (int n = 150; n < 250 && ! ready; ++n)
+    // Xvfb picks a free display number itself (stale lock files of killed servers included) and
+    // prints it on its standard output once it accepts connections.
+    server = std::make_unique<ChildProcess>();
+
+    if (server->start ({ "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" }))
     {
-        const auto number = std::to_string (n);
+        std::string number;
+        testsupport::waitUntil ([&] { number = displayNumberIn (server->output()); return ! number.empty() || ! server->isRunning(); },
+                                30000, 20);
 
-        if (std::filesystem::exists ("/tmp/.X11-unix/X" + number) || std::filesystem::exists ("/tmp/.X" + number + "-lock"))
-            continue;
-
-        server = std::make_unique<ChildProcess>();
-
-        if (! server->start ({ "/usr/bin/Xvfb", ":" + number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp" }))
-            continue;
-
-        // Another server may have taken the number meanwhile: then this one ends at once.
-        ::setenv ("DISPLAY", (":" + number).c_str(), 1);
-        ready = testsupport::waitUntil ([&] { return displayOpens() || ! server->isRunning(); }, 10000, 50) && server->isRunning();
+        if (! number.empty())
+        {
+            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+            ready = displayOpens();
+        }
     }
 
     if (ready)

@@ -3,6 +3,9 @@
 // leaving no process behind. The binaries of this build are used as they are.
 
 #include "ChildProcess.h"
+#include "PrivateDisplay.h"
+#include "X11Windows.h"
+#include "platform/InstanceLock.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace guitest;
 
@@ -98,9 +102,27 @@ protected:
                     ++lit;
         EXPECT_GT (lit, samples / 20) << script.output();
 
-        // The simulators can be talked to: their control FIFOs and logs are named.
-        EXPECT_NE (script.output().find ("Bus folder: /tmp/vant-run-"), std::string::npos);
-        EXPECT_NE (script.output().find (".control, log in "), std::string::npos);
+        // Only what outlives the run is named: the simulators' logs, not the bus folder and the
+        // control FIFOs of the run folder, which is gone by now.
+        EXPECT_EQ (script.output().find ("/tmp/vant-run-"), std::string::npos) << script.output();
+        const auto logs = namedLogs();
+        EXPECT_FALSE (logs.empty()) << script.output();
+        for (const auto& log : logs)
+            EXPECT_TRUE (std::filesystem::is_regular_file (log)) << log;
+    }
+
+    /** The log files the script named ("Simulator ...: log in PATH"). */
+    std::vector<std::string> namedLogs() const
+    {
+        std::vector<std::string> logs;
+        std::istringstream lines (script.output());
+        const std::string marker = "log in ";
+
+        for (std::string line; std::getline (lines, line);)
+            if (line.rfind ("Simulator ", 0) == 0 && line.find (marker) != std::string::npos)
+                logs.push_back (line.substr (line.rfind (marker) + marker.size()));
+
+        return logs;
     }
 
     std::string home, tag;
@@ -124,14 +146,65 @@ TEST_F (RunScript, UpdaterEndsAfterTheScreenshot)
 
 TEST_F (RunScript, AnotherRunningInstanceIsAFailureNotAScreenshot)
 {
-    // Holding the single-instance lock stands for a Halvex Pro already running.
-    juce::InterProcessLock running ("juceAppLock_Halvex Pro");
-    ASSERT_TRUE (running.enter (0));
+    // Holding the user's single-instance lock stands for a Halvex Pro already running.
+    platform::InstanceLock running ("Halvex Pro.lock");
+    ASSERT_EQ (running.getState(), platform::InstanceLock::State::held) << running.getProblem();
 
     ASSERT_TRUE (script.start ({ "/bin/bash", VANT_SOURCE_DIR "/run.sh" }));
     ASSERT_TRUE (script.waitForExit (60000)) << script.output();
     EXPECT_NE (script.exitCode(), 0);
+    EXPECT_NE (script.output().find ("Halvex Pro is already running."), std::string::npos) << script.output();
     EXPECT_NE (script.output().find ("Halvex Pro ended before the screenshot"), std::string::npos) << script.output();
     EXPECT_EQ (script.output().find ("Screenshot: "), std::string::npos) << script.output();
     EXPECT_TRUE (processesOfThisRun().empty()) << script.output();
+}
+
+TEST_F (RunScript, WithADisplayTheSimulatorsTakeCommandsThroughTheirFifosWhileTheProgramRuns)
+{
+    // The display's own processes are not the run's: they do not carry its tag.
+    ::unsetenv ("VANT_RUN_TEST_TAG");
+    PrivateDisplay display;
+    ::setenv ("VANT_RUN_TEST_TAG", tag.c_str(), 1);
+    ASSERT_TRUE (display.ready);
+
+    ASSERT_TRUE (script.start ({ "/bin/bash", VANT_SOURCE_DIR "/run.sh" }));
+
+    // "Simulator console demo: commands to FIFO, log in LOG"
+    std::string fifo, log;
+    ASSERT_TRUE (testsupport::waitUntil ([&]
+    {
+        const auto text = script.output();
+        const auto at = text.find ("commands to ");
+        const auto end = at == std::string::npos ? at : text.find ('\n', at);
+        if (end == std::string::npos)
+            return false;
+        const auto line = text.substr (at + 12, end - at - 12);
+        fifo = line.substr (0, line.find (", log in "));
+        log = line.substr (line.find (", log in ") + 9);
+        return true;
+    }, 60000, 100)) << script.output();
+    EXPECT_NE (script.output().find ("Bus folder: /tmp/vant-run-"), std::string::npos) << script.output();
+
+    const auto programWindowShown = [&]
+    {
+        for (const auto pid : processesOfThisRun())
+            if (! findWindows ("Halvex Pro", pid).empty())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (testsupport::waitUntil (programWindowShown, 60000, 100)) << script.output();
+
+    // The program stays open, and the simulator answers a command given through its FIFO.
+    std::ofstream (fifo) << "dump" << std::endl;
+    EXPECT_TRUE (testsupport::waitUntil ([&]
+    {
+        std::ifstream in (log);
+        return std::string (std::istreambuf_iterator<char> (in), {}).find ("\"console\"") != std::string::npos;
+    }, 10000, 100)) << log;
+    EXPECT_TRUE (script.isRunning());
+
+    // Interrupted, the script ends the program and the simulators and removes the run folder.
+    script.stop (SIGINT, 30000);
+    EXPECT_TRUE (processesOfThisRun().empty()) << script.output();
+    EXPECT_FALSE (std::filesystem::exists (fifo));
 }

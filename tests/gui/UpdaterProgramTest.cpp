@@ -164,12 +164,28 @@ protected:
     void goToConnectPage (bool withAlt = false)
     {
         click (arrow);
+        ASSERT_NO_FATAL_FAILURE (chooseTheProduct (withAlt));
+    }
+
+    /** From the chooser, through the start page to the connect page with the product present. */
+    void chooseTheProduct (bool withAlt = false)
+    {
         ASSERT_TRUE (shows (chooserLook)) << "chooser";
         click (kq7Tile, withAlt);
         ASSERT_TRUE (waitFor ([&] { raiseWindow (window); return gold (captureWindow (window), homeButtonArea) > 50; }, 10000))
             << "start page";
         click (arrow);
         ASSERT_TRUE (shows (connectReadyLook)) << "connect page";
+    }
+
+    /** From the connect page through the version page, whose headline says what will happen, to
+        the updating page. */
+    void startTheUpdate()
+    {
+        click (arrow);
+        ASSERT_TRUE (shows (versionLook)) << "version page";
+        click (arrow);
+        ASSERT_TRUE (shows (updatingLook)) << "updating page";
     }
 
     juce::var dump()
@@ -232,10 +248,7 @@ TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedWhileFlashing)
     ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "late:E:60" }));
     ASSERT_NO_FATAL_FAILURE (goToConnectPage());
 
-    click (arrow);
-    ASSERT_TRUE (shows (versionLook));
-    click (arrow);
-    ASSERT_TRUE (shows (updatingLook));
+    ASSERT_NO_FATAL_FAILURE (startTheUpdate());
 
     // The first page erased: flashing has begun.
     const auto erasing = [&] {
@@ -278,12 +291,26 @@ TEST_F (UpdaterProgram, ARefusedEraseEndsOnTheFailedPage)
     ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "nak-erase:5" }));
     ASSERT_NO_FATAL_FAILURE (goToConnectPage());
 
-    click (arrow);
-    ASSERT_TRUE (shows (versionLook));
-    click (arrow);
-    ASSERT_TRUE (shows (updatingLook));
+    ASSERT_NO_FATAL_FAILURE (startTheUpdate());
     ASSERT_TRUE (shows (failedLook, 60000));
     EXPECT_FALSE ((bool) dump()["flashEqualsImage"]);
+}
+
+TEST_F (UpdaterProgram, AnUpdateCutOffIsOfferedAgainWhenTheProductIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "vanish:5" }));
+    ASSERT_NO_FATAL_FAILURE (goToConnectPage());
+
+    ASSERT_NO_FATAL_FAILURE (startTheUpdate());
+    ASSERT_TRUE (shows (failedLook, 60000));
+
+    // Back, in its bootloader with five pages of the new image: it must be given the image again.
+    product.send ("plug");
+    click (arrow); // home, at the bottom of the result page
+    ASSERT_NO_FATAL_FAILURE (chooseTheProduct());
+    ASSERT_NO_FATAL_FAILURE (startTheUpdate()); // the version page asks for the firmware to be installed
+    ASSERT_TRUE (shows (resultLook, 60000));
+    EXPECT_TRUE ((bool) dump()["flashEqualsImage"]);
 }
 
 TEST_F (UpdaterProgram, UnpluggingOnTheVersionPageGoesBackToTheConnectPage)

@@ -14,6 +14,8 @@
 #include "files/VantAudioFormatManager.h"
 #include "support/ProgressWindowActions.h"
 
+#include <sys/stat.h>
+
 using namespace padtest;
 using devicetest::pumpUntil;
 using namespace AudioUtils;
@@ -155,6 +157,28 @@ TEST_F (PadTransfersTest, RunningOutOfMemoryStopsTheBatch)
     EXPECT_EQ (framesSent (3), 1);
 }
 
+TEST_F (PadTransfersTest, AConsoleGoneStopsTheBatchWithOneMessage)
+{
+    const juce::StringArray files { tone ("a.wav"), tone ("b.wav"), tone ("c.wav") };
+    const juce::StringArray gone { "The console is not connected: the transfer was stopped." };
+
+    // Unplugged in the middle of the second file: the first one is on the console, and the batch
+    // stops there instead of failing file by file.
+    listener.onTransferred = [this] { console.unplugAtUploadBlock (3); };
+    EXPECT_FALSE (transfer (files, 0));
+    EXPECT_EQ (errors, gone);
+    EXPECT_EQ (transferred, juce::StringArray ({ "a.wav@0" }));
+    EXPECT_EQ (console.bulkBlocksReceived(), 10 + 4);
+
+    // With no console at all no upload starts.
+    ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }, 20000));
+    errors.clear();
+    listener.onTransferred = nullptr;
+    EXPECT_FALSE (transfer (files, 0));
+    EXPECT_EQ (errors, gone);
+    EXPECT_EQ (transferred.size(), 1);
+}
+
 TEST_F (PadTransfersTest, CancelDuringTheSecondOfFourStopsTheBatch)
 {
     // 141 blocks a file. The second upload then waits for a lost acknowledgement, and the user
@@ -273,16 +297,53 @@ TEST_F (PadTransfersTest, SaveAsOffersThePadNameAndReplacesTheChosenFile)
     console.setPadSound (9, 1, pcm);
     comms->getShowData().setPadName (9, "Intro: A/B?");
 
+    // An older file of the same name, kept private: the copy takes its place and stays private.
     fileToSave = scratch["chosen.wav"];
     fileToSave.replaceWithText ("an older file of the same name");
+    ASSERT_EQ (::chmod (fileToSave.getFullPathName().toRawUTF8(), 0600), 0);
     comms->savePadSoundAs (9);
 
     EXPECT_EQ (saveInitial.getFileName(), "Intro_ A_B_.wav");
     const auto bytes = readBytes (fileToSave);
     ASSERT_EQ (bytes.size(), 44u + 4000u);
     EXPECT_TRUE (std::equal (pcm.begin(), pcm.end(), bytes.begin() + 44));
+    struct stat info {};
+    ASSERT_EQ (::stat (fileToSave.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
     EXPECT_EQ (Settings::getInstance()->getLastSavePosition(), scratch.get());
+    EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_TRUE (errors.isEmpty());
+}
+
+// The chosen file is replaced only by a complete copy.
+TEST_F (PadTransfersTest, SaveAsKeepsTheOlderFileWhenTheDownloadFailsOrIsCancelled)
+{
+    console.setPadSound (9, 1, Bytes (20 * 2048, 0x22));
+    fileToSave = scratch["kept.wav"];
+    fileToSave.replaceWithText ("older");
+
+    // The console goes away in the middle of the download.
+    console.stallStreamAfter (3);
+    WhenThen unplug ([&] { return console.bulkBlocksSent() == 3; }, [&] { console.unplug(); });
+    comms->savePadSoundAs (9);
+
+    EXPECT_TRUE (unplug.fired);
+    EXPECT_EQ (errors, juce::StringArray ({ "Error downloading sound" }));
+    EXPECT_EQ (fileToSave.loadFileAsString(), "older");
+    EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // The user cancels it.
+    ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }, 20000));
+    ASSERT_TRUE (console.plug());
+    ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }, 20000));
+    console.stallStreamAfter (3);
+    const auto sentBefore = console.bulkBlocksSent();
+    WhenThen cancel ([&] { return console.bulkBlocksSent() == sentBefore + 3; }, pressEscapeOnProgressWindow);
+    comms->savePadSoundAs (9);
+
+    EXPECT_TRUE (cancel.fired);
+    EXPECT_EQ (fileToSave.loadFileAsString(), "older");
+    EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 TEST_F (PadTransfersTest, AnErrorBoxOfABatchIsStillShownAfterIt)

@@ -298,6 +298,20 @@ TEST_F (PadUploadTest, ClosedDeviceIsAFailure)
     EXPECT_TRUE (console.commandLog().empty());
 }
 
+TEST_F (PadUploadTest, AMemoryQueryWithoutAnswerFailsTheTransferInsteadOfFindingTheConsoleFull)
+{
+    const auto file = scratch["c.wav"];
+    writeWav (file, 48000, 1, 100, sine (200, 48000));
+
+    // Unplugged and plugged in again between two probes of the connection thread: the device
+    // object still holds its old connection, which answers nothing.
+    console.unplug();
+    ASSERT_TRUE (console.plug());
+
+    EXPECT_EQ (send (file, 4), uploadFailed);
+    EXPECT_TRUE (console.commandLog().empty());
+}
+
 TEST_F (PadUploadTest, ALostAcknowledgementCostsOneTimeOutNotTheUpload)
 {
     const auto file = scratch["g.wav"];

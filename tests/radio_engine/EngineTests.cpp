@@ -218,14 +218,18 @@ TEST_F (Transfer, TheUpdateResponseListsTheImagesRanges)
     EXPECT_EQ (mail32 (response, 29), 0x800u);
 }
 
-TEST_F (Transfer, AnUpdateForADeviceWithoutAFileIsRefusedWithoutRanges)
+TEST_F (Transfer, AnUpdateForADeviceWithoutAFileIsRefusedWithoutRangesAndEndsItsUpdate)
 {
+    // The module says device 1 is being updated (RSS_BUSY), then asks for its image.
+    receive (MailBytes (GfFwu::API_FWU_STATUS_IND).put16 (1).put8 (2).put8 (0).put8 (18));
+    statuses.clear();
     receive (announcement (GfFwu::API_FWU_UPDATE_IND, 1, imageFor (0x0D9A0051, middle), 1, middle));
     const auto sent = takeSent();
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ (sent[0].size(), 17u);
     EXPECT_EQ (mail32 (sent[0], 9), 0u);
     EXPECT_EQ (mail32 (sent[0], 13), 0u);
+    EXPECT_EQ (statuses, (std::vector<std::pair<int, int>> { { 1, GfFwu::noFilesMatching } })) << "no longer in progress";
 }
 
 TEST_F (Transfer, CheckingWritingAndVerifyingPassesReportTheirProgress)
@@ -271,13 +275,33 @@ TEST_F (Transfer, CheckingWritingAndVerifyingPassesReportTheirProgress)
     EXPECT_EQ (progress, expected);
 }
 
-TEST_F (Transfer, RequestsBeyondTheLimitsOrForAnotherContextAreNotAnswered)
+TEST_F (Transfer, OnlyRequestsBeyondTheLimitsOrForAnotherContextGoUnanswered)
 {
     receive (request (GfFwu::API_FWU_GET_BLOCK_IND, 0x1000, 4097));
     receive (request (GfFwu::API_FWU_GET_CRC_IND, 0x1000, 0x4001));
     receive (MailBytes (GfFwu::API_FWU_MULTI_CRC_IND).put16 (0).put32 (context).put32 (0x1000).put8 (2).put16 (0x100).put16 (0x4001));
     receive (request (GfFwu::API_FWU_GET_BLOCK_IND, 0x1000, 16, context + 1));
     EXPECT_TRUE (takeSent().empty());
+
+    // Requests for no bytes are answered with none, in a gap from the next range on.
+    statuses.clear();
+    receive (request (GfFwu::API_FWU_GET_BLOCK_IND, 0x2800, 0));
+    receive (request (GfFwu::API_FWU_GET_CRC_IND, 0x1000, 0));
+    receive (MailBytes (GfFwu::API_FWU_MULTI_CRC_IND).put16 (0).put32 (context).put32 (0x1000).put8 (2).put16 (0).put16 (0x10));
+    auto sent = takeSent();
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (sent[0].size(), 16u);
+    EXPECT_EQ (mail32 (sent[0], 8), 0x3000u);
+    EXPECT_EQ (mail32 (sent[0], 12), 0u);
+    EXPECT_EQ (mail32 (sent[1], 8), 0x1000u);
+    EXPECT_EQ (mail32 (sent[1], 12), 0u);
+    EXPECT_EQ (mail16 (sent[1], 16), 0xFFFF);
+    ASSERT_EQ (sent[2][12], 2);
+    EXPECT_EQ (mail16 (sent[2], 13), 0);
+    EXPECT_EQ (mail16 (sent[2], 15), 0xFFFF);
+    EXPECT_EQ (mail16 (sent[2], 17), 0x10);
+    EXPECT_EQ (mail16 (sent[2], 19), crcOf (0, 0, 0x10));
+    EXPECT_TRUE (statuses.empty()) << "the transfer goes on";
 
     receive (request (GfFwu::API_FWU_GET_BLOCK_IND, 0x1000, 4096));
     receive (request (GfFwu::API_FWU_GET_CRC_IND, 0x1000, 0x4000));
@@ -309,7 +333,111 @@ TEST_F (Transfer, AFileThatCanNoLongerBeReadEndsTheTransferAsFailed)
     receive (request (GfFwu::API_FWU_GET_BLOCK_IND, 0x1000, 0x100));
     receive (request (GfFwu::API_FWU_GET_CRC_IND, 0x1100, 0x100));
     EXPECT_TRUE (takeSent().empty());
-    EXPECT_EQ (statuses, (std::vector<std::pair<int, int>> { { 0, GfFwu::noFilesFound } }));
+    EXPECT_EQ (statuses, (std::vector<std::pair<int, int>> { { 0, GfFwu::blocked } }));
+}
+
+TEST_F (Transfer, AModuleSilentForTheLimitInTheMiddleOfAnUpdateLeavesItsDeviceWithoutResponse)
+{
+    statuses.clear();
+    advance (GfFwu::silenceLimitMs - 1);
+    receive (request (GfFwu::API_FWU_GET_CRC_IND, 0, 0x100));
+    takeSent();
+    advance (GfFwu::silenceLimitMs - 1);
+    EXPECT_TRUE (statuses.empty()) << "each mail from the module starts the wait anew";
+
+    advance (1);
+    EXPECT_EQ (statuses, (std::vector<std::pair<int, int>> { { 0, GfFwu::noResponse } }));
+    EXPECT_TRUE (trace.contains ("FWU: Nothing from the module for 30000 ms"));
+
+    // The transfer is over; nothing more is waited for.
+    receive (request (GfFwu::API_FWU_GET_CRC_IND, 0x1100, 0x100));
+    EXPECT_TRUE (takeSent().empty());
+    advance (10 * GfFwu::silenceLimitMs);
+    EXPECT_EQ (statuses.size(), 1u);
+}
+
+//==============================================================================
+namespace
+{
+struct RefusalCase
+{
+    const char* name;
+    std::size_t rangeCount;
+    bool corruptRange;
+    bool refusedAtAnnouncement;
+    const char* reason;
+};
+
+class Refusal : public EngineFixture, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+std::vector<RangeData> manyRanges (std::size_t count)
+{
+    std::vector<RangeData> ranges;
+    for (std::size_t i = 0; i < count; ++i)
+        ranges.push_back ({ static_cast<std::uint32_t> (0x1000 + 0x10 * i), { static_cast<std::uint8_t> (i) } });
+    return ranges;
+}
+}
+
+TEST_P (Refusal, AFileRefusedForItsContentIsNotOfferedAgainAndItsDeviceIsBlocked)
+{
+    const auto& c = GetParam();
+    auto bytes = fwuBytes (imageFor (deviceId, older, manyRanges (c.rangeCount)));
+    if (c.corruptRange)
+        bytes[64 + 8] ^= 0xFF;   // the first range's only data byte
+    writeFwu ("image.fwu", bytes);
+    fwu.CmdAddPath (pattern());
+    handshake();
+
+    const auto device = imageFor (deviceId, middle);
+    receive (announcement (GfFwu::API_FWU_DEVICE_NOTIFY_IND, 0, device, 1, middle));
+    EXPECT_EQ (takeSent().back()[4], c.refusedAtAnnouncement ? 255 : 1);
+
+    receive (announcement (GfFwu::API_FWU_UPDATE_IND, 0, device, 1, middle));
+    auto sent = takeSent();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].size(), 17u);
+    EXPECT_EQ (mail32 (sent[0], 13), 0u) << "no ranges";
+    EXPECT_EQ (statuses.back(), std::make_pair (0, static_cast<int> (GfFwu::blocked)));
+
+    // The module restarts and announces the device again: the file is not offered any more.
+    receive (MailBytes (GfFwu::RM_EAP_TARGET_RESET_IND));
+    takeSent();
+    receive (MailBytes (GfFwu::API_FWU_SET_FEATURES_CFM).put8 (0).put8 (1));
+    receive (MailBytes (GfFwu::API_FWU_ENABLE_CFM).put8 (0));
+    receive (MailBytes (GfFwu::API_FWU_ENABLE_CFM).put8 (0));
+    takeSent();
+    receive (announcement (GfFwu::API_FWU_DEVICE_NOTIFY_IND, 0, device, 1, middle));
+    sent = takeSent();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0][4], 255);
+    EXPECT_EQ (statuses.back(), std::make_pair (0, static_cast<int> (GfFwu::blocked)));
+    EXPECT_TRUE (trace.contains ("FWU: Refused: " + folder + "/image.fwu (" + c.reason + ")"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, Refusal,
+                          ::testing::Values (RefusalCase { "ARangeWhoseCrcDoesNotMatch", 2, true, false, "a range is short or does not match its CRC" },
+                                             RefusalCase { "MoreRangesThanOneResponseHolds", GfFwu::maxUpdateRanges + 1, false, true,
+                                                           "more ranges than an update response can list" },
+                                             RefusalCase { "EightThousandRanges", 8190, false, true, "more ranges than an update response can list" }),
+                          [] (const ::testing::TestParamInfo<RefusalCase>& info) { return std::string (info.param.name); });
+
+TEST_F (EngineFixture, AsManyRangesAsOneResponseHoldsAreListed)
+{
+    writeFwu ("image.fwu", fwuBytes (imageFor (deviceId, older, manyRanges (GfFwu::maxUpdateRanges))));
+    fwu.CmdAddPath (pattern());
+    handshake();
+    receive (announcement (GfFwu::API_FWU_DEVICE_NOTIFY_IND, 0, imageFor (deviceId, middle), 1, middle));
+    EXPECT_EQ (takeSent().back()[4], 1);
+    receive (announcement (GfFwu::API_FWU_UPDATE_IND, 0, imageFor (deviceId, middle), 1, middle));
+
+    const auto sent = takeSent();
+    ASSERT_EQ (sent.size(), 1u);
+    ASSERT_EQ (mail32 (sent[0], 13), 126u);
+    EXPECT_EQ (sent[0].size(), 1025u) << "a frame size of 1028, within the 1029 a module takes";
+    EXPECT_EQ (mail32 (sent[0], 17 + 8 * 125), 0x1000u + 0x10 * 125);
 }
 
 TEST_F (EngineFixture, ProgressOfAHugeImageCountsIn256ByteUnitsAndReaches100)

@@ -20,11 +20,17 @@ struct HeardListener : public RadioDeviceManagerListener
     void connectionChanged (bool connected) override { connections.push_back (connected); }
     void progressChanged (std::uint8_t percent) override { percents.push_back (percent); }
     void updateFinished() override { ++finished; }
-    void updateFailed() override { ++failed; }
+    void updateFailed (RadioUpdateFailure reason) override
+    {
+        failures.push_back (reason);
+        reportsBeforeFailure = percents.size();
+    }
 
     std::vector<bool> connections;
     std::vector<int> percents;
-    int finished = 0, failed = 0;
+    int finished = 0;
+    std::vector<RadioUpdateFailure> failures;
+    std::size_t reportsBeforeFailure = 0;
 };
 
 /** Gives the process a temporary folder of its own (TMPDIR) for its lifetime, so the manager's

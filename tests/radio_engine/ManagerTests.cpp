@@ -218,7 +218,7 @@ TEST_F (ManagerFixture, BothDevicesAreUpdatedFromTheImages)
     EXPECT_TRUE (trace.contains ("FWU: EvtStatus 0 0=Up to date")) << "announced anew after the restart";
 }
 
-TEST_F (ManagerFixture, UnpluggingInTheMiddleOfAnUpdateEndsIt)
+TEST_F (ManagerFixture, UnpluggingInTheMiddleOfAnUpdateEndsItAndTheModuleComesBackWithItsOldVersion)
 {
     plugModule ({}, "vanish:3");
     make();
@@ -229,6 +229,65 @@ TEST_F (ManagerFixture, UnpluggingInTheMiddleOfAnUpdateEndsIt)
     EXPECT_FALSE (manager->isUpdating());
     EXPECT_EQ (manager->getInstalledVersion(), 0);
     EXPECT_EQ (heard.finished, 0);
+
+    // The first block, which holds the new version, reached the flash; the module still runs the
+    // old firmware, so the update is offered again.
+    const auto flash = module->devices()[0].flash;
+    EXPECT_EQ (flash[sim::radioVersionOffset] | flash[sim::radioVersionOffset + 1] << 8, sim::radioImageVersion);
+    ASSERT_TRUE (module->plug());
+    ASSERT_TRUE (dispatchUntil ([&] { return heard.connections.back(); }, 5000));
+    EXPECT_EQ (manager->getInstalledVersion(), sim::RadioModuleDevice::defaultVersion);
+}
+
+TEST_F (ManagerFixture, ASlowModuleGetsEveryReportOfItsBlocks)
+{
+    // It asks for all the blocks at once and reads nothing for 100 ms after each one: the host's
+    // queue fills and its writes wait longer than one attempt allows.
+    plugModule ({}, "slow-flash:100");
+    make();
+    ASSERT_TRUE (connects());
+    manager->startFirmwareUpdate();
+
+    ASSERT_TRUE (dispatchUntil ([&] { return heard.finished > 0 || ! heard.failures.empty(); }, 120000));
+    EXPECT_EQ (heard.finished, 1);
+    const auto devices = module->devices();
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE (devices[i].flash == flashWithImage (sim::radioImageRecipes[i])) << i;
+    EXPECT_EQ (module->stateAsJson()["badFrames"], juce::var (0));
+}
+
+TEST_F (ManagerFixture, ADamagedImageIsRefusedOnceAndTheUpdateFailsAfterTheOtherDevice)
+{
+    plugModule();
+    make();
+    ASSERT_TRUE (connects());
+
+    // A byte of image A's first range changes: its CRC no longer matches.
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (manager->getFileA().loadFileAsData (bytes));
+        static_cast<char*> (bytes.getData())[64 + 8 + 100] ^= 0x5A;
+        ASSERT_TRUE (manager->getFileA().replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    manager->startFirmwareUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! heard.failures.empty(); }, 60000));
+    EXPECT_EQ (heard.failures, std::vector<RadioUpdateFailure> { RadioUpdateFailure::unusableFile });
+    EXPECT_EQ (heard.finished, 0);
+    EXPECT_FALSE (heard.percents.empty());
+    EXPECT_EQ (heard.reportsBeforeFailure, heard.percents.size()) << "told once device B was done";
+    EXPECT_TRUE (module->devices()[1].flash == flashWithImage (sim::radioImageRecipes[1]));
+    EXPECT_TRUE (module->devices()[0].flash != flashWithImage (sim::radioImageRecipes[0]));
+
+    // The module restarts and announces its devices again; the damaged image is not offered any
+    // more, so nothing loops and nothing holds the program.
+    dispatchFor (1000);
+    EXPECT_FALSE (manager->isUpdating());
+    int handshakes = 0;
+    for (const auto& mail : module->mails())
+        handshakes += mail.programId == 1 && mail.bytes.size() >= 4 && mail.bytes[0] == 0x00 && mail.bytes[1] == 0x4F && mail.bytes[2] == 1;
+    EXPECT_EQ (handshakes, 2) << "the first update and the announcement after the restart";
+    EXPECT_EQ (heard.failures.size(), 1u);
 }
 
 TEST_F (ManagerFixture, AModuleThatRejectsTheFeaturesIsNotUpdated)
@@ -253,7 +312,8 @@ TEST_F (ManagerFixture, WithoutItsImagesTheUpdateFails)
     ASSERT_TRUE (manager->getFileA().deleteFile() && manager->getFileB().deleteFile());
 
     manager->startFirmwareUpdate();
-    ASSERT_TRUE (dispatchUntil ([&] { return heard.failed > 0; }, 5000));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! heard.failures.empty(); }, 5000));
+    EXPECT_EQ (heard.failures, std::vector<RadioUpdateFailure> { RadioUpdateFailure::noMatchingFile });
     EXPECT_FALSE (manager->isUpdating());
     EXPECT_TRUE (heard.percents.empty());
 }

@@ -1,6 +1,7 @@
 #include "radio_stack/TestComponent.h"
 #include "radio_stack/TraceCapture.h"
 
+#include "engine/radio/GfMailFields.h"
 #include "engine/radio/GfRuntime.h"
 
 #include <gtest/gtest.h>
@@ -215,18 +216,28 @@ TEST_F (Runtime, MailsReachEverySubscriberInOrderAndShortOnesNone)
     EXPECT_TRUE (trace.contains ("Short mail 0x4F07 for First dropped: 6 of 16 bytes."));
 
     // Sending needs a module: without one the mail is dropped.
-    auto mail = gfAllocMail (0, 2);
-    mail->put16 (0, 0xF066);
-    gfSendMail (std::move (mail));
+    gfmail::Writer (0, 0xF066, 2).send();
     EXPECT_TRUE (driver.sent.empty());
 
     gfDriverState (driver, gfDevicePresent);
-    mail = gfAllocMail (0, 2);
-    mail->put16 (0, 0xF066);
-    gfSendMail (std::move (mail));
+    gfmail::Writer (0, 0xF066, 2).send();
     ASSERT_EQ (driver.sent.size(), 1u);
     EXPECT_EQ (driver.sent[0].size(), 8u);
     EXPECT_EQ (driver.sent[0][6], 0x66);
+
+    // A mail goes out whole or not at all: fields beyond its length are not written, and a length
+    // that no frame's size field can announce gives no mail.
+    gfmail::Writer (0, 0xF066, 4).put16 (1).put8 (2).send();
+    gfmail::Writer (0, 0xF066, GfMail::maxMailLength + 1).send();
+    EXPECT_EQ (driver.sent.size(), 1u);
+    EXPECT_TRUE (trace.contains ("Mail 0xF066 not sent: its fields do not fit in 4 bytes."));
+    EXPECT_TRUE (trace.contains ("Mail 0xF066 not sent: its fields do not fit in 65533 bytes."));
+
+    gfmail::Writer (0, 0xF066, GfMail::maxMailLength).send();
+    ASSERT_EQ (driver.sent.size(), 2u);
+    EXPECT_EQ (driver.sent[1].size(), GfMail::maxMailLength + 6);
+    EXPECT_EQ (driver.sent[1][1], 0xFF);
+    EXPECT_EQ (driver.sent[1][2], 0xFF);
 }
 
 TEST_F (Runtime, RegistryMistakesAreTraced)

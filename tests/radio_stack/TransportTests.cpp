@@ -5,6 +5,7 @@
 #include "support/WaitUntil.h"
 
 #include "engine/radio/GfApiTrace.h"
+#include "engine/radio/GfMailFields.h"
 #include "engine/radio/GfWinHidDriver.h"
 #include "platform/VendorId.h"
 #include "sim/EchoDevice.h"
@@ -35,10 +36,7 @@ public:
     std::uint8_t start() override
     {
         version = 0;
-        auto mail = gfAllocMail (0, 8);
-        mail->put16 (0, hwTestRequest);
-        mail->put16 (4, 22);
-        gfSendMail (std::move (mail));
+        gfmail::Writer (0, hwTestRequest, 8).put16 (0).put16 (22).put16 (0).send();
         return RSS_SUCCESS;
     }
 

@@ -1,6 +1,7 @@
 #include "FixtureCard.h"
 
 #include "companion_app/AppTestSupport.h"
+#include "device/PodcastComms.h"
 #include "ui/recordings/PodcastMenuCallout.h"
 #include "ui/recordings/RecordingsPage.h"
 
@@ -75,6 +76,17 @@ struct Page
     RecordingsPage page;
 };
 
+/** Counts the data notifications that PodcastComms delivers to its listeners, as the pages get them. */
+struct DataChanges : public PodcastComms::Listener
+{
+    DataChanges() { PodcastComms::getInstance()->addListener (this); }
+    ~DataChanges() override { PodcastComms::getInstance()->removeListener (this); }
+
+    void deviceDataChanged (bool) override { ++count; }
+
+    int count = 0;
+};
+
 const juce::StringArray threeParts { "PODCAST_0003_A.WAV", "PODCAST_0003_B.WAV", "PODCAST_0003_C.WAV" };
 }
 
@@ -91,10 +103,14 @@ TEST (DeletePodcast, AsksByNameAndCancelKeepsEveryFile)
     EXPECT_EQ (page.records().size(), 5u);
 }
 
-TEST (DeletePodcast, ConfirmedRemovesEveryPartAndTheRow)
+TEST (DeletePodcast, ConfirmedRemovesEveryPartAndTheRowAndTellsThePages)
 {
     FixtureCard card;
     Page page;
+    DataChanges changes;
+    apptest::pumpFor (20);
+    changes.count = 0;
+
     Answerer ok (0);
     page.row (1).confirmDelete();
 
@@ -104,6 +120,7 @@ TEST (DeletePodcast, ConfirmedRemovesEveryPartAndTheRow)
     EXPECT_EQ (page.records()[1].title, "Podcast 3");
     EXPECT_EQ (page.row (1).getTitleText(), "Podcast 3");
     EXPECT_EQ (takeErrorBox(), "");
+    EXPECT_EQ (changes.count, 1);
 }
 
 TEST (DeletePodcast, AWriteProtectedCardLosesNothing)

@@ -11,6 +11,7 @@
 #include "files/ConsoleSettingsDialogs.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
+#include "files/ShowDialogs.h"
 #include "sim/ConsoleSimulator.h"
 #include "support/PrivateBus.h"
 
@@ -73,8 +74,11 @@ protected:
         SettingsChoosers choosers;
         choosers.chooseSettingsToSave = [this] (const juce::File& initial) { saveInitial = initial; return choose(); };
         choosers.chooseSettingsToOpen = [this] (const juce::File& folder) { openFolder = folder; return choose(); };
-        choosers.showMessage = [this] (const juce::String& message) { messages.add (message); };
         SettingsChoosers::set (choosers);
+
+        ShowDialogs dialogs;
+        dialogs.showMessage = [this] (const juce::String& message) { messages.add (message); };
+        ShowDialogs::set (dialogs);
 
         comms().setMainComponent (&poll);
         ASSERT_TRUE (console.plug());
@@ -91,6 +95,7 @@ protected:
         console.unplug();
         ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
         SettingsChoosers::set (SettingsChoosers::nativeChoosers());
+        ShowDialogs::set (ShowDialogs::nativeDialogs());
     }
 
     static PodcastComms& comms() { return *PodcastComms::getInstance(); }
@@ -100,6 +105,17 @@ protected:
         if (whileChoosing)
             whileChoosing();
         return chosen;
+    }
+
+    /** A console settings file in the scratch folder holding the block of this seed. */
+    juce::File settingsFile (const juce::String& name, int seed)
+    {
+        const auto file = scratch[name];
+        auto bytes = header;
+        const auto block = pcmPattern (1024, seed);
+        bytes.insert (bytes.end(), block.begin(), block.end());
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
     }
 
     int framesOf (int command) const
@@ -115,6 +131,7 @@ protected:
     padtest::ScratchFolder scratch;
     juce::File chosen, saveInitial, openFolder;
     std::function<void()> whileChoosing;
+    /** What the dialogs told the user. */
     juce::StringArray messages;
 };
 } // namespace
@@ -157,11 +174,7 @@ TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAnd
     console.setSettingsBlock (block);
 
     // A file ready to send, so a load that went ahead would change the console.
-    const auto file = scratch["other.hvxsettings"];
-    auto other = header;
-    const auto otherBlock = pcmPattern (1024, 8);
-    other.insert (other.end(), otherBlock.begin(), otherBlock.end());
-    ASSERT_TRUE (file.replaceWithData (other.data(), other.size()));
+    const auto file = settingsFile ("other.hvxsettings", 8);
 
     const auto replug = [this]
     {
@@ -224,15 +237,12 @@ TEST_F (SettingsDialogs, AFileThatIsNotASettingsFileIsRefusedWithAMessage)
 
     auto wrongHeader = settings;
     wrongHeader[3] = 'X';
-    auto longer = settings;
-    longer.push_back (0);
 
     const Case cases[] {
         { "empty.hvxsettings", {} },
         { "show.hvxsettings", pcmPattern (2048, 11) },
         { "header.hvxsettings", wrongHeader },
         { "short.hvxsettings", padtest::Bytes (settings.begin(), settings.end() - 1) },
-        { "long.hvxsettings", longer },
     };
 
     for (const auto& c : cases)
@@ -253,11 +263,44 @@ TEST_F (SettingsDialogs, AFileThatIsNotASettingsFileIsRefusedWithAMessage)
     }
 
     // A whole settings file goes through without a word.
-    chosen = scratch["good.hvxsettings"];
-    ASSERT_TRUE (chosen.replaceWithData (settings.data(), settings.size()));
+    chosen = settingsFile ("good.hvxsettings", 10);
     messages.clear();
     loadSettingsDialog();
     ASSERT_TRUE (comms().waitUntilIdle());
     EXPECT_TRUE (messages.isEmpty());
     EXPECT_EQ (console.settingsBlock(), otherBlock);
+}
+
+//==============================================================================
+// A console that stays plugged in but stops answering: each dialog waits out the 5 s bound of
+// waitForPendingJobs once.
+namespace
+{
+class SilentConsoleSettingsDialogs : public SettingsDialogs
+{
+};
+} // namespace
+
+TEST_F (SilentConsoleSettingsDialogs, EachDialogStopsWithOneMessage)
+{
+    const auto block = pcmPattern (1024, 3);
+    console.setSettingsBlock (block);
+    const auto file = settingsFile ("desk.hvxsettings", 4);
+    ASSERT_TRUE (console.applyFaultSpec ("mute"));
+
+    chosen = scratch["saved.hvxsettings"];
+    saveSettingsDialog();
+    chosen = file;
+    loadSettingsDialog();
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the settings were not saved.",
+                                              "The console is not answering: the settings may not have been loaded." }));
+    EXPECT_FALSE (scratch["saved.hvxsettings"].exists());
+
+    // Once it answers again, nothing of the abandoned transfers reaches it.
+    EXPECT_EQ (console.handleCommand ("unmute"), std::optional<juce::String> ("ok"));
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_TRUE (console.commandLog().empty());
+    EXPECT_EQ (console.settingsBlock(), block);
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true, false, true }));
 }

@@ -4,11 +4,21 @@
 #include "ShowFixtures.h"
 
 #include "device/ShowData.h"
+#include "files/LeftoverRecord.h"
 #include "files/MakeUniqueFile.h"
+#include "files/ReplacementFile.h"
+#include "files/SafeXmlText.h"
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
+#include "files/ShowFolder.h"
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ShowIdentifiers;
 using namespace showtest;
@@ -107,8 +117,87 @@ TEST_F (ShowFormat, WhatDoesNotReadAsATree)
     scratch["text"].replaceWithText ("just some words");
     scratch["cut"].replaceWithText ("<HVX_Show><HVX_Map>");
 
-    for (const auto* name : { "empty", "text", "cut", "missing" })
+    // Text that would overflow the parser's stack: a self-naming entity, and deep nesting.
+    scratch["entity"].replaceWithText ("<?xml version=\"1.0\"?><!DOCTYPE HVX_Show [<!ENTITY a \"&a;\">]><HVX_Show>&a;</HVX_Show>");
+    scratch["deep"].replaceWithText ("<HVX_Show>" + juce::String::repeatedString ("<a>", 200000) + "</HVX_Show>");
+
+    // More than a megabyte, however plain.
+    scratch["large"].replaceWithText ("<HVX_Show>" + juce::String::repeatedString ("<HVX_Bank/>", 100000) + "</HVX_Show>");
+
+    for (const auto* name : { "empty", "text", "cut", "missing", "entity", "deep", "large" })
         EXPECT_FALSE (loadTreeFromXmlFile (scratch[name]).isValid()) << name;
+}
+
+TEST_F (ShowFormat, OnlySafeXmlTextReachesTheParser)
+{
+    const auto laughs = juce::String ("<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><l>&b;</l>");
+    const auto five = juce::String ("<a><b><c><d><e/></d></c></b></a>");
+
+    const std::pair<juce::String, bool> cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n  <b x=\"1\" y='2'/>\r\n</a>\r\n", true },
+        { "<a><b><c><d/></c></b></a>", true },                              // four levels
+        { five, false },                                                     // five
+        { "<a><b><c><d></d></c></b></a><a><b/></a>", true },                // depth counts down again
+        { "<a x=\"/>\" y='>'><b/></a>", true },                              // quotes hide tag ends
+        { "<a x=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;\">&amp;&#233;</a>", true },
+        { "<!-- a comment --><?pi x?><a><!-- another -->text</a>", true },
+        { "<a><?pi x?>text</a>", false },                                    // the parser never ends on it
+        { "<!DOCTYPE a [<!ENTITY a \"&a;\">]><a>&a;</a>", false },
+        { laughs, false },
+        { "<a><!ENTITY x \"y\"></a>", false },
+        { "<a><![CDATA[<b>]]></a>", false },
+        { "<a>&foo;</a>", false },                                           // only the predefined entities
+        { "<a>&AMP;</a>", false },
+        { "<a>&<b><c><d><e/></d></c></b>;</a>", false },                      // an entity name read as elements
+        { "<a x=\"&#x\"><b/></a>", false },                                  // a reference that eats the quote
+        { "<a x=\"&#;\"/>", false },
+        { "<a =\"<b><c><d><e/></d></c></b>\"></a>", false },                 // a tag the parser gives up on
+        { "<a x=1/>", false },
+        { "<a <!-- x --> />", false },
+        { "<a><b><!-- > </b></a> --><c><d><e/></d></c></b></a>", false },    // closes inside a comment
+        { "</a><a><b><c><d><e/></d></c></b></a>", false },                    // a close before any open
+        { "<a><!-- unterminated </a>", false },
+        { "<?xml version=\"1.0\"", false },
+    };
+
+    for (const auto& [text, safe] : cases)
+        EXPECT_EQ (isSafeXmlText (text, 1000, 4), safe) << text;
+
+    EXPECT_TRUE (isSafeXmlText (five, (int) five.getNumBytesAsUTF8(), 5));
+    EXPECT_FALSE (isSafeXmlText (five, (int) five.getNumBytesAsUTF8() - 1, 5));
+}
+
+TEST_F (ShowFormat, ReplacingAFileKeepsItsPermissions)
+{
+    // A show and a contents file kept private stay private when written again; a new file gets
+    // the usual permissions.
+    const auto show = scratch["private.hvxshow"], contents = scratch["private.xml"];
+    ASSERT_TRUE (scratch["folder"].createDirectory());
+    scratch["folder/a.wav"].replaceWithText ("x");
+
+    for (const auto& file : { show, contents })
+    {
+        file.replaceWithText ("older");
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    }
+
+    ASSERT_TRUE (ShowArchive::write (scratch["folder"], show));
+    ASSERT_TRUE (saveTreeAsXmlFile (contents, juce::ValueTree (HVX_Show)).wasOk());
+    ASSERT_TRUE (saveTreeAsXmlFile (scratch["new.xml"], juce::ValueTree (HVX_Show)).wasOk());
+
+    const auto mode = [] (const juce::File& file)
+    {
+        struct stat info {};
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode & 0777;
+    };
+
+    EXPECT_EQ (mode (show), 0600u);
+    EXPECT_EQ (mode (contents), 0600u);
+    EXPECT_EQ (juce::ZipFile (show).getNumEntries(), 1);
+    const auto umask = ::umask (0);
+    ::umask (umask);
+    EXPECT_EQ (mode (scratch["new.xml"]), 0666u & ~umask);
 }
 
 TEST_F (ShowFormat, AFailedWriteIsToldAndLeavesWhatWasThere)
@@ -127,6 +216,58 @@ TEST_F (ShowFormat, AFailedWriteIsToldAndLeavesWhatWasThere)
     EXPECT_EQ (scratch["plain"].loadFileAsString(), "old");
     EXPECT_EQ (scratch["folder/inside"].loadFileAsString(), "old");
     EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+// A run that dies in the middle of a show save leaves its show folder and the archive it was
+// writing; the next run's start-up sweep removes them, but nothing that a running instance holds
+// and nothing that is not one of the program's temporaries.
+TEST_F (ShowFormat, TheStartUpSweepRemovesOnlyLeftoversNobodyHolds)
+{
+    const auto target = scratch["show.hvxshow"];
+    scratch["keep.txt"].replaceWithText ("not a temporary");
+
+    const auto hiddenFiles = [this]
+    {
+        juce::StringArray names;
+        for (const auto& file : scratch.get().findChildFiles (juce::File::findFiles, false, ".*"))
+            names.add (file.getFileName());
+        return names;
+    };
+
+    // Another run, killed while its temporaries exist.
+    const auto child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        auto* folder = new ShowFolder();
+        folder->get().getChildFile ("sound.wav").replaceWithText ("a sound");
+        auto* archive = new ReplacementFile (target);
+        archive->getFile().replaceWithText ("half an archive");
+        new LeftoverRecord (scratch["keep.txt"]);
+        std::_Exit (0);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    const auto leftFolders = showFolders();
+    const auto leftFiles = hiddenFiles();
+    ASSERT_EQ (leftFolders.size(), 1);
+    ASSERT_EQ (leftFiles.size(), 1);
+
+    // This run's own, in use.
+    const ShowFolder folder;
+    ReplacementFile archive (target);
+    ASSERT_TRUE (archive.getFile().replaceWithText ("being written"));
+
+    LeftoverRecord::sweepLeftovers();
+
+    EXPECT_EQ (showFolders(), juce::StringArray ({ folder.get().getFileName() }));
+    EXPECT_EQ (hiddenFiles(), juce::StringArray ({ archive.getFile().getFileName() }));
+    EXPECT_EQ (scratch["keep.txt"].loadFileAsString(), "not a temporary");
+
+    const auto records = getSoundsCacheFolder().getSiblingFile ("Leftovers");
+    EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
 }
 
 TEST_F (ShowFormat, MakeUniqueFileNumbersFromTheGivenName)
@@ -253,4 +394,21 @@ TEST_F (SoundsCacheTest, DeletingEmptiesTheCache)
     const auto entries = map();
     ASSERT_EQ (entries.getNumChildren(), 1);
     EXPECT_EQ (entries.getChild (0).getType().toString(), "3_3");
+}
+
+TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextCountsAsEmpty)
+{
+    // A map of one good entry, and an entity that names itself.
+    addSoundToCache ("1_1", sound ("one.wav"));
+    const auto mapFile = getSoundsCacheFolder().getChildFile ("Sounds.mp");
+    const auto text = mapFile.loadFileAsString();
+    mapFile.replaceWithText (text.upToFirstOccurrenceOf ("<HVX_Map>", false, false) + "<!DOCTYPE HVX_Map [<!ENTITY a \"&a;\">]>"
+                             + text.fromFirstOccurrenceOf ("<HVX_Map>", true, false).replace ("</HVX_Map>", "&a;</HVX_Map>"));
+
+    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+
+    addSoundToCache ("2_2", sound ("two.wav"));
+    const auto entries = map();
+    ASSERT_EQ (entries.getNumChildren(), 1);
+    EXPECT_EQ (entries.getChild (0).getType().toString(), "2_2");
 }

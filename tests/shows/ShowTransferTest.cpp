@@ -374,10 +374,16 @@ TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
         { archive ("unnamed", withGood ({ { "", textBlock ("escaped") } })), "empty name" },
         { archive ("no-contents", { { "s.wav", sound() } }), "no contents" },
         { archive ("not-xml", { { "show.hvxcontents", textBlock ("hello") }, { "s.wav", sound() } }), "not XML" },
-        { archive ("no-banks", { { "show.hvxcontents", contents (0) }, { "s.wav", sound() } }), "no banks" },
-        { archive ("no-sound", { { "show.hvxcontents", contents() } }), "mapped member missing" },
+        { archive ("entity", { { "show.hvxcontents", textBlock ("<?xml version=\"1.0\"?><!DOCTYPE HVX_Show [<!ENTITY a \"&a;\">]>"
+                                                                "<HVX_Show>&a;</HVX_Show>") } }), "self-naming entity" },
+        { archive ("deep", { { "show.hvxcontents", textBlock ("<HVX_Show>" + juce::String::repeatedString ("<a>", 9000)
+                                                              + juce::String::repeatedString ("</a>", 9000) + "</HVX_Show>") } }),
+          "9,000 levels" },
+        { archive ("long", { { "show.hvxcontents", textBlock ("<HVX_Show>" + juce::String::repeatedString (" ", 70000) + "</HVX_Show>") } }),
+          "contents larger than any show's" },
+        { archive ("instruction", { { "show.hvxcontents", textBlock ("<HVX_Show><?x?>text</HVX_Show>") } }), "endless to parse" },
+        { archive ("other-root", { { "show.hvxcontents", textBlock ("<HVX_Map/>") } }), "no show" },
         { archive ("not-audio", { { "show.hvxcontents", contents() }, { "s.wav", textBlock ("text") } }), "member not audio" },
-        { archive ("map-out", { { "show.hvxcontents", contents (8, "../s.wav") }, { "s.wav", sound() } }), "map leads out" },
         { scratch["words.hvxshow"], "not a zip" },
     };
     scratch["words.hvxshow"].replaceWithText ("not a zip at all");
@@ -413,15 +419,175 @@ TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
     EXPECT_EQ (consoleA.bankName (7), "Loaded");
 }
 
+namespace
+{
+juce::ValueTree padNode (const juce::String& name, int style, const juce::String& colour, const juce::String& key)
+{
+    juce::ValueTree pad (HVX_Pad);
+    pad.setProperty (Pad_Name, name, nullptr);
+    pad.setProperty (Pad_Play_Style, style, nullptr);
+    pad.setProperty (Pad_Colour, colour, nullptr);
+    pad.setProperty (Pad_CRC, key, nullptr);
+    return pad;
+}
+
+juce::ValueTree mapEntry (const juce::String& key, const juce::String& member)
+{
+    juce::ValueTree entry { juce::Identifier (key) };
+    entry.setProperty (HVX_FilePath, member, nullptr);
+    return entry;
+}
+
+juce::MemoryBlock xmlOf (const juce::ValueTree& tree, const juce::File& scratchFile)
+{
+    EXPECT_TRUE (saveTreeAsXmlFile (scratchFile, tree).wasOk());
+    juce::MemoryBlock bytes;
+    scratchFile.loadFileAsData (bytes);
+    return bytes;
+}
+} // namespace
+
+// A show that lacks some of its sounds (one saved while a sound could not be read back, say)
+// loads all the same; the pads without their sounds are told once at the end.
+TEST_F (BadShows, DamagedShowsLoadWhatTheyHold)
+{
+    juce::ValueTree show (HVX_Show);
+    juce::ValueTree map (HVX_Map);
+    show.appendChild (map, nullptr);
+    map.appendChild (mapEntry ("1_1", "s.wav"), nullptr);
+    map.appendChild (mapEntry ("2_2", "gone.wav"), nullptr);   // not in the archive
+    map.appendChild (mapEntry ("4_4", "../s.wav"), nullptr);   // no member of the show folder
+
+    // Ten banks: the ninth lands on the console's first, the tenth on its second.
+    for (int b = 0; b < 10; ++b)
+    {
+        juce::ValueTree bank (HVX_Bank);
+        bank.setProperty (Bank_Name, "Bank " + juce::String (b), nullptr);
+
+        if (b == 0)
+            for (const auto& [name, key] : { std::pair<const char*, const char*> { "Kept", "1_1" }, { "Gone", "2_2" },
+                                             { "Unmapped", "3_3" }, { "Outside", "4_4" }, { "", "" } })
+                bank.appendChild (padNode (name, 0, "ff102030", key), nullptr);
+
+        if (b == 8)
+            bank.appendChild (padNode ("Ninth", 1, "ff405060", ""), nullptr);
+
+        show.appendChild (bank, nullptr);
+    }
+
+    EXPECT_TRUE (loadShow (archive ("partial", { { "show.hvxcontents", xmlOf (show, scratch["c.xml"]) }, { "s.wav", sound() } })));
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+    EXPECT_EQ (messages[0], "The show was loaded, but its file does not hold the sounds of 3 pads: "
+                            "bank 1 pad 2 (\"Gone\"), bank 1 pad 3 (\"Unmapped\"), bank 1 pad 4 (\"Outside\").");
+
+    EXPECT_EQ (consoleA.pad (0).soundSize, 4800u);
+    EXPECT_EQ (consoleA.pad (0).name, "Ninth");
+    EXPECT_EQ (consoleA.pad (0).style, 1);
+    EXPECT_EQ (consoleA.pad (0).red, 0x40);
+
+    for (int p = 1; p < 4; ++p)
+    {
+        EXPECT_EQ (consoleA.pad (p).soundSize, 0u) << p;
+        EXPECT_EQ (consoleA.pad (p).style, 0) << p;
+        EXPECT_EQ (consoleA.pad (p).green, 0x20) << p;
+    }
+
+    EXPECT_EQ (consoleA.pad (1).name, "Gone");
+    EXPECT_EQ (consoleA.bankName (0), "Bank 8");
+    EXPECT_EQ (consoleA.bankName (1), "Bank 9");
+    EXPECT_EQ (consoleA.bankName (2), "Bank 2");
+    EXPECT_TRUE (showFolders().isEmpty());
+
+    // Without a sound map: every pad gets its properties and no sound, even when the archive holds
+    // a member of the expected name.
+    juce::ValueTree noMap (HVX_Show);
+    juce::ValueTree bank (HVX_Bank);
+    bank.appendChild (padNode ("Mapless", 3, "ff010203", "1_1"), nullptr);
+    noMap.appendChild (bank, nullptr);
+    messages.clear();
+
+    EXPECT_TRUE (loadShow (archive ("no-map", { { "show.hvxcontents", xmlOf (noMap, scratch["c.xml"]) }, { "s.wav", sound() } })));
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The show was loaded, but its file does not hold the sounds of 1 pad: bank 1 pad 1 (\"Mapless\")." }));
+    EXPECT_EQ (consoleA.pad (0).name, "Mapless");
+    EXPECT_EQ (consoleA.pad (0).style, 3);
+    EXPECT_EQ (consoleA.pad (0).soundSize, 0u);
+}
+
+// Members that the show does not name are never written to the disk.
+TEST_F (BadShows, OnlyTheMembersTheShowNamesAreUnpacked)
+{
+    std::vector<Member> members { { "show.hvxcontents", contents() }, { "s.wav", sound() }, { "HVX.hvxsettings", textBlock ("settings") } };
+    for (int i = 0; i < 50; ++i)
+        members.push_back ({ "extra" + juce::String (i) + ".wav", sound() });
+
+    juce::ZipFile zip (archive ("extras", members));
+    ASSERT_TRUE (scratch["unpacked"].createDirectory());
+    juce::ValueTree unpacked;
+
+    EXPECT_TRUE (ShowArchive::unpack (zip, scratch["unpacked"], unpacked).wasOk());
+    EXPECT_TRUE (unpacked.hasType (HVX_Show));
+
+    juce::StringArray names;
+    for (const auto& file : scratch["unpacked"].findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+        names.add (file.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "HVX.hvxsettings", "s.wav", "show.hvxcontents" }));
+}
+
+// A show's claim about which sound a member holds is never what the sounds cache goes by.
+TEST_F (BadShows, LoadedSoundsAreCachedUnderTheKeyTheConsoleGivesThem)
+{
+    const auto claimed = keyOf (pcmPattern (4800 * 2, 7));
+
+    juce::ValueTree show (HVX_Show);
+    juce::ValueTree map (HVX_Map);
+    show.appendChild (map, nullptr);
+    map.appendChild (mapEntry (claimed, "s.wav"), nullptr);
+    juce::ValueTree bank (HVX_Bank);
+    bank.appendChild (padNode ("Liar", 0, "ff000000", claimed), nullptr);
+    show.appendChild (bank, nullptr);
+
+    EXPECT_TRUE (loadShow (archive ("liar", { { "show.hvxcontents", xmlOf (show, scratch["c.xml"]) }, { "s.wav", sound() } })));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    const auto actual = keyOf (consoleA.padSound (0));
+    ASSERT_NE (actual, claimed);
+    EXPECT_EQ (getCachedSound (claimed), juce::File());
+
+    const auto cached = getCachedSound (actual);
+    ASSERT_TRUE (cached.existsAsFile());
+    juce::MemoryBlock original;
+    scratch["tone.wav"].loadFileAsData (original);
+    EXPECT_EQ (padtest::readBytes (cached), padtest::Bytes ((const std::uint8_t*) original.begin(), (const std::uint8_t*) original.end()));
+}
+
 // A few compressed bytes must never fill the disk.
 TEST_F (BadShows, ArchivesThatWouldFillTheDiskAreRefused)
 {
     const Member good[] = { { "show.hvxcontents", contents() }, { "s.wav", sound() } };
 
-    // Members recording 4 GB each, 8 TB in all: refused before anything is written.
-    std::vector<Member> huge (std::begin (good), std::end (good));
-    for (int i = 0; i < 2000; ++i)
+    // Members recording 4 GB each, 4 TB in all, that the sound map names: refused before anything
+    // but the contents is written.
+    juce::ValueTree show (HVX_Show);
+    juce::ValueTree map (HVX_Map);
+    show.appendChild (map, nullptr);
+    std::vector<Member> huge;
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        juce::ValueTree entry (juce::Identifier (juce::String (i) + "_1"));
+        entry.setProperty (HVX_FilePath, "huge" + juce::String (i), nullptr);
+        map.appendChild (entry, nullptr);
         huge.push_back ({ "huge" + juce::String (i), textBlock ("x") });
+    }
+
+    ASSERT_TRUE (saveTreeAsXmlFile (scratch["map.xml"], show).wasOk());
+    juce::MemoryBlock mapBytes;
+    scratch["map.xml"].loadFileAsData (mapBytes);
+    huge.push_back ({ "show.hvxcontents", mapBytes });
     const auto tooBig = archive ("too-big", huge);
     recordSize (tooBig, "huge", 0xFFFFFFF0u);
 
@@ -432,15 +598,15 @@ TEST_F (BadShows, ArchivesThatWouldFillTheDiskAreRefused)
     EXPECT_TRUE (showFolders().isEmpty());
 
     // A member holding 4 MB whose record says 1000 bytes: unpacked no further than that.
-    const auto lying = archive ("lying", { good[0], { "zeros.wav", juce::MemoryBlock (4 << 20, true) } });
-    recordSize (lying, "zeros.wav", 1000);
+    const auto lying = archive ("lying", { good[0], { "s.wav", juce::MemoryBlock (4 << 20, true) } });
+    recordSize (lying, "s.wav", 1000);
     juce::ZipFile zip (lying);
     ASSERT_TRUE (scratch["lying"].createDirectory());
     juce::ValueTree unpacked;
     const auto result = ShowArchive::unpack (zip, scratch["lying"], unpacked);
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (result.getErrorMessage(), "it is damaged");
-    EXPECT_LE (scratch["lying"].getChildFile ("zeros.wav").getSize(), 1001);
+    EXPECT_LE (scratch["lying"].getChildFile ("s.wav").getSize(), 1001);
 }
 
 TEST_F (ShowTransfer, CancelledSaveWritesNothing)
@@ -479,6 +645,15 @@ TEST_F (ShowTransfer, ASoundThatCannotBeReadBackIsLeftOutAndTold)
     EXPECT_EQ (contentsOf (scratch["partial.hvxshow"], scratch["unpacked"]).getChildWithName (HVX_Map).getNumChildren(), 1);
     EXPECT_EQ (getCachedSound (keyOf (consoleA.padSound (0))), juce::File());
     EXPECT_TRUE (getCachedSound (keyOf (consoleA.padSound (1))).existsAsFile());
+
+    // Such a show loads: the lost pad gets its name but no sound, and the user is told which.
+    plug (consoleB);
+    messages.clear();
+    EXPECT_TRUE (loadShow (scratch["partial.hvxshow"]));
+    EXPECT_EQ (messages, juce::StringArray ({ "The show was loaded, but its file does not hold the sounds of 1 pad: bank 1 pad 1 (\"Lost\")." }));
+    EXPECT_EQ (consoleB.pad (0).name, "Lost");
+    EXPECT_EQ (consoleB.pad (0).soundSize, 0u);
+    EXPECT_EQ (consoleB.padSound (1), consoleA.padSound (1));
 }
 
 TEST_F (ShowTransfer, CancelledLoadStopsAndCleansUp)
@@ -548,4 +723,114 @@ TEST_F (BadShows, ValuesAreBoundedBeforeTheyReachTheConsole)
     EXPECT_EQ (consoleA.pad (0).name, cut);
     EXPECT_EQ (consoleA.bankName (0), cut);
     EXPECT_EQ (consoleA.pad (0).red, 0x12);
+}
+
+TEST_F (ShowTransfer, AShowIsRefusedAtOnceWithoutItsConsole)
+{
+    setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
+    save (scratch["s.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Chosen while the console went away and came back: not loaded onto what came back.
+    auto dialogs = ShowDialogs::get();
+    dialogs.chooseShowToOpen = [this] (const juce::File&)
+    {
+        plug (consoleA);
+        return scratch["s.hvxshow"];
+    };
+    ShowDialogs::set (dialogs);
+    EXPECT_FALSE (loadShowDialog());
+
+    // Loaded (or dropped on the soundboard) with no console at all.
+    consoleA.unplug();
+    ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
+    comms().getShowData().setPadName (0, "Kept");
+    EXPECT_TRUE (loadShow (scratch["s.hvxshow"]));
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console was disconnected: \"s.hvxshow\" was not loaded.",
+                                              "No console is connected: \"s.hvxshow\" was not loaded." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (comms().getShowData().getPad (0).name, "Kept");
+    EXPECT_TRUE (writeCommands (consoleA).empty());
+}
+
+TEST_F (ShowTransfer, ALoadStopsAtTheFirstSignOfTheConsoleGone)
+{
+    for (int pad : { 0, 1, 8, 9, 20 })
+        setSound (consoleA, pad, "S" + juce::String (pad), 1, pcmPattern (6000, pad));
+    save (scratch["show.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+
+    // Pulled out during the first sound, and plugged in again at once.
+    plug (consoleB);
+    consoleB.unplugAtUploadBlock (1);
+    testsupport::WhenThen replug ([this] { return ! consoleB.isPlugged(); }, [this]
+    {
+        consoleB.clearCommandLog();
+        consoleB.plug();
+    });
+
+    EXPECT_TRUE (loadShow (scratch["show.hvxshow"]));
+
+    EXPECT_TRUE (replug.fired);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not connected: the transfer was stopped." }));
+    EXPECT_TRUE (showFolders().isEmpty());
+
+    // Nothing more of the show reaches the console that came back.
+    ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_TRUE (writeCommands (consoleB).empty());
+    EXPECT_EQ (consoleB.bulkBlocksReceived(), 0);
+}
+
+//==============================================================================
+// A console that stays plugged in but stops answering: every case waits out the 5 s bound of
+// waitForPendingJobs.
+namespace
+{
+class SilentConsoleShows : public ShowTransfer
+{
+protected:
+    /** Lets the console answer again and waits for what is still queued: nothing of the
+        abandoned operation may reach it then. */
+    void answerAgain()
+    {
+        EXPECT_EQ (consoleA.handleCommand ("unmute"), std::optional<juce::String> ("ok"));
+        ASSERT_TRUE (comms().waitUntilIdle());
+        EXPECT_TRUE (consoleA.commandLog().empty());
+    }
+};
+} // namespace
+
+TEST_F (SilentConsoleShows, SaveStopsWithOneMessageAndLeavesTheTargetAlone)
+{
+    setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
+    saveTarget = scratch["kept.hvxshow"];
+    saveTarget.replaceWithText ("older show");
+
+    ASSERT_TRUE (consoleA.applyFaultSpec ("mute"));
+    saveShow();
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the show was not saved." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
+    EXPECT_TRUE (showFolders().isEmpty());
+    answerAgain();
+}
+
+TEST_F (SilentConsoleShows, LoadStopsBeforeTheConsoleIsChanged)
+{
+    fillConsoleA();
+    save (scratch["a.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    consoleA.clearCommandLog();
+
+    ASSERT_TRUE (consoleA.applyFaultSpec ("mute"));
+    EXPECT_TRUE (loadShow (scratch["a.hvxshow"]));
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: \"a.hvxshow\" was not loaded, and the console was not changed." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_TRUE (showFolders().isEmpty());
+    answerAgain();
 }

@@ -4,6 +4,7 @@
 #include "SoundboardFixture.h"
 
 #include "device/PollingTarget.h"
+#include "files/PadTransfers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -193,4 +194,47 @@ TEST_F (SoundboardDrops, AShowOnAPadIsLoadedWithThePollPausedAndOnThePageWithout
 
     comms->waitUntilIdle();
     EXPECT_EQ (polling.recorded(), juce::Array<bool> ({ false, true }));
+}
+
+//==============================================================================
+// A console that stays plugged in but stops answering: the drop waits out the 5 s bound of
+// waitForPendingJobs.
+namespace
+{
+class SilentConsoleSoundboardDrops : public SoundboardDrops
+{
+protected:
+    void SetUp() override
+    {
+        SoundboardDrops::SetUp();
+        auto dialogs = AudioUtils::PadTransfers::nativeDialogs();
+        dialogs.showError = [this] (const juce::String& message) { errors.add (message); };
+        AudioUtils::PadTransfers::setDialogs (dialogs);
+    }
+
+    void TearDown() override
+    {
+        AudioUtils::PadTransfers::setDialogs (AudioUtils::PadTransfers::nativeDialogs());
+        SoundboardDrops::TearDown();
+    }
+
+    juce::StringArray errors;
+};
+} // namespace
+
+TEST_F (SilentConsoleSoundboardDrops, FilesDroppedBehindAnUnansweredJobAreNotSent)
+{
+    page.deviceDataChanged (true);
+    ASSERT_TRUE (console.applyFaultSpec ("mute"));
+    comms->requestPadName (0);
+
+    page.getPad (2).filesDropped ({ tone ("late.wav") }, 10, 10);
+
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not answering: the dropped files were not sent." }));
+    EXPECT_EQ (console.handleCommand ("unmute"), std::optional<juce::String> ("ok"));
+    EXPECT_EQ (framesAfterJobs (3), 0);
+    EXPECT_TRUE (console.commandLog().empty());
+
+    // The pause, queued behind the job given up on, went with it; the poll runs again.
+    EXPECT_EQ (polling.recorded(), juce::Array<bool> ({ true }));
 }

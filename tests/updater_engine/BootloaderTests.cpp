@@ -164,6 +164,44 @@ TEST_F (Bootloader, AnEmptyFlashHasNoVersionButCanBeWritten)
     ASSERT_TRUE (waitUntil ([&] { return ! device->inBootloader() && device->isPlugged(); }, 3000));
 }
 
+TEST_F (Bootloader, AProductCutOffMidUpdateStaysInItsBootloaderWithoutAVersionUntilAWholeImageIsWritten)
+{
+    auto& product = plugProduct (Kind::kq7, { "vanish:5" });
+    auto& u = makeUpdater (Kind::kq7);
+    EXPECT_FALSE (u.update (progress));
+    EXPECT_FALSE (u.isBootloaderPresent());
+
+    // Five pages of the new image lie before the old one's rest: no image, so no version, also
+    // for a simulator started again from the state it kept.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("usb-product", "");
+    ASSERT_TRUE (folder.createDirectory());
+    product.saveState (folder);
+    {
+        sim::UsbProductDevice restarted ({});
+        restarted.loadState (folder);
+        EXPECT_TRUE (restarted.inBootloader());
+        EXPECT_FALSE ((bool) restarted.stateAsJson()["flashValid"]);
+    }
+    folder.deleteRecursively();
+
+    ASSERT_TRUE (product.plug());
+    EXPECT_TRUE (product.inBootloader());
+    ASSERT_TRUE (u.connectDevice (false));
+    EXPECT_TRUE (u.getDeviceVersion().isMissing());
+
+    // Told to restart, it comes back as its bootloader.
+    ASSERT_TRUE (u.restartDevice());
+    ASSERT_TRUE (waitUntil ([&] { return countEvents (product, "appear") == 1; }, 3000));
+    EXPECT_TRUE (product.inBootloader());
+
+    // A whole image and a restart, and it runs the new firmware.
+    ASSERT_TRUE (u.update (progress));
+    ASSERT_TRUE (u.restartDevice());
+    ASSERT_TRUE (waitUntil ([&] { return u.isRunningFirmwarePresent(); }, 3000));
+    ASSERT_TRUE (u.connectDevice (true));
+    EXPECT_TRUE (u.getDeviceVersion() == u.getImageVersion());
+}
+
 TEST_F (Bootloader, HalvexProSendsBlocksForPagesOneToEleven)
 {
     // Progress follows the bytes sent, block by block: when block n arrives, the host has stored

@@ -26,6 +26,13 @@ TEST (VersionText, AMissingVersionComparesAsTheLargest)
     EXPECT_LT (packedVersion ({ 1, 15, 15 }), packedVersion ({ 2, 0, 0 }));
 }
 
+TEST (VersionText, AProductInItsBootloaderOrWithoutAVersionMustBeGivenTheImage)
+{
+    EXPECT_TRUE (firmwareMustBeInstalled (FirmwareVersion::missing(), false));
+    EXPECT_TRUE (firmwareMustBeInstalled ({ 1, 2, 3 }, true));
+    EXPECT_FALSE (firmwareMustBeInstalled ({ 1, 2, 3 }, false));
+}
+
 using PageManagerTest = WizardFixture;
 
 TEST_F (PageManagerTest, TheHomePageIsPlacedAtOnceAndNumbersWithoutAPageShowIt)

@@ -83,11 +83,12 @@ protected:
 
     /** The KQ-7 plugged with that firmware (none: blank flash, in its bootloader) and chosen, as the
         connect page leaves it for the version page. */
-    void plugAndChoose (std::optional<std::array<std::uint8_t, 3>> firmware, bool forced)
+    void plugAndChoose (std::optional<std::array<std::uint8_t, 3>> firmware, bool inBootloader, bool forced)
     {
         sim::UsbProductDevice::Options options;
         options.firmwareVersion = firmware;
         options.blankFlash = ! firmware.has_value();
+        options.startInBootloader = inBootloader;
         product = std::make_unique<sim::UsbProductDevice> (options);
         ASSERT_TRUE (product->plug());
 
@@ -112,33 +113,39 @@ TEST_F (PageTextTest, TheVersionPageSaysWhatWillHappen)
     const juce::String title = " KQ-7 Firmware Easy Update";
     const juce::String upToDate = "Your KQ-7 firmware is up to date";
 
+    const std::vector<DrawnText> mustInstall { { title, titleBox }, { "Your firmware must be installed", headlineBox },
+                                               { currentImage, bodyBox }, { notUnplug, warningBox } };
+    using Version = std::array<std::uint8_t, 3>;
+
     const struct
     {
         const char* what;
-        std::optional<std::array<std::uint8_t, 3>> firmware;
+        std::optional<Version> firmware;
+        bool inBootloader;
         bool forced;
         std::vector<DrawnText> texts;
         bool nextEnabled;
     } cases[] = {
-        { "older", std::array<std::uint8_t, 3> { 1, 2, 2 }, false,
+        { "older", Version { 1, 2, 2 }, false, false,
           { { title, titleBox }, { "Your firmware needs updating", headlineBox },
             { "Your KQ-7 is running firmware version 1.2.2\r\n" + currentImage, bodyBox }, { notUnplug, warningBox } },
           true },
-        { "equal, forced", std::array<std::uint8_t, 3> { 1, 2, 3 }, true,
+        { "equal, forced", Version { 1, 2, 3 }, false, true,
           { { title, titleBox }, { "Are you sure you want to install this version of firmware?", headlineBox },
             { "Your KQ-7 is running firmware version 1.2.3\r\n" + currentImage, bodyBox }, { notUnplug, warningBox } },
           true },
-        { "newer", std::array<std::uint8_t, 3> { 1, 10, 0 }, false, { { title, titleBox }, { upToDate, bodyBox } }, false },
-        { "unknown", std::nullopt, false, { { title, titleBox }, { upToDate, bodyBox } }, false },
-        { "unknown, forced", std::nullopt, true,
-          { { title, titleBox }, { "Are you sure you want to install this version of firmware?", headlineBox },
-            { currentImage, bodyBox }, { notUnplug, warningBox } },
-          true },
+        { "newer", Version { 1, 10, 0 }, false, false, { { title, titleBox }, { upToDate, bodyBox } }, false },
+        // No firmware to read a version from, or a product that runs none: never up to date.
+        { "unknown", std::nullopt, true, false, mustInstall, true },
+        { "unknown, forced", std::nullopt, true, true, mustInstall, true },
+        { "in its bootloader, equal", Version { 1, 2, 3 }, true, false, mustInstall, true },
+        { "in its bootloader, newer", Version { 1, 10, 0 }, true, false, mustInstall, true },
+        { "in its bootloader, older, forced", Version { 1, 2, 2 }, true, true, mustInstall, true },
     };
 
     for (const auto& c : cases)
     {
-        plugAndChoose (c.firmware, c.forced);
+        plugAndChoose (c.firmware, c.inBootloader, c.forced);
         VersionProductPage page ("KQ-7");
         expectTexts (trace.of (page), c.texts, c.what);
         EXPECT_EQ (page.nextButton.isEnabled(), c.nextEnabled) << c.what;

@@ -51,6 +51,7 @@ void CFirmwareUpdater::clearDeviceInformation()
 {
     bootloaderVersion = FirmwareVersion::missing().toWord();
     deviceVersion = FirmwareVersion::missing().toWord();
+    deviceInBootloader = false;
     pageSize = 0;
     infoWord = 0;
 }
@@ -106,6 +107,7 @@ bool CFirmwareUpdater::connectDevice (bool runningFirmware)
         return true;
     }
 
+    deviceInBootloader = true;
     return readVersion (false) && readInfo();
 }
 

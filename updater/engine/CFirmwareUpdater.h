@@ -55,7 +55,8 @@ public:
         are skipped. False after 10 s, when the device is gone, or when the thread is asked to exit. */
     bool waitForReply (std::uint8_t command);
 
-    /** Sets both device versions missing and the page size and info word to 0. */
+    /** Sets both device versions missing, the page size and info word to 0, and forgets which
+        identity they came from. */
     void clearDeviceInformation();
 
     /** Removes the record's connection from the open-interface list and closes the record. */
@@ -64,6 +65,11 @@ public:
     FirmwareVersion getImageVersion() const { return imageVersion; }
     FirmwareVersion getDeviceVersion() const { return FirmwareVersion::fromWord (deviceVersion.load()); }
     FirmwareVersion getBootloaderVersion() const { return FirmwareVersion::fromWord (bootloaderVersion.load()); }
+
+    /** True when the device information was read from the bootloader identity: the product is not
+        running its firmware, and whatever version its bootloader reports is that of a flash that
+        may have been cut off mid-write. */
+    bool isDeviceInBootloader() const { return deviceInBootloader; }
     std::uint16_t getPageSize() const { return pageSize; }
     std::uint16_t getInfoWord() const { return infoWord; }
     std::uint16_t getVendorId() const { return vendorId; }
@@ -106,6 +112,7 @@ private:
     const FirmwareVersion imageVersion;
     std::atomic<std::uint32_t> bootloaderVersion;
     std::atomic<std::uint32_t> deviceVersion;
+    std::atomic<bool> deviceInBootloader { false };
     std::uint16_t pageSize = 0;
     std::uint16_t infoWord = 0;
 

@@ -4,8 +4,6 @@
 
 #include "RadioImages.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,19 +20,18 @@ juce::File newImageName (const juce::File& folder)
     return folder.getNonexistentChildFile ("temp_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".fwu", false);
 }
 
-// Written beside the target first, so the engine never sees half an image. The descriptor returned
-// (or -1) holds a shared lock on the image for as long as it stays open: another updater running
-// at the same time sweeps only the images that nobody holds.
-int writeImage (const juce::File& target, const char* data, int size)
+// Written beside the target first, so the engine never sees half an image. The hold returned (none
+// on failure) stays on the image for as long as it lives: another updater running at the same time
+// sweeps only the images that nobody holds.
+platform::FileHold writeImage (const juce::File& target, const char* data, int size)
 {
     if (target == juce::File())
-        return -1;
+        return {};
 
     juce::TemporaryFile temporary (target);
-    const int held = ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (held < 0)
-        return -1;
-    ::flock (held, LOCK_SH);
+    auto held = platform::FileHold::createShared (temporary.getFile().getFullPathName().toStdString());
+    if (! held.isHeld())
+        return {};
 
     bool written = false;
     {
@@ -49,19 +46,14 @@ int writeImage (const juce::File& target, const char* data, int size)
     if (written && temporary.overwriteTargetFileWithTemporary())
         return held;
 
-    ::close (held);
-    return -1;
+    return {};
 }
 
 // An image of an earlier run is deleted; one that a running updater holds is left alone.
 void deleteUnheldImage (const juce::File& file)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+    if (platform::FileHold::takeAlone (file.getFullPathName().toStdString()).isHeld())
         file.deleteFile();
-    ::close (fd);
 }
 
 void deleteWithRetries (const juce::File& file)
@@ -108,9 +100,8 @@ RadioDeviceManager::~RadioDeviceManager()
     stopThread();
     deleteWithRetries (fileA);
     deleteWithRetries (fileB);
-    for (const int held : { heldA, heldB })
-        if (held >= 0)
-            ::close (held);
+    heldA = {};
+    heldB = {};
     thread = nullptr;
 
     if (instance == this)
@@ -172,6 +163,9 @@ void RadioDeviceManager::startFirmwareUpdate()
 
     std::lock_guard<std::recursive_mutex> guard (gfLock());
     verifiedDevices.clear();
+    failedDevices.clear();
+    outcomeTold = false;
+    deviceBeingUpdated = false;
     auto& fwu = thread->getFwu();
     fwu.CmdRemovePath (nullptr);
     if (fileA != juce::File())
@@ -229,8 +223,27 @@ void RadioDeviceManager::engineStatus (GfFwu& engine, const GfFwu::Device& devic
     });
     updating = any;
 
-    if (device.status() == GfFwu::noFilesFound || device.status() == GfFwu::noFilesMatching)
-        postToListeners ([] (RadioDeviceManager& m) { m.listeners.call ([] (RadioDeviceManagerListener& l) { l.updateFailed(); }); });
+    switch (device.status())
+    {
+        case GfFwu::updatePending:
+            // Wanted (again): the device's earlier end no longer counts.
+            verifiedDevices.erase (device.deviceNr);
+            failedDevices.erase (device.deviceNr);
+            break;
+        case GfFwu::noFilesFound:
+        case GfFwu::noFilesMatching:
+            failedDevices.emplace (device.deviceNr, RadioUpdateFailure::noMatchingFile);
+            break;
+        case GfFwu::blocked:
+            failedDevices.emplace (device.deviceNr, RadioUpdateFailure::unusableFile);
+            break;
+        case GfFwu::noResponse:
+            failedDevices.emplace (device.deviceNr, RadioUpdateFailure::noAnswer);
+            break;
+        default:
+            break;
+    }
+    tellOutcome (engine);
 }
 
 void RadioDeviceManager::engineProgress (GfFwu& engine, const GfFwu::Device& device)
@@ -241,20 +254,40 @@ void RadioDeviceManager::engineProgress (GfFwu& engine, const GfFwu::Device& dev
         m.listeners.call ([percent] (RadioDeviceManagerListener& l) { l.progressChanged (percent); });
     });
 
-    if (device.progressState != GfFwu::verifying || percent != 100)
+    if (device.progressState == GfFwu::verifying && percent == 100)
+    {
+        verifiedDevices.insert (device.deviceNr);
+        tellOutcome (engine);
+    }
+}
+
+// The update ends once no device waits for or receives an image that was not verified yet: not
+// at the first device done or failed, while the next one may still be written. It has failed when
+// any device did not get its image.
+void RadioDeviceManager::tellOutcome (GfFwu& engine)
+{
+    bool wanted = false;
+    engine.forEachDevice ([this, &wanted] (const GfFwu::Device& d) {
+        const bool waits = d.status() == GfFwu::updatePending || d.status() == GfFwu::updateInProgress;
+        wanted = wanted || (waits && verifiedDevices.count (d.deviceNr) == 0);
+    });
+    deviceBeingUpdated = wanted;
+
+    if (wanted)
+    {
+        outcomeTold = false;
+        return;
+    }
+    if (outcomeTold || (failedDevices.empty() && verifiedDevices.empty()))
         return;
 
-    // The update is finished once every device that waited for or received one has been verified,
-    // not at the first: the pages would tell of a finished update, and offer to stop the stack,
-    // while the next device is still being written.
-    verifiedDevices.insert (device.deviceNr);
-    bool allVerified = true;
-    engine.forEachDevice ([this, &allVerified] (const GfFwu::Device& d) {
-        const bool wanted = d.status() == GfFwu::updatePending || d.status() == GfFwu::updateInProgress;
-        allVerified = allVerified && (! wanted || verifiedDevices.count (d.deviceNr) != 0);
-    });
-    if (allVerified)
+    outcomeTold = true;
+    if (failedDevices.empty())
         postToListeners ([] (RadioDeviceManager& m) { m.listeners.call ([] (RadioDeviceManagerListener& l) { l.updateFinished(); }); });
+    else
+        postToListeners ([reason = failedDevices.begin()->second] (RadioDeviceManager& m) {
+            m.listeners.call ([reason] (RadioDeviceManagerListener& l) { l.updateFailed (reason); });
+        });
 }
 
 void RadioDeviceManager::versionConfirmed (int version)

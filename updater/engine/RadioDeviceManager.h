@@ -2,10 +2,12 @@
 
 #include "engine/RadioDeviceManagerListener.h"
 #include "engine/RadioHidDeviceThread.h"
+#include "platform/FileHold.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -50,6 +52,9 @@ public:
     int getExpectedVersion() const { return expectedVersion; }
     /** True while any of the module's devices has an update pending or in progress. */
     bool isUpdating() const { return updating; }
+    /** True while a device waits for or receives an image that has not been verified yet: the
+        update has not ended, and stopping the stack would leave that device half written. */
+    bool isDeviceBeingUpdated() const { return deviceBeingUpdated; }
 
     const juce::File& getFileA() const { return fileA; }
     const juce::File& getFileB() const { return fileB; }
@@ -65,6 +70,7 @@ public:
 private:
     void timerCallback() override;
     void postConnectionChanged();
+    void tellOutcome (GfFwu& engine);
 
     std::unique_ptr<RadioHidDeviceThread> thread;
     juce::ListenerList<RadioDeviceManagerListener> listeners;
@@ -72,9 +78,14 @@ private:
     int expectedVersion = 0;
     std::atomic<bool> connected { false };
     std::atomic<bool> updating { false };
+    std::atomic<bool> deviceBeingUpdated { false };
     juce::File fileA, fileB;
-    int heldA = -1, heldB = -1;   // open on the images, with shared locks, while they are in use
-    std::set<std::uint16_t> verifiedDevices;   // this update's devices verified so far
+    platform::FileHold heldA, heldB;   // on the images while they are in use
+    // This update's devices verified so far, those that failed (with the first reason each), and
+    // whether its end was told.
+    std::set<std::uint16_t> verifiedDevices;
+    std::map<std::uint16_t, RadioUpdateFailure> failedDevices;
+    bool outcomeTold = false;
 
     JUCE_DECLARE_NON_COPYABLE (RadioDeviceManager)
 };

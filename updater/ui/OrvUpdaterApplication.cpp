@@ -4,6 +4,10 @@
 #include "engine/RadioDeviceManager.h"
 #include "ui/MainContentComponent.h"
 
+#include "platform/Display.h"
+
+#include <iostream>
+
 bool OrvUpdaterApplication::radioUpdateRunning()
 {
     const auto* radio = RadioDeviceManager::getInstanceWithoutCreating();
@@ -17,6 +21,15 @@ OrvUpdaterApplication::~OrvUpdaterApplication()
 
 void OrvUpdaterApplication::initialise (const juce::String&)
 {
+    // Without a display no window could open, and the program would wait unseen for ever.
+    if (const auto problem = platform::displayProblem(); ! problem.empty())
+    {
+        std::cerr << getApplicationName() << " cannot start: " << problem << "." << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

@@ -156,6 +156,9 @@ public:
     void setReplyDelay (int milliseconds);
     /** Just before the next reply a report of this id (zero payload) arrives. */
     void sendStrayBeforeNextReply (std::uint8_t reportId);
+    /** A console that hangs while plugged in: while muted it takes no report from the host (they
+        change nothing and are not in the command log) and sends nothing, streams included. */
+    void setMuted (bool muted);
 
     //==============================================================================
     // Faults of the pad sound transfers; each fires once. Blocks count from 0 within one transfer.
@@ -186,10 +189,11 @@ public:
     /** Beyond the base commands: identity ID | set pad N colour R G B | set pad N style S |
         set pad N name TEXT | set pad N size BYTES | set pad N crc VALUE | set pad N channels C |
         set pad N normalise 0|1 | set bank N name TEXT | set free BYTES | set lastbank N |
-        set changed 0|1 | set version A.B.C[.D.E.F] | set version none | set settings HEX. */
+        set changed 0|1 | set version A.B.C[.D.E.F] | set version none | set settings HEX |
+        unmute. */
     std::optional<juce::String> handleCommand (const juce::String& line) override;
 
-    /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version,
+    /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version, mute,
         refuse-block:K, drop-ack:K, withhold-ack, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size. */
     bool applyFaultSpec (const juce::String& spec) override;
 
@@ -241,6 +245,7 @@ private:
     bool withholdBlockAcknowledgement = false;
     int replyDelayMs = 0;
     int strayReportId = -1;
+    bool muted = false;
 
     // The pad upload in progress.
     struct Upload

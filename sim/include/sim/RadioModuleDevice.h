@@ -16,7 +16,9 @@ namespace sim
 
     It reassembles and logs every mail from the host and answers the hardware test: 0xF066 for an
     item at offset 4 gives 0xF067 with the item at offset 2 and, for item 22, the firmware version
-    at offset 6: the 16-bit value at byte offset 32 of the main device's image data.
+    at offset 6: the version it runs. That is the one it was made with until it restarts after its
+    main device's update ran to the end of its verifying pass; then the 16-bit value at byte offset
+    32 of that device's image data. An update cut off half way leaves it running the old version.
 
     It holds two devices, one for each of the updater's images, and runs the module's side of the
     firmware update (program id 1): it confirms the features and enable requests and, once enabled,
@@ -66,7 +68,7 @@ public:
         std::vector<std::uint8_t> flash;
     };
     std::vector<Device> devices() const;
-    /** The firmware version the hardware test reports. */
+    /** The firmware version the hardware test reports: the version the module runs. */
     std::uint16_t version() const;
 
     // Faults; each is also a --fault SPEC.
@@ -75,6 +77,9 @@ public:
     void rejectFeatures();                   // "reject-features": refuse the features request
     void stallAfterRequests (int count);     // "stall:N": stop asking after N requests of an update
     void vanishAfterBlocks (int count);      // "vanish:N": unplug after N block requests
+    /** "slow-flash:MS": asks for all the blocks of a device at once and takes MS ms over writing each
+        one into its flash, reading nothing from the host meanwhile. */
+    void slowFlash (int milliseconds);
 
     /** Sends one mail to the host in as many input reports as it takes. */
     void sendMail (std::uint8_t programId, const std::vector<std::uint8_t>& mail);
@@ -109,6 +114,7 @@ private:
         bool multiNext = false;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> differing;   // address, length
         std::size_t nextBlock = 0;
+        std::size_t blocksAsked = 0;   // asked for and not yet received
         int requests = 0;
     };
 
@@ -118,6 +124,8 @@ private:
     void requestBlock();
     void blockCompared (std::uint32_t address, std::uint32_t length, std::uint16_t crc);
     void passEnded();
+    void restart();
+    std::uint16_t flashVersion() const;
     bool mayAsk();
     void sendUpdateMail (const std::vector<std::uint8_t>& mail);
     std::optional<std::size_t> deviceIndex (std::uint16_t deviceNr) const;
@@ -139,5 +147,8 @@ private:
     std::optional<int> hwTestItem;
     std::optional<int> stallAfter, vanishAfter;
     int blockRequests = 0;
+    int flashDelayMs = 0;
+    std::uint16_t runningVersion;
+    std::optional<std::uint16_t> verifiedVersion;   // of the main device's verified image, run from the restart on
 };
 } // namespace sim

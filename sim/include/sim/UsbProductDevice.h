@@ -16,13 +16,17 @@ namespace sim
     Running firmware: 'R' on report 0 (KQ-7, Orvane; answered 'A') or on report 2 (Halvex Pro; not
     answered) restarts into the bootloader after rebootDelayMs.
     Bootloader, commands on report 2 and data on report 3:
-    - 'V': the version of the firmware in flash ('E' when the flash holds no valid image);
+    - 'V': the version of the firmware in flash ('E' when the flash holds no complete image);
     - 'I': bootloader version, page size, flash size in KiB;
     - 'E' page: erases the page; the Halvex Pro's pages are 1 to 11 of different sizes, and the
       reply tells how many 1024-byte blocks to send;
     - data: a page (or a block) written where the last erase left off, answered 'P';
-    - 'R': restarts, as the running firmware when the flash holds a valid image.
-    An image is valid when the 16-bit word at offset 34 is the complement of the version at 32. */
+    - 'R': restarts, as the running firmware when the flash holds a complete image.
+    The image is complete when every byte of the firmware area (the size of the image the updater
+    ships) has been written since the first erase that broke the image before it, and the 16-bit word
+    at offset 34 is the complement of the version at 32. So an update cut off after its first pages
+    leaves a product that stays in its bootloader, through unplugging and plugging, and tells no
+    version, until a whole image has been written and it was told to restart. */
 class UsbProductDevice final : public VirtualHidDevice
 {
 public:
@@ -59,7 +63,8 @@ public:
     void muteLetter (char letter);                   // "mute:L": never answer the letter
     void delayLetter (char letter, int milliseconds);// "late:L:MS": answer it that late
     void sendStrayEchoFirst();                       // "stray-echo": every answer follows one with another echo
-    void vanishAtPage (int page);                    // "vanish:PAGE": unplug on that erase, for good
+    void vanishAtPage (int page);                    // "vanish:PAGE": unplug on that erase (once); the
+                                                     // product stays away until plugged again
     void ignoreRestartRequest();                     // "ignore-restart": the running firmware stays
     void setPageSize (int bytes);                    // "page-size:N" (0 is a bootloader that knows none)
     void announceBlocks (int page, int blocks);      // "blocks:PAGE:N" (Halvex Pro)
@@ -103,17 +108,21 @@ private:
     void note (std::string text, std::optional<double> timeMs = std::nullopt);
     void scheduleRestart (bool intoBootloader);
     void applyIdentity();
-    bool validLocked() const;
+    bool imageCompleteLocked() const;
     bool equalsImageLocked() const;
+    void markErasedLocked (int offset, int bytes);
+    void markWrittenLocked (int offset, int bytes);
     int pageSizeLocked() const;
     std::pair<int, int> pageRangeLocked (int page) const; // offset and length in flash; length 0 when none
-    juce::String stateFileName() const;
+    juce::String stateFileName (const char* suffix) const;
 
     const Options options;
     const std::vector<std::uint8_t> shippedImage;
 
     mutable std::mutex stateLock;
     std::vector<std::uint8_t> flash;
+    std::vector<bool> written;   // per byte of the firmware area: written since the image before broke
+    int unwrittenBytes = 0;
     bool bootloaderMode = false;
     bool shuttingDown = false;
     std::vector<Event> eventLog;

@@ -3,12 +3,17 @@
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "files/LeftoverRecord.h"
 #include "files/Settings.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/ApplicationVersion.h"
 #include "ui/main/DesktopDarkMode.h"
 #include "ui/main/MainWindow.h"
 #include "ui/translation/TranslationChoice.h"
+
+#include "platform/Display.h"
+
+#include <iostream>
 
 MixdeckApp::MixdeckApp() = default;
 
@@ -26,12 +31,46 @@ const juce::String MixdeckApp::getApplicationVersion()
 
 void MixdeckApp::initialise (const juce::String&)
 {
+    // A second start of the same user ends here; the running instance is left as it is.
+    if (! takeInstanceLock())
+    {
+        refuseToStart (getApplicationName() + " is already running.");
+        return;
+    }
+
+    if (const auto problem = platform::displayProblem(); ! problem.empty())
+    {
+        refuseToStart (getApplicationName() + " cannot start: " + problem + ".");
+        return;
+    }
+
     Settings::getInstance();
+    LeftoverRecord::sweepLeftovers();
     takeDesktopDarkMode();
     chooseTranslation();
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     mainWindow->repaint();
+}
+
+bool MixdeckApp::takeInstanceLock()
+{
+    instanceLock = std::make_unique<platform::InstanceLock> (getApplicationName().toStdString() + ".lock");
+
+    // Without a usable lock folder the program still starts: refusing would let anyone who can
+    // spoil that folder keep it from running.
+    if (instanceLock->getState() == platform::InstanceLock::State::unavailable)
+        std::cerr << getApplicationName() << " cannot make sure that it runs only once: "
+                  << instanceLock->getProblem() << std::endl;
+
+    return instanceLock->getState() != platform::InstanceLock::State::heldByAnother;
+}
+
+void MixdeckApp::refuseToStart (const juce::String& message)
+{
+    std::cerr << message << std::endl;
+    setApplicationReturnValue (1);
+    quit();
 }
 
 void MixdeckApp::shutdown()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/InstanceLock.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-/** The companion application: one instance at a time, one main window. */
+/** The companion application: one instance per user at a time, one main window. */
 class MixdeckApp : public juce::JUCEApplication
 {
 public:
@@ -15,7 +17,9 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+    /** True for the framework, whose own lock is one file in /var/tmp for the whole machine: the
+        program keeps to one instance per user itself (see initialise). */
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -30,6 +34,13 @@ public:
     static void takeDesktopDarkMode();
 
 private:
+    /** Takes the per-user single-instance lock; false when another instance of this user runs. */
+    bool takeInstanceLock();
+
+    /** Ends the start with a message on the standard error and a failure exit code. */
+    void refuseToStart (const juce::String& message);
+
+    std::unique_ptr<platform::InstanceLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE (MixdeckApp)

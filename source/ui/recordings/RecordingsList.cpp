@@ -208,6 +208,10 @@ void RecordingsList::mountedVolumeListChanged()
 //==============================================================================
 void RecordingsList::deletePodcast (const PodcastRecord& record)
 {
+    // The pages hear of the change once the deletion below is done and the message loop runs.
+    if (auto* comms = PodcastComms::getInstance())
+        comms->notifyDataChanged();
+
     std::vector<std::filesystem::path> files;
     for (const auto& path : record.files)
         files.emplace_back (path.toStdString());

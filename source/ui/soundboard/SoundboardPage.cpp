@@ -3,6 +3,7 @@
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
 #include "device/PadIndex.h"
+#include "files/PadTransfers.h"
 #include "files/ShowFile.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/soundboard/DroppedFiles.h"
@@ -208,9 +209,12 @@ void SoundboardPage::padFilesDropped (SoundboardPad* pad, const juce::StringArra
 {
     auto* comms = PodcastComms::getInstance();
     comms->setPolling (false);
-    comms->waitForPendingJobs();
 
-    if (files.size() == 1 && DroppedFiles::isShow (files[0]))
+    // The drop waits for what was queued before it; a console that has not answered by then will
+    // not take the files either.
+    if (! comms->waitForPendingJobs())
+        AudioUtils::PadTransfers::getDialogs().showError ("The console is not answering: the dropped files were not sent.");
+    else if (files.size() == 1 && DroppedFiles::isShow (files[0]))
         showLoader (juce::File (files[0]));
     else
         comms->transferFilesToPads (files, pad->getPadIndex(), padCount);

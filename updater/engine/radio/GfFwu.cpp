@@ -133,15 +133,18 @@ void GfFwu::init()
 {
     patterns.clear();
     files.clear();
+    refusedFiles.clear();
     devices.clear();
     transfers.clear();
     enabled = handshakePending = featuresConfirmed = false;
     gfTimerInit (enableTimer, "EN", [this] { fwuRestart(); }, this);
+    gfTimerInit (silenceTimer, "SIL", [this] { moduleSilent(); }, this);
 }
 
 void GfFwu::cleanUp()
 {
     gfTimerStop (enableTimer);
+    gfTimerStop (silenceTimer);
     transfers.clear();
     // Each record is told gone before it is dropped; a hook may look at the list meanwhile.
     while (! devices.empty())
@@ -158,7 +161,7 @@ void GfFwu::cleanUp()
 
 std::vector<GfDescriptor::Subscription> GfFwu::subscriptions()
 {
-    return {
+    std::vector<Subscription> list {
         { API_FWU_ENABLE_CFM, 3, [this] (const std::uint8_t* m, std::size_t) { onEnableConfirm (m); } },
         { API_FWU_DEVICE_NOTIFY_IND, 27, [this] (const std::uint8_t* m, std::size_t) { onDeviceNotify (m); } },
         { API_FWU_UPDATE_IND, 26, [this] (const std::uint8_t* m, std::size_t) { onUpdateIndication (m); } },
@@ -173,6 +176,44 @@ std::vector<GfDescriptor::Subscription> GfFwu::subscriptions()
           } },
         { RM_EAP_TARGET_RESET_IND, 2, [this] (const std::uint8_t*, std::size_t) { fwuRestart(); } },
     };
+
+    // Every mail from the module shows that it still works: the wait for the next one starts anew.
+    for (auto& subscription : list)
+        subscription.handler = [this, handler = std::move (subscription.handler)] (const std::uint8_t* m, std::size_t n) {
+            handler (m, n);
+            heardFromModule();
+        };
+    return list;
+}
+
+//==============================================================================
+bool GfFwu::updateWanted() const
+{
+    return std::any_of (devices.begin(), devices.end(),
+                        [] (const Device& d) { return d.status() == updatePending || d.status() == updateInProgress; });
+}
+
+void GfFwu::heardFromModule()
+{
+    if (updateWanted())
+        gfTimerStart (silenceTimer, silenceLimitMs);
+    else
+        gfTimerStop (silenceTimer);
+}
+
+// The module went silent in the middle of an update: what it was asked for will not come, so the
+// devices still waiting end with no response, and a request that comes after all goes unanswered.
+void GfFwu::moduleSilent()
+{
+    gfTrace ("FWU: Nothing from the module for %u ms", static_cast<unsigned> (silenceLimitMs));
+    transfers.clear();
+    for (auto& device : devices)
+        if (device.status() == updatePending || device.status() == updateInProgress)
+        {
+            device.statusPart().status = noResponse;
+            device.progressState = idle;
+            statusEvent (device);
+        }
 }
 
 //==============================================================================
@@ -272,6 +313,20 @@ void GfFwu::statusEvent (Device& device)
     gfTrace ("FWU: EvtStatus %X %X=%s", device.deviceNr, static_cast<unsigned> (device.status()), statusText (device.status()));
     if (statusHookFn)
         statusHookFn (*this, device);
+}
+
+void GfFwu::setStatus (std::uint16_t deviceNr, std::uint32_t deviceId, int status)
+{
+    auto& device = deviceRecord (deviceNr, deviceId);
+    device.statusPart().status = status;
+    device.progressState = idle;
+    statusEvent (device);
+}
+
+void GfFwu::refuseFile (const FwuFile& file, const char* reason)
+{
+    gfTrace ("FWU: Refused: %s (%s)", file.path.c_str(), reason);
+    refusedFiles.insert (file.path);
 }
 
 void GfFwu::onDeviceNotify (const std::uint8_t* mail)
@@ -404,8 +459,9 @@ void GfFwu::scanFiles()
     }
 }
 
-// 0 "Up to date", 2 "No files matching" or 3 "Update pending". With a single matching file any
-// other link date means an update; with several, only a later one does.
+// 0 "Up to date", 2 "No files matching", 3 "Update pending" or 9 "Blocked" (every matching file
+// was refused). With a single matching file any other link date means an update; with several,
+// only a later one does.
 int GfFwu::selectFile (Transfer& transfer, bool forced)
 {
     struct Match
@@ -415,7 +471,7 @@ int GfFwu::selectFile (Transfer& transfer, bool forced)
         bool hi;
     };
 
-    int matching = 0;
+    int matching = 0, refused = 0;
     std::optional<Match> selected, lastMatching;
     for (const auto& f : files)
     {
@@ -428,6 +484,15 @@ int GfFwu::selectFile (Transfer& transfer, bool forced)
         if (! match)
             continue;
 
+        // The ranges must all fit in the one update response that lists them.
+        if (match->descriptor.rangeCount > maxUpdateRanges && refusedFiles.count (f.file->path) == 0)
+            refuseFile (*f.file, "more ranges than an update response can list");
+        if (refusedFiles.count (f.file->path) != 0)
+        {
+            ++refused;
+            continue;
+        }
+
         ++matching;
         lastMatching = match;
         if (! forced && compareLinkDates (match->descriptor.linkDate, transfer.linkDate) == 0)
@@ -437,7 +502,7 @@ int GfFwu::selectFile (Transfer& transfer, bool forced)
     }
 
     if (matching == 0)
-        return noFilesMatching;
+        return refused > 0 ? blocked : noFilesMatching;
 
     if (! selected)
     {

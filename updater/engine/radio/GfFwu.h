@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
     then asks for CRCs and blocks of the image by address. The engine answers from the update files
     it finds through the registered search patterns, keeps a status and a progress per device, and
     reports both through two hooks. Mails use program id 1.
+
+    A file refused for its content (a range whose CRC does not match, more ranges than an update
+    response can list, data that can no longer be read) is not offered again while the stack runs:
+    its devices are "Blocked". A module that sends nothing for silenceLimitMs while an update runs
+    leaves its waiting devices with "No response".
 
     Every operation runs under the runtime's lock; the hooks are called with it held. */
 class GfFwu final : public GfDescriptor
@@ -47,6 +53,17 @@ public:
     /** The most a block and a CRC request may ask for. */
     static constexpr std::uint32_t maxBlockSize = 4096, maxCrcSize = 0x4000;
 
+    /** The most ranges one update response can list. A module takes frames whose size field is at
+        most 1029, so mails of at most 1026 bytes; the response needs 17 besides 8 per range. */
+    static constexpr std::uint32_t maxUpdateRanges = (1026 - 17) / 8;
+
+    /** How long an update waits for the next mail from the module before its devices are told to
+        give no response. The longest wait the stack itself grants is the 30 s for a component's
+        pending start; the module may take 16 s to restart between devices and the transport
+        pauses 2 s after each failed read or write, so a slow module that still works is never cut
+        off. */
+    static constexpr std::uint32_t silenceLimitMs = 30000;
+
     enum DeviceStatus
     {
         upToDate = 0,
@@ -58,7 +75,7 @@ public:
         noResponse = 6,
         unknown = 7,
         noCapability = 8,
-        blocked = 9
+        blocked = 9   // the device's update file was refused for its content
     };
 
     enum ProgressState
@@ -169,9 +186,14 @@ private:
     int selectFile (Transfer& transfer, bool forced);
     Device& deviceRecord (std::uint16_t deviceNr, std::uint32_t deviceId);
     void statusEvent (Device& device);
+    void setStatus (std::uint16_t deviceNr, std::uint32_t deviceId, int status);
+    void refuseFile (const FwuFile& file, const char* reason);
     Transfer* findTransfer (std::uint32_t prvContext);
     void dropTransfer (std::uint32_t prvContext);
     void transferFailed (Transfer& transfer);
+    bool updateWanted() const;
+    void heardFromModule();
+    void moduleSilent();
     void passStarts (Transfer& transfer, std::uint64_t position, std::uint32_t requestedAddress);
     void progressRule (Transfer& transfer);
 
@@ -187,10 +209,11 @@ private:
     bool enabled = false, handshakePending = false, featuresConfirmed = false;
     std::vector<std::string> patterns;
     std::vector<FoundFile> files;
+    std::set<std::string> refusedFiles;   // by path, for as long as the stack runs
     std::vector<Device> devices;
     std::vector<Transfer> transfers;
     std::uint32_t nextPrvContext = 0;
-    GfTimer enableTimer;
+    GfTimer enableTimer, silenceTimer;
     Hook statusHookFn, progressHookFn;
     std::function<void (std::uint8_t)> componentStatusFn;
 };

@@ -11,6 +11,16 @@
 
 using namespace gfmail;
 
+namespace
+{
+// A read that gave no bytes at an address within the image failed; no bytes past the image's end
+// (address 0), or for a request of none, are an answer like any other.
+bool readFailed (std::uint32_t requested, std::uint32_t address, std::uint32_t length)
+{
+    return requested != 0 && length == 0 && address != 0;
+}
+}
+
 GfFwu::Transfer* GfFwu::findTransfer (std::uint32_t prvContext)
 {
     for (auto& t : transfers)
@@ -26,21 +36,15 @@ void GfFwu::dropTransfer (std::uint32_t prvContext)
 }
 
 // A transfer whose file can no longer be read answers nothing more: the module times out, and the
-// device is shown as having no usable file instead of seeming to go on.
+// file is refused, so its device ends blocked instead of seeming to go on.
 void GfFwu::transferFailed (Transfer& transfer)
 {
-    gfTrace ("FWU: Transfer %X failed: %s cannot be read", static_cast<unsigned> (transfer.prvContext),
-             transfer.file != nullptr ? transfer.file->path.c_str() : "(none)");
+    gfTrace ("FWU: Transfer %X failed: %s cannot be read", static_cast<unsigned> (transfer.prvContext), transfer.file->path.c_str());
+    refuseFile (*transfer.file, "cannot be read");
     const auto deviceNr = transfer.deviceNr;
+    const auto deviceId = transfer.deviceId;
     dropTransfer (transfer.prvContext);
-
-    for (auto& device : devices)
-        if (device.deviceNr == deviceNr)
-        {
-            device.statusPart().status = noFilesFound;
-            device.progressState = idle;
-            statusEvent (device);
-        }
+    setStatus (deviceNr, deviceId, blocked);
 }
 
 void GfFwu::onUpdateIndication (const std::uint8_t* mail)
@@ -51,40 +55,53 @@ void GfFwu::onUpdateIndication (const std::uint8_t* mail)
     transfer.prvContext = ++nextPrvContext;
     transfer.progressState = notApplicable;
 
-    if (selectFile (transfer, true) == updatePending && fwuReadRanges (*transfer.file))
+    int status = selectFile (transfer, true);
+    if (status == updatePending)
     {
-        transfer.ranges = transfer.hiImage ? transfer.file->hiRanges : transfer.file->loRanges;
-        for (const auto& range : transfer.ranges)
-            transfer.total += range.size;
+        if (fwuReadRanges (*transfer.file))
+        {
+            transfer.ranges = transfer.hiImage ? transfer.file->hiRanges : transfer.file->loRanges;
+            for (const auto& range : transfer.ranges)
+                transfer.total += range.size;
 
-        Writer answer (programId, API_FWU_UPDATE_RES, static_cast<std::uint16_t> (17 + 8 * transfer.ranges.size()));
-        answer.put16 (a.deviceNr).putBytes (transfer.descriptor->linkDate.data(), 5).put32 (transfer.prvContext);
-        answer.put32 (static_cast<std::uint32_t> (transfer.ranges.size()));
-        for (const auto& range : transfer.ranges)
-            answer.put32 (range.address).put32 (range.size);
-        transfers.push_back (std::move (transfer));
-        answer.send();
-        return;
+            Writer answer (programId, API_FWU_UPDATE_RES, 17 + 8 * transfer.ranges.size());
+            answer.put16 (a.deviceNr).putBytes (transfer.descriptor->linkDate.data(), 5).put32 (transfer.prvContext);
+            answer.put32 (static_cast<std::uint32_t> (transfer.ranges.size()));
+            for (const auto& range : transfer.ranges)
+                answer.put32 (range.address).put32 (range.size);
+            transfers.push_back (std::move (transfer));
+            answer.send();
+            return;
+        }
+
+        // A file whose ranges do not load would fail the same way after every restart of the
+        // module: it is not offered again.
+        refuseFile (*transfer.file, "a range is short or does not match its CRC");
+        status = blocked;
     }
+    else if (files.empty())
+        status = noFilesFound;
 
+    // The module ends this device's update at the refusal; its status says why.
     Writer (programId, API_FWU_UPDATE_RES, 17).put16 (a.deviceNr).putBytes (a.linkDate.data(), 5).put32 (0).put32 (0).send();
+    setStatus (a.deviceNr, a.deviceId, status);
 }
 
 void GfFwu::onGetBlock (const std::uint8_t* mail)
 {
     auto* transfer = findTransfer (get32 (mail + 4));
     auto address = get32 (mail + 8);
-    auto length = get32 (mail + 12);
+    const auto requested = get32 (mail + 12);
+    auto length = requested;
     if (transfer == nullptr || transfer->file == nullptr || transfer->ranges.empty() || length > maxBlockSize)
         return;
 
     std::uint8_t block[maxBlockSize];
     const auto position = fwuReadBlock (*transfer->file, transfer->ranges, address, block, length);
-    // Length 0 with an address is a read that failed; with address 0 the image simply ended.
-    if (length == 0 && address != 0)
+    if (readFailed (requested, address, length))
         return transferFailed (*transfer);
 
-    Writer (programId, API_FWU_GET_BLOCK_RES, static_cast<std::uint16_t> (16 + length))
+    Writer (programId, API_FWU_GET_BLOCK_RES, 16 + length)
         .put16 (transfer->deviceNr)
         .put32 (transfer->prvContext)
         .put32 (address)
@@ -117,15 +134,16 @@ void GfFwu::passStarts (Transfer& transfer, std::uint64_t position, std::uint32_
 void GfFwu::onGetCrc (const std::uint8_t* mail)
 {
     auto* transfer = findTransfer (get32 (mail + 4));
-    const auto requested = get32 (mail + 8);
-    auto address = requested;
-    auto length = get32 (mail + 12);
+    const auto requestedAddress = get32 (mail + 8);
+    const auto requested = get32 (mail + 12);
+    auto address = requestedAddress;
+    auto length = requested;
     if (transfer == nullptr || transfer->file == nullptr || transfer->ranges.empty() || length > maxCrcSize)
         return;
 
     std::vector<std::uint8_t> block (maxCrcSize);
     const auto position = fwuReadBlock (*transfer->file, transfer->ranges, address, block.data(), length);
-    if (length == 0 && address != 0)
+    if (readFailed (requested, address, length))
         return transferFailed (*transfer);
 
     Writer (programId, API_FWU_GET_CRC_RES, 18)
@@ -136,7 +154,7 @@ void GfFwu::onGetCrc (const std::uint8_t* mail)
         .put16 (crc16Ccitt (block.data(), length))
         .send();
 
-    passStarts (*transfer, position, requested);
+    passStarts (*transfer, position, requestedAddress);
     transfer->done += length;
     progressRule (*transfer);
 }
@@ -166,9 +184,10 @@ void GfFwu::onMultiCrc (const std::uint8_t* mail, std::size_t length)
     for (std::size_t i = 0; i < count; ++i)
     {
         auto at = address;
-        std::uint32_t n = get16 (mail + 13 + 2 * i);
+        const std::uint32_t size = get16 (mail + 13 + 2 * i);
+        auto n = size;
         const auto position = fwuReadBlock (*transfer->file, transfer->ranges, at, block.data(), n);
-        if (n == 0 && at != 0)
+        if (readFailed (size, at, n))
             return transferFailed (*transfer);
         // Past the first block the CRCs must be of adjacent blocks: a gap ends the list.
         if (i > 0 && at != address)
@@ -183,7 +202,7 @@ void GfFwu::onMultiCrc (const std::uint8_t* mail, std::size_t length)
         address = at + n;
     }
 
-    Writer answer (programId, API_FWU_MULTI_CRC_RES, static_cast<std::uint16_t> (13 + 4 * crcs.size()));
+    Writer answer (programId, API_FWU_MULTI_CRC_RES, 13 + 4 * crcs.size());
     answer.put16 (transfer->deviceNr).put32 (transfer->prvContext).put32 (firstAddress).put8 (static_cast<std::uint8_t> (crcs.size()));
     for (const auto& c : crcs)
         answer.put16 (static_cast<std::uint16_t> (c.length)).put16 (c.crc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,8 @@ struct GfMail
 {
     static constexpr std::uint8_t dle = 0x10;
     static constexpr std::size_t frameHeaderSize = 6;
+    /** The longest mail a frame's 16-bit size field (mail length + 3) can announce. */
+    static constexpr std::size_t maxMailLength = 0xFFFF - 3;
 
     std::uint8_t traceBytes[2] {};
     std::uint16_t mailLength = 0;
@@ -16,10 +19,4 @@ struct GfMail
 
     std::uint8_t* mail() { return frame.data() + frameHeaderSize; }
     const std::uint8_t* mail() const { return frame.data() + frameHeaderSize; }
-
-    void put16 (std::size_t offset, std::uint16_t value)
-    {
-        mail()[offset] = static_cast<std::uint8_t> (value);
-        mail()[offset + 1] = static_cast<std::uint8_t> (value >> 8);
-    }
 };

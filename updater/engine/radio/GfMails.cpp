@@ -6,12 +6,15 @@
 
 using namespace gfdetail;
 
-std::unique_ptr<GfMail> gfAllocMail (std::uint8_t programId, std::uint16_t mailLength)
+std::unique_ptr<GfMail> gfAllocMail (std::uint8_t programId, std::size_t mailLength)
 {
+    if (mailLength > GfMail::maxMailLength)
+        return nullptr;
+
     std::lock_guard<std::recursive_mutex> guard (rt().lock);
 
     auto mail = std::make_unique<GfMail>();
-    mail->mailLength = mailLength;
+    mail->mailLength = static_cast<std::uint16_t> (mailLength);
     mail->frame.assign (GfMail::frameHeaderSize + mailLength, 0);
     const auto size = static_cast<std::uint16_t> (mailLength + 3);
     mail->frame[0] = GfMail::dle;

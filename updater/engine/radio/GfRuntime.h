@@ -48,8 +48,8 @@ GfDescriptor* gfActiveDriver();
 void gfComponentStarted (GfDescriptor& component, std::uint8_t status);
 
 /** A mail with its frame header filled in and the next sequence number; the caller writes the
-    primitive and the parameters. */
-std::unique_ptr<GfMail> gfAllocMail (std::uint8_t programId, std::uint16_t mailLength);
+    primitive and the parameters. Null for a mail longer than a frame can announce. */
+std::unique_ptr<GfMail> gfAllocMail (std::uint8_t programId, std::size_t mailLength);
 /** Hands the mail to the active driver; without one it is dropped. */
 void gfSendMail (std::unique_ptr<GfMail> mail);
 /** One complete mail from the module, valid only during the call: every subscriber of its primitive

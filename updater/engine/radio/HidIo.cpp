@@ -105,9 +105,17 @@ void HidIo::writeLoop()
             toWrite.pop_front();
         }
 
-        if (handle->write (report.data(), report.size(), writeTimeoutMs) != platform::hid::IoResult::done
-            && waitForStop (errorPauseMs))
-            return;
+        // Each report carries part of a frame the module is assembling: one it does not take in
+        // time is offered again (after a pause when the write failed) until it is written or the
+        // interface closes, never skipped.
+        for (;;)
+        {
+            const auto result = handle->write (report.data(), report.size(), writeTimeoutMs);
+            if (result == platform::hid::IoResult::done)
+                break;
+            if (waitForStop (result == platform::hid::IoResult::failed ? errorPauseMs : 0))
+                return;
+        }
     }
 }
 

@@ -40,7 +40,8 @@ public:
     /** Takes the oldest received report: ok (the last one), moreData (others wait), nothingQueued,
         or noDevice once closed. */
     int inputReport (std::vector<std::uint8_t>& report);
-    /** Queues one output report for the writer. */
+    /** Queues one output report for the writer, which sends the reports in order and each of them
+        whole: one that the device does not take is tried again until it does, or until close. */
     int outputReport (std::vector<std::uint8_t> report);
 
     int inputReportLength = 0, outputReportLength = 0;

@@ -39,6 +39,7 @@ void ConnectProductPage::deviceConnectionChanged (juce::String, bool connected)
         {
             deviceVersion = updater->getDeviceVersion();
             imageVersion = updater->getImageVersion(); // missing when the updater has no image
+            deviceInBootloader = updater->isDeviceInBootloader();
         }
 
     nextButton.setEnabled (connected);
@@ -55,7 +56,8 @@ void ConnectProductPage::buttonClicked (juce::Button* button)
         return;
     }
 
-    if (deviceVersion.isMissing() || pages->forceUpdate || ! equalVersions (deviceVersion, imageVersion))
+    if (firmwareMustBeInstalled (deviceVersion, deviceInBootloader) || pages->forceUpdate
+        || ! equalVersions (deviceVersion, imageVersion))
         pages->showPage (9);
     else
         pages->showPage (12);

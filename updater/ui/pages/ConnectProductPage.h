@@ -5,7 +5,8 @@
 
 /** Page 3: asks for the chosen product to be plugged in and watches for it; the arrow is active
     while the product is present (and spins when it arrives). Next goes to the version page, or
-    straight to the up-to-date page when the versions are equal and no update is forced. */
+    straight to the up-to-date page when the product runs the image's version and no update is
+    forced. */
 class ConnectProductPage : public Page
 {
 public:
@@ -22,6 +23,7 @@ public:
 private:
     FirmwareVersion deviceVersion = FirmwareVersion::missing();
     FirmwareVersion imageVersion = FirmwareVersion::missing();
+    bool deviceInBootloader = false;
     bool notifiedOnce = false;
     std::unique_ptr<juce::Drawable> picture;
     TransformAnimator animator;

@@ -114,6 +114,11 @@ bool equalVersions (const FirmwareVersion& a, const FirmwareVersion& b)
     return a == b;
 }
 
+bool firmwareMustBeInstalled (const FirmwareVersion& deviceVersion, bool foundInBootloader)
+{
+    return foundInBootloader || deviceVersion.isMissing();
+}
+
 juce::uint32 packedVersion (const FirmwareVersion& v)
 {
     return (juce::uint32) v.major * 65536u + (juce::uint32) v.minor * 256u + v.patch;

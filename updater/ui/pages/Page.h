@@ -68,6 +68,11 @@ juce::String versionToString (const FirmwareVersion& version);
 
 bool equalVersions (const FirmwareVersion& a, const FirmwareVersion& b);
 
+/** True when the product must be given the image whatever the versions say: it was found in its
+    bootloader (a restart into it, or a flash the last update left unfinished), or it gave no
+    version. Such a product is never up to date. */
+bool firmwareMustBeInstalled (const FirmwareVersion& deviceVersion, bool foundInBootloader);
+
 /** The version as one number for comparing: major x 65536 + minor x 256 + patch; a missing version
     is the largest. */
 juce::uint32 packedVersion (const FirmwareVersion& version);

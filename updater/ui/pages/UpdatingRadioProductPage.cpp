@@ -26,6 +26,10 @@ UpdatingRadioProductPage::~UpdatingRadioProductPage()
 
 void UpdatingRadioProductPage::progressChanged (std::uint8_t percent)
 {
+    // A device is being written after all: the progress is shown again, without the home button.
+    if (failure)
+        setFailure (std::nullopt);
+
     if (percent != 0 && progress.getMode() != ProgressWidget::percentage)
         progress.showPercentage (percent);
     progress.setValue (percent);
@@ -36,14 +40,21 @@ void UpdatingRadioProductPage::updateFinished()
     PageManager::getInstance()->showPage (7);
 }
 
-void UpdatingRadioProductPage::updateFailed()
+void UpdatingRadioProductPage::updateFailed (RadioUpdateFailure reason)
 {
-    // Nothing will come from the modules: the page says so and lets the user leave.
-    if (failed)
-        return;
-    failed = true;
-    progress.setVisible (false);
-    showButton (backButton);
+    setFailure (reason);
+}
+
+// With a failure nothing more will come from the modules: the page says why and lets the user
+// leave. Without one it shows the update going on.
+void UpdatingRadioProductPage::setFailure (std::optional<RadioUpdateFailure> reason)
+{
+    failure = reason;
+    progress.setVisible (! failure);
+    if (failure)
+        showButton (backButton);
+    else
+        backButton.setVisible (false);
     resized();
     repaint();
 }
@@ -58,6 +69,11 @@ void UpdatingRadioProductPage::connectionChanged (bool connected)
 
 void UpdatingRadioProductPage::buttonClicked (juce::Button*)
 {
+    // The stack stays while a device waits for or receives its image: stopping it would leave
+    // that device half written. The page shows the update going on instead.
+    if (RadioDeviceManager::getInstance()->isDeviceBeingUpdated())
+        return setFailure (std::nullopt);
+
     stopRadioSide();
     PageManager::getInstance()->showPage (1);
 }
@@ -76,12 +92,14 @@ void UpdatingRadioProductPage::paint (juce::Graphics& g)
     const auto name = PageManager::getInstance()->getProductName();
     drawStandardHeader (g, true);
 
-    if (failed)
+    if (failure)
     {
         drawPageText (g, "Firmware update failed", relativeBounds (*this, 0.0f, 0.6f, 1.0f, 0.05f), "Heavy", 1.5f,
                       juce::Justification::centred, 1);
-        drawPageText (g, "No firmware file matches your " + name + ".", relativeBounds (*this, 0.0f, 0.7f, 1.0f, 0.066f), "Book",
-                      0.75f, juce::Justification::centred, 2);
+        const auto why = *failure == RadioUpdateFailure::noMatchingFile ? "No firmware file matches your " + name + "."
+                         : *failure == RadioUpdateFailure::unusableFile ? "The firmware file for your " + name + " is damaged."
+                                                                         : "Your " + name + " stopped answering.";
+        drawPageText (g, why, relativeBounds (*this, 0.0f, 0.7f, 1.0f, 0.066f), "Book", 0.75f, juce::Justification::centred, 2);
         return;
     }
 

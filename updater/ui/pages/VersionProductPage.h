@@ -18,4 +18,5 @@ public:
 private:
     FirmwareVersion deviceVersion = FirmwareVersion::missing();
     FirmwareVersion imageVersion = FirmwareVersion::missing();
+    bool deviceInBootloader = false;
 };

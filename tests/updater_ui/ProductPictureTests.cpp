@@ -1,0 +1,79 @@
+// The product picture of the connect and installing pages fills its place, for every USB product:
+// the pages fit the drawing's own bounds into the same 0.35 x 0.35 area, so a drawing whose bounds
+// the framework reads wrongly shows as a thumbnail. The pages are drawn to images (saved for a look)
+// and the picture's pixels measured.
+
+#include "WizardFixture.h"
+
+#include "ui/pages/ConnectProductPage.h"
+#include "ui/pages/UpdatingProductPage.h"
+
+namespace
+{
+// The picture's place on a 660 x 440 page: 0.35 of each side, centred, its top at 0.2225.
+const juce::Rectangle<float> pictureArea { 214.5f, 97.9f, 231.0f, 154.0f };
+
+// Between the page title and the first text below the picture, only the picture is drawn.
+constexpr int bandTop = 76, bandBottom = 258;
+
+juce::Image drawPage (Page& page)
+{
+    page.setSize (660, 440);
+    juce::Image image (juce::Image::RGB, 660, 440, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::white);
+    page.paintEntireComponent (g, false);
+    return image;
+}
+
+/** The bounds of the pixels that are not the page's white, in the band of the picture. */
+juce::Rectangle<int> drawnBounds (const juce::Image& image)
+{
+    juce::Rectangle<int> drawn;
+
+    for (int y = bandTop; y < bandBottom; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getARGB() != 0xffffffff)
+                drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+    return drawn;
+}
+
+void saveForALook (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (VANT_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+}
+
+TEST_F (WizardFixture, TheConnectAndInstallingPagesShowTheProductPictureFillingItsPlace)
+{
+    for (const char* name : { "KQ-7", "Orvane", "Halvex Pro" })
+    {
+        pages().setProductName (name);
+
+        for (const bool installing : { false, true })
+        {
+            SCOPED_TRACE (juce::String (name) + (installing ? ", installing page" : ", connect page"));
+            std::unique_ptr<Page> page;
+            if (installing)
+                page = std::make_unique<UpdatingProductPage> (name);
+            else
+                page = std::make_unique<ConnectProductPage> (name);
+
+            const auto image = drawPage (*page);
+            saveForALook (image, juce::String (name).removeCharacters (" -") + (installing ? "-installing" : "-connect"));
+
+            // Fitted with its proportions kept, the drawing spans its place in one direction and
+            // stays inside it in both (a pixel of anti-aliasing either side).
+            const auto drawn = drawnBounds (image).toFloat();
+            EXPECT_TRUE (drawn.getWidth() >= 0.9f * pictureArea.getWidth() || drawn.getHeight() >= 0.9f * pictureArea.getHeight())
+                << drawn.toString();
+            EXPECT_TRUE (pictureArea.expanded (2.0f).contains (drawn)) << drawn.toString();
+        }
+    }
+}
