@@ -19,7 +19,7 @@ cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
       -DVANT_FUZZ=ON -DVANT_BUILD_TESTS=OFF -DVANT_BUILD_BENCH=OFF
 cmake --build "$BUILD" -j "$(nproc)" --target fuzz_read_recording_info fuzz_recording_seeds fuzz_riff_chunks \
-    fuzz_fwu_file fuzz_frame_reassembly fuzz_show_archive fuzz_show_seeds
+    fuzz_fwu_file fuzz_frame_reassembly fuzz_show_archive fuzz_show_seeds fuzz_pad_sound_converter fuzz_pad_sound_seeds
 
 run_target() {
     local target=$1 corpus="$BUILD/corpus/$1"
@@ -43,3 +43,9 @@ run_target fuzz_frame_reassembly
 # The show loader starts from a small valid show archive.
 "$(find "$BUILD/fuzz" -type f -name fuzz_show_seeds | head -1)" "$BUILD/corpus/fuzz_show_archive"
 run_target fuzz_show_archive
+
+# The pad-sound converter starts from short tones in every format, the factory sounds and the MP3
+# test files.
+"$(find "$BUILD/fuzz" -type f -name fuzz_pad_sound_seeds | head -1)" "$BUILD/corpus/fuzz_pad_sound_converter"
+cp "$ROOT"/tests/pad_sounds/mp3/*.mp3 "$BUILD/corpus/fuzz_pad_sound_converter"/
+run_target fuzz_pad_sound_converter

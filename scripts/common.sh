@@ -6,7 +6,7 @@ VANT_PACKAGES=(
     libgtest-dev libgmock-dev
     xvfb xauth openbox x11-utils imagemagick libxtst-dev
     fonts-lato fonts-roboto-unhinted fonts-noto-cjk fonts-dejavu-core fontconfig
-    sox lame
+    sox lame libmpg123-dev libsndfile1-dev
 )
 
 as_root() {

@@ -1,5 +1,7 @@
 #include "files/PadSoundConverter.h"
 
+#include "files/VantAudioFormatManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,13 +12,34 @@
 
 namespace AudioUtils
 {
-PadSoundConverter::PadSoundConverter (juce::AudioFormatReader& readerToUse)
-    : reader (readerToUse),
-      readerSource (&readerToUse, false),
-      resampler (&readerSource, false, 2)
+juce::Result PadSoundConverter::canConvert (const juce::AudioFormatReader& reader)
 {
     const auto rate = reader.sampleRate;
-    valid = reader.numChannels > 0 && std::isfinite (rate) && rate > 0 && reader.lengthInSamples >= 0;
+
+    if (reader.numChannels < 1 || ! (rate > 0) || ! std::isfinite (rate) || reader.lengthInSamples < 0)
+        return juce::Result::fail ("holds no sound that can be read");
+
+    if (rate > maxSampleRate)
+        return juce::Result::fail (juce::String::formatted ("has a sample rate of %.0f Hz, more than the %.0f Hz that can be converted",
+                                                            rate, maxSampleRate));
+
+    return juce::Result::ok();
+}
+
+juce::Result PadSoundConverter::canConvert (const juce::File& file)
+{
+    auto* formats = VantAudioFormatManager::getInstance();
+    const auto reader = formats != nullptr ? formats->createReaderFor (file) : nullptr;
+
+    return reader != nullptr ? canConvert (*reader) : juce::Result::fail ("is not audio in a format that can be read");
+}
+
+PadSoundConverter::PadSoundConverter (juce::AudioFormatReader& reader)
+    : source (reader),
+      resampler (&source, false, 2)
+{
+    const auto rate = reader.sampleRate;
+    valid = canConvert (reader).wasOk();
     passThrough = rate == padSampleRate;
 
     if (! valid)
@@ -25,8 +48,10 @@ PadSoundConverter::PadSoundConverter (juce::AudioFormatReader& readerToUse)
     channels = reader.numChannels <= 2 ? (int) reader.numChannels : 2;
     framesPerBlock = blockSize / (2 * channels);
 
-    // In 64 bits: a long file must give a long sound, never a small or negative one.
-    frames = (juce::int64) ((double) reader.lengthInSamples * padSampleRate / rate);
+    // In 64 bits: a long file must give a long sound, never a small or negative one. A slow rate
+    // and a huge length may give more than 64 bits hold: far more than any console takes anyway.
+    constexpr double tooManyFrames = 1.0e15;
+    frames = (juce::int64) std::min ((double) reader.lengthInSamples * padSampleRate / rate, tooManyFrames);
     framesLeft = frames;
 
     resampler.setResamplingRatio (rate / padSampleRate);
@@ -51,13 +76,36 @@ int PadSoundConverter::readNextFrames()
     // At 48 kHz the resampling source would hand every sample through unchanged: reading
     // directly gives the same frames at a fraction of the cost.
     if (passThrough)
-        reader.read (&buffer, 0, n, readPosition, true, true);
+        source.read (buffer, 0, n);
     else
         resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, n));
 
-    readPosition += n;
+    // A read that failed gave nothing to convert: the conversion ends rather than go on with
+    // made-up frames.
+    if (source.hasFailed())
+    {
+        framesLeft = 0;
+        return 0;
+    }
+
     framesLeft -= n;
     return n;
+}
+
+void PadSoundConverter::FileSource::read (juce::AudioBuffer<float>& destination, int startSample, int numSamples)
+{
+    if (failed || ! reader.read (&destination, startSample, numSamples, position, true, true))
+    {
+        failed = true;
+        destination.clear (startSample, numSamples);
+    }
+
+    position += numSamples;
+}
+
+void PadSoundConverter::FileSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    read (*info.buffer, info.startSample, info.numSamples);
 }
 
 namespace

@@ -12,20 +12,39 @@ namespace AudioUtils
 
     The file is resampled by the framework's resampling source with the ratio rate / 48000 (a 48 kHz
     file is read as it is) and gives trunc (length x 48000 / rate) frames. The conversion works one block at a time, so it holds one
-    float buffer of one block's frames whatever the file's length. */
+    float buffer of one block's frames whatever the file's length.
+
+    canConvert says first whether a sound is one the converter handles; a read of the file that
+    fails ends the conversion there (hasFailed). */
 class PadSoundConverter
 {
 public:
     static constexpr double padSampleRate = 48000.0;
     static constexpr int blockSize = 2048;
 
+    /** The highest sample rate, 16 times the pad's: the resampling source's buffers grow with the
+        ratio (2.1 GHz would take hundreds of megabytes and seconds for each block). */
+    static constexpr double maxSampleRate = 16 * padSampleRate;
+
+    /** Whether the sound the reader describes can be converted: at least one channel (the
+        readers take at most 1024, and only the first two are sent), a sample rate above 0 and at
+        most maxSampleRate, a length of 0 or more. When not, the message tells why, to follow the
+        sound's name ("has a sample rate of ..."). */
+    static juce::Result canConvert (const juce::AudioFormatReader& reader);
+
+    /** The same for a file, read through the VantAudioFormatManager; a file that no format reads
+        cannot be converted either. */
+    static juce::Result canConvert (const juce::File& file);
+
     /** The reader must outlive the converter. */
     explicit PadSoundConverter (juce::AudioFormatReader& reader);
     ~PadSoundConverter();
 
-    /** False for a file that describes no sound that can be converted: no channels, a sample rate
-        that is not a positive number, or a negative length. */
+    /** Whether the reader's sound can be converted (canConvert); nothing else works when not. */
     bool isValid() const noexcept { return valid; }
+
+    /** True once a read of the file failed: the conversion ended there, short of its length. */
+    bool hasFailed() const noexcept { return source.hasFailed(); }
 
     int getNumChannels() const noexcept { return channels; }
     int getFramesPerBlock() const noexcept { return framesPerBlock; }
@@ -36,7 +55,8 @@ public:
 
     juce::int64 getFramesLeft() const noexcept { return framesLeft; }
 
-    /** Converts the next frames (at most one block's) into the float buffer; returns how many. */
+    /** Converts the next frames (at most one block's) into the float buffer; returns how many, 0
+        at the end or once a read failed. */
     int readNextFrames();
 
     /** The frames that readNextFrames produced last, one channel per converted channel. */
@@ -51,8 +71,26 @@ public:
     static std::int16_t toPadSample (float x) noexcept;
 
 private:
-    juce::AudioFormatReader& reader;
-    juce::AudioFormatReaderSource readerSource;
+    /** The file's frames in order, for the resampler or read directly; notes a read that failed. */
+    class FileSource : public juce::AudioSource
+    {
+    public:
+        explicit FileSource (juce::AudioFormatReader& r) : reader (r) {}
+
+        void read (juce::AudioBuffer<float>& destination, int startSample, int numSamples);
+        bool hasFailed() const noexcept { return failed; }
+
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    private:
+        juce::AudioFormatReader& reader;
+        juce::int64 position = 0;
+        bool failed = false;
+    };
+
+    FileSource source;
     juce::ResamplingAudioSource resampler;
     juce::AudioBuffer<float> buffer;
     bool valid = false;
@@ -61,7 +99,6 @@ private:
     int framesPerBlock = 0;
     juce::int64 frames = 0;
     juce::int64 framesLeft = 0;
-    juce::int64 readPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PadSoundConverter)
 };

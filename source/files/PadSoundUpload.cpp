@@ -10,7 +10,8 @@
 namespace AudioUtils
 {
 int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::String& path, juce::Thread& thread,
-                        int pad, const juce::String& name, const std::function<void (float)>& progress)
+                        int pad, const juce::String& name, const std::function<void (float)>& progress,
+                        juce::String* refusal)
 {
     // The upload runs on its own thread, whose stop request is the cancel.
     const MixdeckDevice::ScopedLockUnlessStopping held (device);
@@ -23,6 +24,15 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
     if (auto* formats = VantAudioFormatManager::getInstance(); formats != nullptr && juce::File::isAbsolutePath (path))
         reader = formats->createReaderFor (juce::File (path));
 
+    // A sound the converter cannot handle is refused before the console hears of it.
+    if (const auto check = reader != nullptr ? PadSoundConverter::canConvert (*reader) : juce::Result::ok(); check.failed())
+    {
+        if (refusal != nullptr)
+            *refusal = check.getErrorMessage();
+
+        return uploadRefusedSound;
+    }
+
     // Both are asked whether or not the file can be read; the present sound is freed by the new one.
     std::uint32_t freeBytes = 0, currentBytes = 0;
     const bool memoryKnown = device.getFreeMemory (freeBytes) && device.getPadSize (padIndex, currentBytes);
@@ -31,9 +41,7 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
         return uploadCorruptFile;
 
     PadSoundConverter converter (*reader);
-
-    if (! converter.isValid())
-        return uploadCorruptFile;
+    jassert (converter.isValid());
 
     // Only the console's answer can say that its memory is short: without one (no console, or one
     // that does not answer) the transfer failed.
@@ -84,6 +92,10 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
         std::swap (block, nextBlock);
         n = nextN;
     }
+
+    // The console was told more frames than it got and keeps nothing; the file is at fault.
+    if (converter.hasFailed())
+        return uploadCorruptFile;
 
     const auto checksum = device.getPadCrc (padIndex);
     const auto size = device.getPadSize (padIndex);

@@ -173,6 +173,11 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
                     getDialogs().showError ("Corrupt audio file");
                     break;
 
+                case uploadRefusedSound:
+                    getDialogs().showError ("\"" + juce::File (path).getFileName() + "\" was not sent: it "
+                                            + thread->getRefusal() + ".");
+                    break;
+
                 case uploadNotEnoughMemory:
                     getDialogs().showError ("Not enough memory to transfer the file");
                     return true;

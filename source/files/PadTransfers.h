@@ -43,9 +43,10 @@ public:
 
     /** Sends the files to consecutive pads of startPad's bank, at most up to maxPads pads into the
         bank. Entries that name no existing file ("Not Found") use up their pad all the same.
-        "Not enough memory to transfer the file" stops the list; the other errors skip one file.
-        A console that is not connected, or goes away, stops the list with one message. False when
-        the user cancelled or the console went away: the rest of the list was not sent. */
+        "Not enough memory to transfer the file" stops the list; the other errors (a sound the
+        converter cannot handle among them, told with why) skip one file. A console that is not
+        connected, or goes away, stops the list with one message. False when the user cancelled or
+        the console went away: the rest of the list was not sent. */
     static bool transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
                                      const PadSoundTransferred& padSoundTransferred);
 

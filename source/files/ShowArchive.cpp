@@ -1,9 +1,9 @@
 #include "files/ShowArchive.h"
 
+#include "files/PadSoundConverter.h"
 #include "files/ReplacementFile.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
-#include "files/VantAudioFormatManager.h"
 
 #include <set>
 
@@ -30,9 +30,10 @@ bool leadsOutside (const juce::String& path)
     return segments.contains ("..");
 }
 
+// A sound that the upload would refuse refuses the show, before the console is cleared.
 bool readsAsAudio (const juce::File& file)
 {
-    return file.existsAsFile() && VantAudioFormatManager::getInstance()->createReaderFor (file) != nullptr;
+    return file.existsAsFile() && AudioUtils::PadSoundConverter::canConvert (file).wasOk();
 }
 
 juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& target)

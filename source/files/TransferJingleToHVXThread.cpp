@@ -44,6 +44,6 @@ void TransferJingleToHVXThread::run()
     setStatusMessage ({});
     setProgress (0);
 
-    result = sendAudioFileToPad (device, model, file, *this, pad, padNameForFile (file), progressFunction());
+    result = sendAudioFileToPad (device, model, file, *this, pad, padNameForFile (file), progressFunction(), &refusal);
 }
 }

@@ -24,12 +24,16 @@ public:
     /** Read after runThread; uploadFailed until the run has set it. */
     int getResult() const noexcept { return result; }
 
+    /** Read after runThread: for uploadRefusedSound, why, to follow the file's name. */
+    const juce::String& getRefusal() const noexcept { return refusal; }
+
     /** The file's name without its extension, cut to 12 characters: the window's title and the
         name the console gets. */
     static juce::String padNameForFile (const juce::String& path);
 
 private:
     std::atomic<int> result;
+    juce::String refusal;
     juce::String file;
     int pad;
     MixdeckDevice& device;

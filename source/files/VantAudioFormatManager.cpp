@@ -1,10 +1,19 @@
 #include "files/VantAudioFormatManager.h"
 
+#include "files/codecs/LibFlacAudioFormat.h"
+#include "files/codecs/Mpg123AudioFormat.h"
+#include "files/codecs/SndfileAudioFormats.h"
+#include "files/codecs/VorbisFileAudioFormat.h"
+
 JUCE_IMPLEMENT_SINGLETON (VantAudioFormatManager)
 
 VantAudioFormatManager::VantAudioFormatManager()
 {
-    formatManager.registerBasicFormats();
+    formatManager.registerFormat (new SndfileWavAudioFormat(), true);
+    formatManager.registerFormat (new SndfileAiffAudioFormat(), false);
+    formatManager.registerFormat (new LibFlacAudioFormat(), false);
+    formatManager.registerFormat (new VorbisFileAudioFormat(), false);
+    formatManager.registerFormat (new Mpg123AudioFormat(), false);
 }
 
 VantAudioFormatManager::~VantAudioFormatManager()
@@ -15,6 +24,11 @@ VantAudioFormatManager::~VantAudioFormatManager()
 std::unique_ptr<juce::AudioFormatReader> VantAudioFormatManager::createReaderFor (const juce::File& file)
 {
     return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file));
+}
+
+std::unique_ptr<juce::AudioFormatReader> VantAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
+{
+    return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream)));
 }
 
 juce::String VantAudioFormatManager::getWildcardForAllFormats() const

@@ -5,9 +5,13 @@
 
 #include <memory>
 
-/** The companion application's one audio format manager, with the framework's basic formats (WAV
-    first and the default, then AIFF, FLAC, Ogg-Vorbis and MP3). Every audio file the application
-    opens goes through it, and its wildcard decides which files count as audio.
+/** The companion application's one audio format manager, with the basic formats: WAV (first and
+    the default), AIFF, FLAC, Ogg-Vorbis and MP3. Every audio file the application opens goes
+    through it, and its wildcard decides which files count as audio.
+
+    Files come from anywhere, so each format is read through its reference library (libsndfile for
+    WAV and AIFF, libFLAC, libvorbisfile, libmpg123) rather than by the framework's readers, which
+    take a file's header on trust (see codecs/). Writing stays with the framework's formats.
 
     Created on first use from any thread, at most once per run: after the shutdown deletion
     getInstance() gives null. After creation it is only read. */
@@ -21,6 +25,9 @@ public:
 
     /** A reader for the file, or null when no registered format reads it. */
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File& file);
+
+    /** A reader for the stream (every format is tried, whatever the name), or null. */
+    std::unique_ptr<juce::AudioFormatReader> createReaderFor (std::unique_ptr<juce::InputStream> stream);
 
     /** "*.wav;*.bwf;*.aiff;..." for every registered format. */
     juce::String getWildcardForAllFormats() const;

@@ -139,12 +139,7 @@ TEST_F (RealFilesTest, AnMp3ReadsBackAsAValidWav)
     const auto mp3 = scratch["song.mp3"];
     ASSERT_EQ (run ({ "lame", "--quiet", "-b", "128", source.getFullPathName(), mp3.getFullPathName() }), 0);
 
-    // The decoder's frame count decides the length; the read-back must match what was sent.
-    auto reader = VantAudioFormatManager::getInstance()->createReaderFor (mp3);
-    ASSERT_NE (reader, nullptr);
-    const auto frames = (std::uint32_t) ((double) reader->lengthInSamples * 48000.0 / reader->sampleRate);
-    reader.reset();
-
-    roundTrip (mp3, frames, 1);
+    // One second of sound: the encoder's delay and padding are not part of it.
+    roundTrip (mp3, 48000, 1);
 }
 }

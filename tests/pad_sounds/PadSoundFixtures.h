@@ -82,6 +82,29 @@ inline void writeWav (const juce::File& file, double sampleRate, int channels, j
     }
 }
 
+/** The bytes of a plain PCM WAV file of silence, with whatever rate and channel count its header
+    is given (the framework's writer refuses the ones a hostile file may have). */
+inline juce::MemoryBlock rawWav (std::uint32_t sampleRate, int channels, int bitsPerSample, std::uint32_t frames)
+{
+    const auto frameBytes = (std::uint32_t) (channels * bitsPerSample / 8);
+    const auto dataBytes = frameBytes * frames;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) (sampleRate * frameBytes));
+    out.writeShort ((short) frameBytes);
+    out.writeShort ((short) bitsPerSample);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out.writeRepeatedByte (0, dataBytes);
+    return out.getMemoryBlock();
+}
+
 inline Bytes readBytes (const juce::File& file)
 {
     juce::MemoryBlock block;

@@ -139,13 +139,22 @@ TEST_F (PadTransfersTest, EntriesThatNameNoFileStillUseTheirPad)
     EXPECT_EQ (framesSent (3), 1);
 }
 
-TEST_F (PadTransfersTest, ACorruptFileIsToldAndTheNextGoesOn)
+TEST_F (PadTransfersTest, CorruptAndRefusedFilesAreToldAndTheNextGoesOn)
 {
+    // Text, a WAV file of 3000 channels (more than can be read), and one of 2.1 GHz.
     scratch["broken.wav"].replaceWithText ("not audio");
-    EXPECT_TRUE (transfer ({ scratch["broken.wav"].getFullPathName(), tone ("good.wav") }, 16));
-    EXPECT_EQ (errors, juce::StringArray ({ "Corrupt audio file" }));
-    EXPECT_EQ (transferred, juce::StringArray ({ "good.wav@17" }));
-    EXPECT_EQ (console.pad (17).name, "good");
+    const auto manyChannels = rawWav (48000, 3000, 16, 4), fast = rawWav (2100000000, 1, 16, 100);
+    ASSERT_TRUE (scratch["many.wav"].replaceWithData (manyChannels.getData(), manyChannels.getSize()));
+    ASSERT_TRUE (scratch["fast.wav"].replaceWithData (fast.getData(), fast.getSize()));
+
+    EXPECT_TRUE (transfer ({ scratch["broken.wav"].getFullPathName(), scratch["many.wav"].getFullPathName(),
+                             scratch["fast.wav"].getFullPathName(), tone ("good.wav") }, 16));
+    EXPECT_EQ (errors, juce::StringArray ({ "Corrupt audio file", "Corrupt audio file",
+                                            "\"fast.wav\" was not sent: it has a sample rate of 2100000000 Hz, "
+                                            "more than the 768000 Hz that can be converted." }));
+    EXPECT_EQ (transferred, juce::StringArray ({ "good.wav@19" }));
+    EXPECT_EQ (console.pad (19).name, "good");
+    EXPECT_EQ (framesSent (3), 1);
 }
 
 TEST_F (PadTransfersTest, RunningOutOfMemoryStopsTheBatch)

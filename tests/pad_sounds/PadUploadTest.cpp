@@ -19,7 +19,8 @@ class PadUploadTest : public ConsoleRig
 {
 protected:
     /** Runs the upload on a worker thread; onProgress may ask that thread to stop. */
-    int send (const juce::File& file, int pad, const std::function<void (juce::Thread&, float)>& onProgress = {})
+    int send (const juce::File& file, int pad, const std::function<void (juce::Thread&, float)>& onProgress = {},
+              juce::String* refusal = nullptr)
     {
         int result = -1;
         Worker worker ([&] (juce::Thread& thread)
@@ -31,7 +32,8 @@ protected:
                                              progress.push_back (percent);
                                              if (onProgress)
                                                  onProgress (thread, percent);
-                                         });
+                                         },
+                                         refusal);
         });
         EXPECT_TRUE (worker.runToEnd());
         return result;
@@ -215,6 +217,93 @@ TEST_F (PadUploadTest, AHugeFrameCountIsTooBigNotNegative)
 
     EXPECT_EQ (send (file, 5), uploadNotEnoughMemory);
     EXPECT_FALSE (commandSent (3));
+}
+
+TEST_F (PadUploadTest, SoundsThatCannotBeConvertedAreRefusedBeforeAnySoundIsSent)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t rate;
+        int channels, bits;
+        std::uint32_t frames;
+        int result;
+        const char* refusal;
+    };
+
+    const Case cases[] = {
+        // Frames of 6000 bytes, which the framework's reader never returned from: the reader
+        // takes at most 1024 channels, so the file is unreadable, found so before command 3.
+        { "3000 channels", 48000, 3000, 16, 4, uploadCorruptFile, "" },
+        { "1024 channels", 48000, 1024, 8, 4, uploadSent, "" },
+        // The resampler would take hundreds of megabytes and seconds for each block: refused
+        // before the console is asked anything.
+        { "2.1 GHz", 2100000000, 1, 16, 100, uploadRefusedSound, "has a sample rate of 2100000000 Hz, more than the 768000 Hz that can be converted" },
+        { "768001 Hz", 768001, 2, 16, 100, uploadRefusedSound, "has a sample rate of 768001 Hz, more than the 768000 Hz that can be converted" },
+        { "768000 Hz", 768000, 2, 16, 100, uploadSent, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = scratch[juce::String (c.name) + ".wav"];
+        const auto bytes = rawWav (c.rate, c.channels, c.bits, c.frames);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        console.clearCommandLog();
+        juce::String refusal;
+
+        EXPECT_EQ (send (file, 3, {}, &refusal), c.result) << c.name;
+        EXPECT_EQ (refusal, c.refusal) << c.name;
+
+        if (c.result == uploadSent)
+            EXPECT_EQ (console.pad (3).soundSize, 4 * (std::uint32_t) (c.frames * 48000.0 / c.rate)) << c.name;
+        else
+            EXPECT_EQ (commandIds(), (c.result == uploadCorruptFile ? std::vector<int> { 8, 7 } : std::vector<int>())) << c.name;
+
+        EXPECT_EQ (console.bulkBlocksReceived(), c.result == uploadSent ? 1 : 0) << c.name;
+    }
+}
+
+namespace
+{
+/** Claims ten seconds of sound at the given rate; its reads fail from frame 3000 on. */
+struct FailingReader : public juce::AudioFormatReader
+{
+    explicit FailingReader (double rate) : juce::AudioFormatReader (nullptr, "Failing")
+    {
+        sampleRate = rate;
+        numChannels = 1;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        lengthInSamples = (juce::int64) rate * 10;
+    }
+
+    bool readSamples (int* const* dest, int, int offset, juce::int64 start, int n) override
+    {
+        juce::FloatVectorOperations::fill (reinterpret_cast<float*> (dest[0]) + offset, 0.25f, n);
+        return start + n <= 3000;
+    }
+};
+}
+
+TEST (PadSoundConversion, EndsAtAReadThatFails)
+{
+    // Read as it is at 48 kHz (1024 frames a block), and through the resampler at 44.1 kHz (about
+    // 941 source frames a block): either way the conversion gives the blocks before the failing
+    // read and then ends, rather than go on with made-up frames to the length claimed.
+    for (const auto& [rate, blocks] : { std::pair<double, int> { 48000, 2 }, std::pair<double, int> { 44100, 3 } })
+    {
+        FailingReader reader (rate);
+        PadSoundConverter converter (reader);
+        ASSERT_EQ (converter.getNumFrames(), 480000) << rate;
+
+        int converted = 0;
+        while (converter.readNextFrames() > 0)
+            ++converted;
+
+        EXPECT_EQ (converted, blocks) << rate;
+        EXPECT_TRUE (converter.hasFailed()) << rate;
+        EXPECT_EQ (converter.getFramesLeft(), 0) << rate;
+    }
 }
 
 TEST_F (PadUploadTest, CancelAfterBlockKStopsThere)

@@ -384,6 +384,10 @@ TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
         { archive ("instruction", { { "show.hvxcontents", textBlock ("<HVX_Show><?x?>text</HVX_Show>") } }), "endless to parse" },
         { archive ("other-root", { { "show.hvxcontents", textBlock ("<HVX_Map/>") } }), "no show" },
         { archive ("not-audio", { { "show.hvxcontents", contents() }, { "s.wav", textBlock ("text") } }), "member not audio" },
+        // Sounds the upload would refuse: a frame too large for the reader, a rate the resampler
+        // cannot take.
+        { archive ("many-channels", { { "show.hvxcontents", contents() }, { "s.wav", padtest::rawWav (48000, 3000, 16, 4) } }), "3000 channels" },
+        { archive ("fast", { { "show.hvxcontents", contents() }, { "s.wav", padtest::rawWav (2100000000, 1, 16, 100) } }), "2.1 GHz" },
         { scratch["words.hvxshow"], "not a zip" },
     };
     scratch["words.hvxshow"].replaceWithText ("not a zip at all");

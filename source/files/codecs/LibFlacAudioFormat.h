@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** FLAC files (".flac"): read through libFLAC's own stream decoder, written by the framework.
+
+    The framework's reader shifts negative samples left (undefined behaviour) and takes the block
+    size and channel count of the stream header on trust; this reader scales each decoded sample to
+    a float from the bit depth of its own frame, and only ever copies the channels that both the
+    stream header and the frame have. A stream whose header gives no length is decoded once to
+    count its frames (given up when the thread is asked to stop). */
+class LibFlacAudioFormat : public juce::FlacAudioFormat
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+};

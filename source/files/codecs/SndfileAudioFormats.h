@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** WAV (".wav .bwf") and AIFF (".aiff .aif") files: read through libsndfile, written by the
+    framework. Each reads only its own family of files (WAV, WAVE_FORMAT_EXTENSIBLE and RF64; AIFF
+    and AIFF-C), as the framework's formats do.
+
+    The framework's readers take a file's header on trust: the WAV reader never returns for a frame
+    larger than its 5760-byte buffer and loads channel types outside their enumeration for files of
+    many channels; the AIFF reader divides by zero for frames of less than a byte. libsndfile checks
+    the header (at most 1024 channels) and reads the sample formats it declares. */
+class SndfileWavAudioFormat : public juce::WavAudioFormat
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+    using juce::WavAudioFormat::createReaderFor;
+};
+
+class SndfileAiffAudioFormat : public juce::AiffAudioFormat
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+    using juce::AiffAudioFormat::createReaderFor;
+};
