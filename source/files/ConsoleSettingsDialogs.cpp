@@ -1,6 +1,7 @@
 #include "files/ConsoleSettingsDialogs.h"
 
 #include "device/ConsoleSession.h"
+#include "device/ConsoleSettingsFile.h"
 #include "device/PodcastComms.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
@@ -36,6 +37,15 @@ void runWithPollPaused (const std::function<juce::File()>& choose,
 
     comms.setPolling (true);
 }
+
+// Why a file cannot be sent to the console, or an empty text when it can.
+juce::String whyNotSendable (const juce::File& file)
+{
+    if (ConsoleSettingsFile::readUploadBlock (file).has_value())
+        return {};
+
+    return juce::FileInputStream (file).openedOk() ? "it is not a settings file" : "it cannot be read";
+}
 }
 
 void saveSettingsDialog()
@@ -67,6 +77,14 @@ void loadSettingsDialog()
 
                            return chosen;
                        },
-                       [] (PodcastComms& comms, const juce::File& file) { comms.loadDeviceSettings (file); },
+                       [] (PodcastComms& comms, const juce::File& file)
+                       {
+                           // The job would refuse such a file without a word: the user hears why.
+                           if (const auto reason = whyNotSendable (file); reason.isNotEmpty())
+                               ShowDialogs::get().showMessage ("\"" + file.getFileName() + "\" cannot be loaded: " + reason
+                                                               + ". The console was not changed.");
+                           else
+                               comms.loadDeviceSettings (file);
+                       },
                        "the settings may not have been loaded.");
 }

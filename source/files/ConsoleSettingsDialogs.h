@@ -3,13 +3,13 @@
 /** The commands that save the console's settings into a console settings file and send such a
     file back to the console. Both run on the message thread: they pause the console poll, ask for
     the file through SettingsChoosers, queue the transfer job, wait for it (at most 5000 ms) and
-    resume the poll, also when the user cancelled. Only a console that does not answer within the
-    wait is reported to the user (through ShowDialogs). */
+    resume the poll, also when the user cancelled. A console that does not answer within the wait,
+    and a file that is not a console settings file, are reported to the user (through ShowDialogs). */
 
 /** Asks for a target file (starting at the last save folder, "Untitled.hvxsettings") and writes
     the console's settings block into it. */
 void saveSettingsDialog();
 
 /** Asks for a console settings file (starting in the last load folder) and sends its block to the
-    console. */
+    console. A file that is not one is refused with a message saying why; nothing is sent. */
 void loadSettingsDialog();

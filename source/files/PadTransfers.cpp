@@ -8,6 +8,7 @@
 #include "files/PadSoundUpload.h"
 #include "files/ProgressComponent.h"
 #include "files/ReplacementFile.h"
+#include "files/SaveFileChooser.h"
 #include "files/Settings.h"
 #include "files/TransferJingleToComputerThread.h"
 #include "files/TransferJingleToHVXThread.h"
@@ -91,8 +92,7 @@ PadTransfers::Dialogs PadTransfers::nativeDialogs()
 
     dialogs.chooseFileToSave = [] (const juce::File& initialFile)
     {
-        juce::FileChooser chooser (productName, initialFile, "*.wav", true);
-        return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+        return SaveFileChooser::browse (initialFile, "wav", true);
     };
 
     dialogs.showError = showErrorAfterTransfers;

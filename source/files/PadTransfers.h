@@ -27,7 +27,7 @@ public:
         std::function<juce::Array<juce::File> (const juce::File& folder, const juce::String& patterns)> chooseFilesToOpen;
 
         /** Starting at initialFile, for a "*.wav" file (warning before overwriting): the chosen file,
-            or an empty File when cancelled. */
+            always with the extension, or an empty File when cancelled. */
         std::function<juce::File (const juce::File& initialFile)> chooseFileToSave;
 
         /** Tells the user of a failure. */

@@ -7,6 +7,24 @@ ProgressComponent* sharedWindow = nullptr;
 constexpr double minimumProgress = 0.0001;
 constexpr int defaultWidth = 600;
 constexpr int windowHeight = 250;
+const juce::String calculatingText { "Time Remaining : calculating.." };
+
+// The framework's bar eases towards a new value over several frames while showing the new text at
+// once. This one draws the value it is bound to as it stands, with the text made from that value,
+// so the bar, its percentage and the remaining time always tell the same progress.
+class ValueProgressBar : public juce::ProgressBar
+{
+public:
+    explicit ValueProgressBar (double& valueToShow) : juce::ProgressBar (valueToShow), value (valueToShow) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        getLookAndFeel().drawProgressBar (g, *this, getWidth(), getHeight(), value, ProgressComponent::progressBarText (value));
+    }
+
+private:
+    const double& value;
+};
 
 void setUpLabel (juce::Label& label)
 {
@@ -22,7 +40,7 @@ ProgressComponent::ProgressComponent()
 
     setUpLabel (statusLabel);
     setUpLabel (timeLabel);
-    progressBar = std::make_unique<juce::ProgressBar> (progressValue);
+    progressBar = std::make_unique<ValueProgressBar> (progressValue);
     cancelButton.addListener (this);
 
     addAndMakeVisible (statusLabel);
@@ -183,8 +201,7 @@ void ProgressComponent::refresh (juce::int64 nowMs)
 {
     const double p = pendingProgress;
     progressValue = p;
-    barText = progressBarText (p);
-    progressBar->setTextToDisplay (barText);
+    progressBar->repaint();
 
     if (! showRemainingTime)
     {
@@ -201,7 +218,7 @@ void ProgressComponent::refresh (juce::int64 nowMs)
     const double elapsed = (double) (nowMs - startTime) * 0.001;
     if (p <= 0.05)
     {
-        setTimeText ("Time Remaining : calculating..");
+        setTimeText (calculatingText);
         return;
     }
 
@@ -211,9 +228,11 @@ void ProgressComponent::refresh (juce::int64 nowMs)
         && std::abs ((juce::int64) (remaining * 1000) - (juce::int64) (lastEstimate * 1000)) <= 1000)
         return;
 
+    // An estimate of a second or less leaves the last one standing, but never "calculating..",
+    // which belongs to a bar at 5 % or less.
     lastEstimate = remaining;
-    if (remaining > 1)
-        setTimeText ("Time Remaining : " + durationText (remaining));
+    if (remaining > 1 || timeLabel.getText() == calculatingText)
+        setTimeText ("Time Remaining : " + durationText (std::max (0.0, remaining)));
 }
 
 void ProgressComponent::handleAsyncUpdate()

@@ -64,12 +64,13 @@ public:
         has left its modal state. */
     std::function<void()> onCancel;
 
-    /** Updates the bar's text and the time label for the progress stored last, as at time nowMs. */
+    /** Shows the progress stored last (the bar, its percentage and the time label, all from that
+        one value), as at time nowMs. */
     void refresh (juce::int64 nowMs);
 
     juce::String getTitleText() const { return statusLabel.getText(); }
     juce::String getTimeText() const { return timeLabel.getText(); }
-    juce::String getBarText() const { return barText; }
+    juce::String getBarText() const { return progressBarText (progressValue); }
     double getProgressValue() const noexcept { return progressValue; }
     bool hasPicture() const noexcept { return picture != nullptr; }
     juce::Colour getBackgroundColour() const;
@@ -105,7 +106,6 @@ private:
     std::atomic<bool> showRemainingTime { true };
     juce::CriticalSection statusLock;
     juce::String statusText;
-    juce::String barText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressComponent)
 };

@@ -2,6 +2,7 @@
 
 #include "files/Constants.h"
 #include "files/DeinterleavePodcastThread.h"
+#include "files/SaveFileChooser.h"
 #include "files/Settings.h"
 
 namespace AudioUtils
@@ -19,12 +20,10 @@ bool RecordingDownload::run (const PodcastRecord& recording, const SetPolling& s
 
     bool written = false;
     // The title starts the chooser as a name in that folder, never as a path of its own.
-    auto chosen = chooseFile (folder.getChildFile (recording.title.replaceCharacters ("\\/:*?|<>\"", "_________")));
+    const auto chosen = SaveFileChooser::withExtension (
+        chooseFile (folder.getChildFile (recording.title.replaceCharacters ("\\/:*?|<>\"", "_________"))), "wav");
     if (chosen != juce::File())
     {
-        // A name typed without the extension keeps its dots: "Ep. 5" is not "Ep" plus an extension.
-        if (! chosen.hasFileExtension ("wav"))
-            chosen = juce::File (chosen.getFullPathName() + ".wav");
 
         const auto destination = chosen.getParentDirectory();
         Settings::getInstance()->setLastSavePosition (destination);
@@ -43,8 +42,7 @@ bool RecordingDownload::run (const PodcastRecord& recording, const SetPolling& s
 
 juce::File RecordingDownload::chooseWithNativeDialog (const juce::File& initialFile)
 {
-    juce::FileChooser chooser (productName, initialFile, "*.wav", true);
-    return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
+    return SaveFileChooser::browse (initialFile, "wav", false);
 }
 
 void RecordingDownload::showErrorBox (const juce::String& message)

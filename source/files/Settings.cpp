@@ -110,5 +110,8 @@ juce::File Settings::storedFolder (const juce::String& key)
         if (const juce::File folder (path); folder.isDirectory())
             return folder;
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    // A new desktop user may have no documents folder yet: a chooser opened on a missing folder
+    // shows nothing and saves nowhere.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }

@@ -1,12 +1,13 @@
 #include "files/SettingsChoosers.h"
 
 #include "files/Constants.h"
+#include "files/SaveFileChooser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-constexpr const char* settingsPattern = "*.hvxsettings";
+constexpr const char* settingsExtension = "hvxsettings";
 
 SettingsChoosers& currentChoosers()
 {
@@ -21,13 +22,12 @@ SettingsChoosers SettingsChoosers::nativeChoosers()
 
     choosers.chooseSettingsToSave = [] (const juce::File& initialFile)
     {
-        juce::FileChooser chooser (productName, initialFile, settingsPattern, true);
-        return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+        return SaveFileChooser::browse (initialFile, settingsExtension, true);
     };
 
     choosers.chooseSettingsToOpen = [] (const juce::File& folder)
     {
-        juce::FileChooser chooser (productName, folder, settingsPattern, true);
+        juce::FileChooser chooser (productName, folder, juce::String ("*.") + settingsExtension, true);
         return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
     };
 

@@ -8,7 +8,7 @@
 struct SettingsChoosers
 {
     /** Starting at initialFile, for a "*.hvxsettings" file to save (warning before overwriting):
-        the chosen file, or an empty File when cancelled. */
+        the chosen file, always with the extension, or an empty File when cancelled. */
     std::function<juce::File (const juce::File& initialFile)> chooseSettingsToSave;
 
     /** Starting in folder, for a "*.hvxsettings" file to open: the chosen file, or an empty File

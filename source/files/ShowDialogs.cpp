@@ -2,6 +2,7 @@
 
 #include "files/Constants.h"
 #include "files/PadTransfers.h"
+#include "files/SaveFileChooser.h"
 
 namespace
 {
@@ -18,8 +19,7 @@ ShowDialogs ShowDialogs::nativeDialogs()
 
     dialogs.chooseShowToSave = [] (const juce::File& initialFile)
     {
-        juce::FileChooser chooser (productName, initialFile, "*.hvxshow", true);
-        return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+        return SaveFileChooser::browse (initialFile, "hvxshow", true);
     };
 
     dialogs.chooseShowToOpen = [] (const juce::File& folder)

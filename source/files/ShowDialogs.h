@@ -9,7 +9,7 @@
 struct ShowDialogs
 {
     /** Starting at initialFile, for a "*.hvxshow" file to save (warning before overwriting): the
-        chosen file, or an empty File when cancelled. */
+        chosen file, always with the extension, or an empty File when cancelled. */
     std::function<juce::File (const juce::File& initialFile)> chooseShowToSave;
 
     /** Starting in folder, for a "*.hvxshow" file to open: the chosen file, or an empty File when

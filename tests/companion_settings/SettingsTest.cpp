@@ -75,6 +75,7 @@ TEST_F (SettingsTest, FileLivesInTheMakersFolderOfTheConfigurationFolder)
 TEST_F (SettingsTest, DefaultsAndStoredValuesSurviveARestart)
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.createDirectory());
 
     {
         Settings settings;
@@ -108,6 +109,7 @@ TEST_F (SettingsTest, DefaultsAndStoredValuesSurviveARestart)
 TEST_F (SettingsTest, OnlyExistingFoldersAreRememberedAndVanishedOnesFallBack)
 {
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.createDirectory());
     const auto folder = home.getChildFile ("shows");
     const auto file = home.getChildFile ("show.hvxshow");
     ASSERT_TRUE (folder.createDirectory());
@@ -140,6 +142,11 @@ TEST_F (SettingsTest, OnlyExistingFoldersAreRememberedAndVanishedOnesFallBack)
     ASSERT_TRUE (folder.deleteRecursively());
     EXPECT_EQ (settings.getLastSavePosition(), documents);
     EXPECT_EQ (settings.getLastLoadPosition(), documents);
+
+    // Without a documents folder, the choosers start in the home folder.
+    ASSERT_TRUE (documents.deleteRecursively());
+    EXPECT_EQ (settings.getLastSavePosition(), home);
+    EXPECT_EQ (settings.getLastLoadPosition(), home);
 }
 
 TEST_F (SettingsTest, UnreadableFileGivesTheDefaults)

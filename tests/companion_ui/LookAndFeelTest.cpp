@@ -452,6 +452,30 @@ TEST (VantLookAndFeel, CallOutShadowIsMadeOnceAndTheFillFollowsTheTheme)
     }
 }
 
+TEST (VantLookAndFeel, ACallOutOfItsOwnOnADesktopWithoutSemiTransparencyIsOpaque)
+{
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        GTEST_SKIP() << "this desktop shows semi-transparent windows";
+
+    for (const bool dark : { true, false })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        ScopedTheme theme (dark);
+        juce::Component content;
+        content.setSize (100, 60);
+        juce::CallOutBox box (content, { 300, 300, 10, 10 }, nullptr);
+        ASSERT_TRUE (box.isOnDesktop());
+
+        // What would show black: any pixel not fully opaque. Around the shape, the page colour.
+        const auto image = snapshot (box);
+        EXPECT_EQ (countPixels (image, image.getBounds(), [] (Colour p) { return p.getAlpha() != 0xff; }), 0);
+
+        for (const auto& corner : { juce::Point<int> (0, 0), { image.getWidth() - 1, 0 }, { 0, image.getHeight() - 1 },
+                                    { image.getWidth() - 1, image.getHeight() - 1 } })
+            EXPECT_EQ (hexAt (image, corner.x, corner.y), dark ? "ff282828" : "ffffffff");
+    }
+}
+
 TEST (VantLookAndFeel, ScrollBarAndMenuBar)
 {
     ScopedTheme theme (true);

@@ -90,6 +90,22 @@ protected:
         return waitFor ([&] { nudgeWindow (window); return ! program.isRunning(); }, milliseconds);
     }
 
+    /** Writes what a window showed into the screenshot folder, for people to look at. */
+    static void saveScreenshot (const WindowImage& shot, const char* name)
+    {
+        juce::Image image (juce::Image::RGB, shot.width, shot.height, false);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) shot.at (x, y)));
+
+        const juce::File folder (VANT_SCREENSHOT_DIR);
+        folder.createDirectory();
+        juce::FileOutputStream out (folder.getChildFile (name));
+        out.setPosition (0);
+        out.truncate();
+        EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
+    }
+
     /** The windows of the program under test. */
     std::vector<ShownWindow> shownWindows() { return findWindows (title, program.processId()); }
 
@@ -286,6 +302,54 @@ TEST_F (CompanionProgram, ASecondStartOfTheUserSaysItIsRunningAndExitsAndClosing
     EXPECT_EQ (tokens[3], "814");
 }
 
+TEST_F (CompanionProgram, TheWindowManagerCannotGiveTheWindowAnotherSize)
+{
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto window = windows[0].id;
+    int left = 0, top = 0;
+    ASSERT_TRUE (windowOrigin (window, left, top));
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> ask;
+        std::pair<int, int> given;   // the size the window manager gives
+    };
+
+    // The test display is 1280 x 1024.
+    const Case cases[] {
+        { "a resize asked for by another program", [&] { return requestWindowSize (window, 800, 1000); }, { 800, 1000 } },
+        { "full screen", [&] { return requestFullScreen (window); }, { 1280, 1024 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SizeChanges changes (window);
+        ASSERT_TRUE (c.ask());
+
+        // The manager gives the window the size, and the program takes its own back, where it stood.
+        const auto given = [&] { const auto& s = changes.sizes(); return std::find (s.begin(), s.end(), c.given) != s.end(); };
+        ASSERT_TRUE (waitFor ([&] { nudgeWindow (window); return given(); }, 10000)) << testing::PrintToString (changes.sizes());
+
+        int x = 0, y = 0;
+        EXPECT_TRUE (waitFor ([&] {
+            nudgeWindow (window);
+            return changes.sizes().back() == std::make_pair (320, 814) && windowOrigin (window, x, y) && x == left && y == top; }, 10000))
+            << testing::PrintToString (changes.sizes()) << " at " << x << ", " << y;
+        EXPECT_FALSE (isShownFullScreen (window));
+
+        // The content fills the window to its bottom-right corner, in the light page's white.
+        EXPECT_TRUE (waitFor ([&] {
+            nudgeWindow (window);
+            const auto shot = captureWindow (window);
+            return shot.width == 320 && shot.at (319, 813) == 0xffffffffu; }, 10000));
+    }
+}
+
 // A run killed while saving a show left its show folder and the archive it was writing, each
 // named in a record of the leftovers folder; the next start deletes both, and their records.
 TEST_F (CompanionProgram, AtStartItRemovesWhatARunThatDiedLeftBehind)
@@ -353,18 +417,7 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 
     const auto shot = captureWindow (windows[0].id);
     ASSERT_EQ (shot.height, 790 + menuBar);
-
-    juce::Image image (juce::Image::RGB, shot.width, shot.height, false);
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) shot.at (x, y)));
-
-    const juce::File folder (VANT_SCREENSHOT_DIR);
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile ("podcasts-page.png"));
-    out.setPosition (0);
-    out.truncate();
-    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+    saveScreenshot (shot, "podcasts-page.png");
 
     // Four recordings (the three parts are one): rows 0 and 2 are shaded, between the colour strip
     // and the text, in the recordings page's area.
@@ -379,7 +432,7 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
             ++shadedRows;
         }
     }
-    EXPECT_EQ (shadedRows, 2) << "screenshot in " << folder.getFullPathName();
+    EXPECT_EQ (shadedRows, 2) << "screenshot in " << VANT_SCREENSHOT_DIR;
 }
 
 namespace
@@ -469,6 +522,15 @@ TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextB
     ASSERT_TRUE (waitFor ([&] {
         nameLabel = middleOfColour (captureWindow (callOuts[0].id), 0xffeeeeee);   // the light theme's name field
         return ! nameLabel.isOrigin(); }, 10000));
+
+    // The test display has no compositor: nothing black shows around the call-out's shape, whose
+    // window is filled with the light page's white up to its corners.
+    const auto callOut = captureWindow (callOuts[0].id);
+    saveScreenshot (callOut, "pad-editor-callout.png");
+    for (const auto& corner : { juce::Point<int> (0, 0), { callOut.width - 1, 0 }, { 0, callOut.height - 1 },
+                                { callOut.width - 1, callOut.height - 1 } })
+        EXPECT_EQ (callOut.at (corner.x, corner.y), 0xffffffffu) << corner.toString() << ", screenshot in " << VANT_SCREENSHOT_DIR;
+
     ASSERT_TRUE (clickInWindow (callOuts[0].id, nameLabel.x, nameLabel.y));
 
     ASSERT_TRUE (typeText ("guest chat"));

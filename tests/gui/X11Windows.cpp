@@ -1,5 +1,6 @@
 #include "X11Windows.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -297,6 +298,113 @@ WindowImage captureWindow (unsigned long id)
 
     XDestroyImage (image);
     return result;
+}
+
+namespace
+{
+// A message to the window manager about the window, as the window-manager specification has
+// clients send them: to the root window, for the manager's substructure redirection.
+bool sendToWindowManager (Display* display, unsigned long id, const char* messageType, const std::vector<long>& data)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom (display, messageType, False);
+    event.xclient.format = 32;
+
+    for (size_t i = 0; i < data.size() && i < 5; ++i)
+        event.xclient.data.l[i] = data[i];
+
+    const bool sent = XSendEvent (display, DefaultRootWindow (display), False,
+                                  SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+    XSync (display, False);
+    return sent;
+}
+}
+
+bool requestWindowSize (unsigned long id, int width, int height)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    // A configure request of another client goes to the window manager, which decides.
+    XResizeWindow (display.get(), id, (unsigned int) width, (unsigned int) height);
+    XSync (display.get(), False);
+    return true;
+}
+
+bool requestFullScreen (unsigned long id)
+{
+    auto display = openDisplay();
+    constexpr long add = 1, normalSource = 1;
+
+    return display != nullptr
+           && sendToWindowManager (display.get(), id, "_NET_WM_STATE",
+                                   { add, (long) XInternAtom (display.get(), "_NET_WM_STATE_FULLSCREEN", False), 0, normalSource });
+}
+
+bool isShownFullScreen (unsigned long id)
+{
+    auto display = openDisplay();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool fullScreen = false;
+
+    if (display != nullptr
+        && XGetWindowProperty (display.get(), id, XInternAtom (display.get(), "_NET_WM_STATE", False), 0, 32, False, XA_ATOM,
+                               &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        const auto fullScreenAtom = XInternAtom (display.get(), "_NET_WM_STATE_FULLSCREEN", False);
+        const auto* atoms = reinterpret_cast<const Atom*> (data);
+
+        for (unsigned long i = 0; i < count; ++i)
+            fullScreen = fullScreen || atoms[i] == fullScreenAtom;
+
+        XFree (data);
+    }
+
+    return fullScreen;
+}
+
+struct SizeChanges::Watch
+{
+    DisplayPtr display { openDisplay() };
+    Window window = 0;
+};
+
+SizeChanges::SizeChanges (unsigned long id) : watch (std::make_unique<Watch>())
+{
+    watch->window = id;
+
+    if (watch->display != nullptr)
+    {
+        XSelectInput (watch->display.get(), id, StructureNotifyMask);
+        XSync (watch->display.get(), False);
+    }
+}
+
+SizeChanges::~SizeChanges() = default;
+
+const std::vector<std::pair<int, int>>& SizeChanges::sizes()
+{
+    auto* display = watch->display.get();
+
+    while (display != nullptr && XPending (display) > 0)
+    {
+        XEvent event {};
+        XNextEvent (display, &event);
+
+        if (event.type == ConfigureNotify && event.xconfigure.window == watch->window
+            && (seen.empty() || seen.back() != std::make_pair (event.xconfigure.width, event.xconfigure.height)))
+            seen.emplace_back (event.xconfigure.width, event.xconfigure.height);
+    }
+
+    return seen;
 }
 
 bool nudgeWindow (unsigned long id)

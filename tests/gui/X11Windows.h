@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace guitest
@@ -53,6 +55,31 @@ bool clickWindow (unsigned long id, int x, int y, bool withAlt = false);
 
 /** Brings the window above the others (what captureWindow reads is what the screen shows). */
 bool raiseWindow (unsigned long id);
+
+/** Asks the window manager to give the window this size, as another program may. */
+bool requestWindowSize (unsigned long id, int width, int height);
+
+/** Asks the window manager to show the window full screen. */
+bool requestFullScreen (unsigned long id);
+
+/** Whether the window manager shows the window full screen. */
+bool isShownFullScreen (unsigned long id);
+
+/** The sizes a window takes from now on, in order, as the X server reports them. */
+class SizeChanges
+{
+public:
+    explicit SizeChanges (unsigned long id);
+    ~SizeChanges();
+
+    /** Every size reported since the watch began. */
+    const std::vector<std::pair<int, int>>& sizes();
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch;
+    std::vector<std::pair<int, int>> seen;
+};
 
 /** Sends the window's program an event it ignores. The framework reads its X connection only when
     data arrives there, so an event that the program took in during a call of its own (a pointer

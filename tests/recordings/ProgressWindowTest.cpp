@@ -111,6 +111,57 @@ TEST_F (ProgressWindow, RemainingTimeEstimate)
     EXPECT_EQ (window.getTimeText(), "Normalising");
 }
 
+TEST_F (ProgressWindow, BarPercentageAndRemainingTimeTellTheSameProgress)
+{
+    Quick thread ("Jump");
+    auto& window = *ProgressComponent::getSharedWindow();
+    window.setSize (600, 250);
+    juce::ProgressBar* bar = nullptr;
+    for (auto* child : window.getChildren())
+        if (auto* b = dynamic_cast<juce::ProgressBar*> (child))
+            bar = b;
+    ASSERT_NE (bar, nullptr);
+
+    // The share of the bar's columns that show its foreground colour somewhere, as drawn now.
+    const auto filledShare = [&]
+    {
+        juce::Image image (juce::Image::ARGB, bar->getWidth(), bar->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            bar->paintEntireComponent (g, true);
+        }
+        const auto foreground = bar->findColour (juce::ProgressBar::foregroundColourId);
+        int filled = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            bool shown = false;
+            for (int y = 0; y < image.getHeight() && ! shown; ++y)
+                shown = image.getPixelAt (x, y) == foreground;
+            filled += shown ? 1 : 0;
+        }
+        return (double) filled / image.getWidth();
+    };
+
+    const auto t0 = juce::Time::currentTimeMillis();
+    window.startRun();
+
+    // A transfer that jumps from a few per cent to the end between two updates, as a short one does.
+    struct Step { double progress; int atMs; const char* bar; const char* time; };
+    const Step steps[] = {
+        { 0.035, 1000, "3.5%", "Time Remaining : calculating.." },
+        { 0.9, 1050, "90%", "Time Remaining : 00 secs" },      // past 5 %: an estimate, however short
+        { 1.0, 1100, "100%", "Time Remaining : 00 secs" },
+    };
+    for (auto& s : steps)
+    {
+        window.setProgressValue (s.progress);
+        window.refresh (t0 + s.atMs);
+        EXPECT_EQ (window.getBarText(), s.bar) << s.progress;
+        EXPECT_EQ (window.getTimeText(), s.time) << s.progress;
+        EXPECT_NEAR (filledShare(), s.progress, 0.01) << s.progress;
+    }
+}
+
 TEST_F (ProgressWindow, BoundsLayoutAndReuse)
 {
     juce::Component parent;

@@ -76,6 +76,10 @@ protected:
         choosers.chooseSettingsToOpen = [this] (const juce::File& folder) { openFolder = folder; return choose(); };
         SettingsChoosers::set (choosers);
 
+        ShowDialogs dialogs;
+        dialogs.showMessage = [this] (const juce::String& message) { messages.add (message); };
+        ShowDialogs::set (dialogs);
+
         comms().setMainComponent (&poll);
         ASSERT_TRUE (console.plug());
         ASSERT_TRUE (pumpUntil ([] { return DeviceManager::getInstance()->isConnected(); }));
@@ -91,6 +95,7 @@ protected:
         console.unplug();
         ASSERT_TRUE (pumpUntil ([] { return ! DeviceManager::getInstance()->isConnected(); }));
         SettingsChoosers::set (SettingsChoosers::nativeChoosers());
+        ShowDialogs::set (ShowDialogs::nativeDialogs());
     }
 
     static PodcastComms& comms() { return *PodcastComms::getInstance(); }
@@ -126,6 +131,8 @@ protected:
     padtest::ScratchFolder scratch;
     juce::File chosen, saveInitial, openFolder;
     std::function<void()> whileChoosing;
+    /** What the dialogs told the user. */
+    juce::StringArray messages;
 };
 } // namespace
 
@@ -213,6 +220,57 @@ TEST_F (SettingsDialogs, CancelOrAConsoleGoneWhileChoosingDoesNothingButPauseAnd
     }
 }
 
+TEST_F (SettingsDialogs, AFileThatIsNotASettingsFileIsRefusedWithAMessage)
+{
+    const auto block = pcmPattern (1024, 9);
+    console.setSettingsBlock (block);
+
+    auto settings = header;
+    const auto otherBlock = pcmPattern (1024, 10);
+    settings.insert (settings.end(), otherBlock.begin(), otherBlock.end());
+
+    struct Case
+    {
+        const char* name;
+        padtest::Bytes bytes;
+    };
+
+    auto wrongHeader = settings;
+    wrongHeader[3] = 'X';
+
+    const Case cases[] {
+        { "empty.hvxsettings", {} },
+        { "show.hvxsettings", pcmPattern (2048, 11) },
+        { "header.hvxsettings", wrongHeader },
+        { "short.hvxsettings", padtest::Bytes (settings.begin(), settings.end() - 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        chosen = scratch[c.name];
+        ASSERT_TRUE (c.bytes.empty() ? chosen.create().wasOk() : chosen.replaceWithData (c.bytes.data(), c.bytes.size()));
+        messages.clear();
+
+        loadSettingsDialog();
+        ASSERT_TRUE (comms().waitUntilIdle());
+
+        EXPECT_EQ (messages.joinIntoString ("\n").toStdString(),
+                   "\"" + std::string (c.name) + "\" cannot be loaded: it is not a settings file. The console was not changed.");
+        EXPECT_EQ (framesOf (settingsSizeCommand) + framesOf (settingsTransferCommand), 0);
+        EXPECT_EQ (console.settingsBlock(), block);
+        EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
+    }
+
+    // A whole settings file goes through without a word.
+    chosen = settingsFile ("good.hvxsettings", 10);
+    messages.clear();
+    loadSettingsDialog();
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_TRUE (messages.isEmpty());
+    EXPECT_EQ (console.settingsBlock(), otherBlock);
+}
+
 //==============================================================================
 // A console that stays plugged in but stops answering: each dialog waits out the 5 s bound of
 // waitForPendingJobs once.
@@ -220,22 +278,6 @@ namespace
 {
 class SilentConsoleSettingsDialogs : public SettingsDialogs
 {
-protected:
-    void SetUp() override
-    {
-        SettingsDialogs::SetUp();
-        ShowDialogs dialogs;
-        dialogs.showMessage = [this] (const juce::String& message) { messages.add (message); };
-        ShowDialogs::set (dialogs);
-    }
-
-    void TearDown() override
-    {
-        ShowDialogs::set (ShowDialogs::nativeDialogs());
-        SettingsDialogs::TearDown();
-    }
-
-    juce::StringArray messages;
 };
 } // namespace
 

@@ -114,6 +114,8 @@ VantLookAndFeel::VantLookAndFeel()
     for (const auto& entry : colourTable)
         setColour (entry.id, Colour (dark ? entry.dark : entry.light));
 
+    setFileBrowserColours();
+
     setDefaultSansSerifTypefaceName (CompanionTypefaces::avenirFamily);
     setUsingNativeAlertWindows (true);
 }
@@ -234,12 +236,11 @@ void VantLookAndFeel::drawAlertBox (Graphics& g, AlertWindow& alert, const Recta
     g.setColour (alert.findColour (AlertWindow::backgroundColourId));
     g.fillRect (bounds);
 
-    auto iconSize = jmin (bounds.getHeight() + 20, 130);
-
-    if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
-        iconSize = jmin (iconSize, textArea.getHeight() + 50);
-
-    const Rectangle<int> iconRect (iconSize / -10, iconSize / -10, iconSize, iconSize);
+    // The icon stands in the space left of the text, below the top edge, and no taller than the
+    // text area: drawn larger it would run under the text and out of the box.
+    constexpr int iconSpaceWidth = 80, iconMargin = 10;
+    const auto iconSize = jmax (0, jmin (iconSpaceWidth - 2 * iconMargin, textArea.getHeight() - 2 * iconMargin));
+    const Rectangle<int> iconRect (iconMargin, 30, iconSize, iconSize);
     auto iconSpace = 0;
 
     if (alert.getAlertType() != MessageBoxIconType::NoIcon)
@@ -275,7 +276,7 @@ void VantLookAndFeel::drawAlertBox (Graphics& g, AlertWindow& alert, const Recta
 
         g.setColour (Colour (colour));
         g.fillPath (icon);
-        iconSpace = 80;
+        iconSpace = iconSpaceWidth;
     }
 
     g.setColour (alert.findColour (AlertWindow::textColourId));
@@ -284,14 +285,21 @@ void VantLookAndFeel::drawAlertBox (Graphics& g, AlertWindow& alert, const Recta
 
 Array<int> VantLookAndFeel::getWidthsForTextButtons (AlertWindow&, const Array<TextButton*>& buttons)
 {
+    // Buttons are 80 wide, or wider when their text needs it in the font drawButtonText uses.
+    const Font font ((float) getAlertWindowButtonHeight() * 0.5f);
     Array<int> widths;
 
     for (auto* button : buttons)
     {
-        widths.add (80);
+        widths.add (jmax (80, (int) std::ceil (font.getStringWidthFloat (button->getButtonText())) + 16));
 
         if (button->getButtonText() == "Cancel")
+        {
+            // Light grey in both themes, so its text is the light theme's.
             button->setColour (TextButton::buttonColourId, Colour (0xffd3d3d3));
+            button->setColour (TextButton::textColourOnId, Colour (0xff3f4041));
+            button->setColour (TextButton::textColourOffId, Colour (0xff3f4041));
+        }
     }
 
     return widths;
@@ -546,6 +554,20 @@ void VantLookAndFeel::drawTooltip (Graphics& g, const String& text, int width, i
 //==============================================================================
 void VantLookAndFeel::drawCallOutBoxBackground (CallOutBox& box, Graphics& g, const Path& path, Image& cachedImage)
 {
+    const auto dark = isDarkMode();
+    const auto fill = dark ? Colour (0xff282828) : Colours::white;
+
+    // Without a compositor the transparent pixels of a window show black. A box of its own on
+    // such a desktop fills its whole rectangle with the page colour it stands on instead, and its
+    // shape, with no shadow, is told by its outline.
+    if (box.isOnDesktop() && ! Desktop::canUseSemiTransparentWindows())
+    {
+        g.fillAll (fill);
+        g.setColour (dark ? Colour (0x7fcccccc) : Colour (0xffaaaaaa));
+        g.strokePath (path, PathStrokeType (1.0f));
+        return;
+    }
+
     // The shadow is costly to blur, so it is drawn once per box and kept by the box.
     if (cachedImage.isNull() && ! box.getBounds().isEmpty())
     {
@@ -557,8 +579,7 @@ void VantLookAndFeel::drawCallOutBoxBackground (CallOutBox& box, Graphics& g, co
     if (cachedImage.isValid())
         g.drawImageAt (cachedImage, 0, 0);
 
-    const auto dark = isDarkMode();
-    g.setColour (dark ? Colour (0xff282828) : Colours::white);
+    g.setColour (fill);
     g.fillPath (path);
 
     if (dark)

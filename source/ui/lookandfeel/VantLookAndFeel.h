@@ -78,7 +78,14 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
                           double progress, const juce::String& textToShow) override;
 
+    // The framework's own file chooser (VantLookAndFeelFileBrowser.cpp)
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
+                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+
 private:
+    void setFileBrowserColours();
+
     // Where the highlight sweeping over the progress bars is, as a fraction of a bar's width.
     float shimmerPosition = -0.5f;
 

@@ -224,12 +224,16 @@ void MainComponent::setTooltipsEnabled (bool on)
     tooltipWindow->setAlwaysOnTop (true);
 }
 
+juce::Rectangle<int> MainComponent::sizeForSettings()
+{
+    return Settings::getInstance()->getSmallWindowMode() ? juce::Rectangle<int> (smallWidth, smallHeight)
+                                                         : juce::Rectangle<int> (normalWidth, normalHeight);
+}
+
 void MainComponent::applyWindowSize()
 {
-    if (Settings::getInstance()->getSmallWindowMode())
-        setSize (smallWidth, smallHeight);
-    else
-        setSize (normalWidth, normalHeight);
+    const auto size = sizeForSettings();
+    setSize (size.getWidth(), size.getHeight());
 }
 
 void MainComponent::applyColourScheme()

@@ -42,7 +42,9 @@ public:
     bool isPolling() const override;
 
     void setTooltipsEnabled (bool on);
-    /** Takes the size that the setting "Small Window Mode" asks for; the window follows. */
+    /** The size that the setting "Small Window Mode" asks for: 280 x 620 when on, else 320 x 790. */
+    static juce::Rectangle<int> sizeForSettings();
+    /** Takes that size; the window follows. */
     void applyWindowSize();
     /** A new look and feel for the current theme, and the logo redrawn in it. */
     void applyColourScheme();

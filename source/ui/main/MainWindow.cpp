@@ -42,6 +42,65 @@ MixdeckApp::MainWindow::~MainWindow()
     clearContentComponent();
 }
 
+void MixdeckApp::MainWindow::resized()
+{
+    DocumentWindow::resized();
+
+    if (mainComponent == nullptr)
+        return;
+
+    if (hasOwnSize())
+    {
+        ownPosition = getPosition();
+        sizeTakenBack = {};
+        return;
+    }
+
+    // The window's own changes pass through other sizes (the menu bar comes after the content), so
+    // a size is judged once the change that gave it has run its course.
+    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<MainWindow> (this)]
+    {
+        if (window != nullptr)
+            window->takeBackGivenSize();
+    });
+}
+
+void MixdeckApp::MainWindow::moved()
+{
+    DocumentWindow::moved();
+
+    if (mainComponent != nullptr && hasOwnSize())
+        ownPosition = getPosition();
+}
+
+void MixdeckApp::MainWindow::takeBackGivenSize()
+{
+    // Only the content sets the window's size. A size that a window manager gave the window (asked
+    // for by another program, or full screen, which some offer even to a window of fixed size) is
+    // taken back, and the window returns to where it stood. A manager that answers with the same
+    // size again insists: the content then fills the window rather than the two fighting.
+    if (hasOwnSize() || getLocalBounds() == sizeTakenBack)
+        return;
+
+    sizeTakenBack = getLocalBounds();
+    const auto position = ownPosition;
+
+    // The framework knows of full screen only when it asked for it itself; told so, it ends that
+    // state when the window takes its own size.
+    if (auto* peer = getPeer(); peer != nullptr && ! peer->isFullScreen())
+        peer->setBounds (peer->getBounds(), true);
+
+    mainComponent->applyWindowSize();
+    setTopLeftPosition (position);
+}
+
+bool MixdeckApp::MainWindow::hasOwnSize()
+{
+    const auto border = getContentComponentBorder();
+    const auto own = MainComponent::sizeForSettings();
+    return getWidth() == own.getWidth() + border.getLeftAndRight() && getHeight() == own.getHeight() + border.getTopAndBottom();
+}
+
 void MixdeckApp::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();

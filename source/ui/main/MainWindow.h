@@ -14,6 +14,8 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    void resized() override;
+    void moved() override;
 
     MainComponent& getMainComponent() noexcept { return *mainComponent; }
 
@@ -22,7 +24,15 @@ public:
     static bool isUsableWindowState (const juce::String& state, int contentWidth, int contentHeight);
 
 private:
+    /** Whether the window has the content's own size with the menu bar. */
+    bool hasOwnSize();
+    void takeBackGivenSize();
+
     MainComponent* mainComponent = nullptr;
+    // Where the window stood at its own size, and the size last given to it by someone else and
+    // taken back.
+    juce::Point<int> ownPosition;
+    juce::Rectangle<int> sizeTakenBack;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
