@@ -81,6 +81,15 @@ start_display() {
     HOME="$VANT_WM_HOME" XDG_CONFIG_HOME="$VANT_WM_HOME/config" XDG_CACHE_HOME="$VANT_WM_HOME/cache" \
         XDG_DATA_HOME="$VANT_WM_HOME/data" openbox >/dev/null 2>&1 &
     VANT_WM_PID=$!
+    # A window mapped before the manager has taken the display may never be shown: wait until it
+    # announces itself on the root window.
+    for _ in $(seq 1 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        kill -0 "$VANT_WM_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "The window manager did not start on the virtual display (openbox)" >&2
+    return 1
 }
 
 stop_display() {
