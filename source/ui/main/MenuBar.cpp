@@ -158,10 +158,16 @@ void MenuBar::showAboutBox()
     options.useBottomRightCornerResizer = false;
 
     // The dialog sizes itself around its content for the framework's own title bar before it takes
-    // the native one, which then leaves the content that much larger: give it its own size back.
-    if (auto* dialog = options.launchAsync())
+    // the native one, which then leaves the content that much larger. Its window is made again at
+    // the content's own size before it is shown: resizing a window the window manager has already
+    // been told of is a request the manager may answer late, after the framework has read the old
+    // size back from the window, and that size would then stay.
+    if (auto* dialog = options.create())
     {
+        dialog->removeFromDesktop();
         dialog->setContentComponentSize (AboutBox::width, AboutBox::height);
         dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
+        dialog->addToDesktop();
+        dialog->enterModalState (true, nullptr, true);
     }
 }
