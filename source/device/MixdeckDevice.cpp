@@ -185,9 +185,14 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
             if (out != nullptr)
                 std::memcpy (out, receiveBuffer, (size_t) length);
 
+            unanswered.store (false);
             return true;
         }
     }
+
+    // Only a wait that ran its full time says that the console does not answer.
+    if (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop())
+        unanswered.store (true);
 
     if (out != nullptr)
         std::memset (out, 0, (size_t) length);
@@ -642,4 +647,5 @@ void MixdeckDevice::disconnect()
     closeHidDevice (record.getHandle());
     record.close();
     recordOpen = false;
+    unanswered = false;
 }

@@ -94,6 +94,11 @@ public:
         connection thread closes the record. Any thread. */
     bool isConnectionLost() const noexcept { return record.isConnectionLost(); }
 
+    /** True when the last wait for a report ran out of time while the connection stayed open and
+        nobody asked the waiting thread to stop: a console that is plugged in but does not answer.
+        False again once a report is taken. Any thread. */
+    bool isUnanswered() const noexcept { return unanswered.load(); }
+
     //==============================================================================
     // Firmware version: all six bytes are 0xFF while missing.
     std::uint8_t getMajorVersion() const noexcept { return major; }
@@ -239,4 +244,5 @@ private:
     std::uint8_t receiveBuffer[bulkSize] = {};
     std::atomic<bool> alternateIdentity { false };
     std::atomic<bool> recordOpen { false };
+    std::atomic<bool> unanswered { false };
 };

@@ -1,6 +1,8 @@
 #include "files/FactorySounds.h"
 
 #include "device/CurrentBank.h"
+#include "device/DeviceManager.h"
+#include "device/MixdeckDevice.h"
 #include "device/PodcastComms.h"
 #include "files/PadTransfers.h"
 
@@ -89,11 +91,11 @@ void restoreFactorySounds()
     }
 
     // Onto pads 1-8 of the first bank, whichever bank is shown. A shortage of memory or a cancel
-    // ends the sounds early; the names below are set all the same.
-    comms->transferFilesToPads (paths, 0, 8);
-
-    for (int n = 0; n < names.size(); ++n)
-        comms->setPadName (n, names[n]);
+    // ends the sounds early; the names below are set all the same, unless the console stopped
+    // answering (the transfer told the user).
+    if (comms->transferFilesToPads (paths, 0, 8) || ! DeviceManager::getInstance()->getDevice().isUnanswered())
+        for (int n = 0; n < names.size(); ++n)
+            comms->setPadName (n, names[n]);
 
     if (folder.isDirectory())
         folder.deleteRecursively();

@@ -37,6 +37,9 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
     std::uint32_t freeBytes = 0, currentBytes = 0;
     const bool memoryKnown = device.getFreeMemory (freeBytes) && device.getPadSize (padIndex, currentBytes);
 
+    if (! memoryKnown && device.isUnanswered())
+        return uploadUnanswered;
+
     if (reader == nullptr)
         return uploadCorruptFile;
 
@@ -56,12 +59,15 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
 
     // The size fits the console's memory, so the frame count fits its 32-bit field.
     if (! device.beginPadUpload (padIndex, (std::uint8_t) converter.getNumChannels(), (std::uint32_t) frames, name))
-        return uploadFailed;
+        return device.isUnanswered() ? uploadUnanswered : uploadFailed;
 
     // Each block is sent, then the next one is made while the console takes this one in, and only
-    // then is the console's acknowledgement awaited (its arrival does not change the result).
+    // then is the console's acknowledgement awaited. One acknowledgement lost does not change the
+    // result; two in a row mean that the console no longer answers, and each further block would
+    // wait out the reply time again.
     MixdeckDevice::Block block, nextBlock;
     MixdeckDevice::Frame acknowledgement;
+    int acknowledgementsMissed = 0;
     auto left = frames;
     int n = converter.readNextFrames();
     PadSoundConverter::fillBlock (converter.getBuffer(), n, block.data());
@@ -79,7 +85,7 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
         if (nextN > 0)
             PadSoundConverter::fillBlock (converter.getBuffer(), nextN, nextBlock.data());
 
-        device.AwaitHidReport4 (acknowledgement.data());
+        acknowledgementsMissed = device.AwaitHidReport4 (acknowledgement.data()) ? 0 : acknowledgementsMissed + 1;
 
         left -= n;
 
@@ -88,6 +94,9 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
 
         if (thread.threadShouldExit())
             return uploadCancelled;
+
+        if (acknowledgementsMissed >= 2 && device.isUnanswered())
+            return uploadUnanswered;
 
         std::swap (block, nextBlock);
         n = nextN;
@@ -98,7 +107,15 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
         return uploadCorruptFile;
 
     const auto checksum = device.getPadCrc (padIndex);
+
+    if (device.isUnanswered())
+        return uploadUnanswered;
+
     const auto size = device.getPadSize (padIndex);
+
+    if (device.isUnanswered())
+        return uploadUnanswered;
+
     model.setPadCrc (padIndex, makeSoundKey (checksum, size));
 
     // A console that took fewer bytes than were sent did not keep the sound.

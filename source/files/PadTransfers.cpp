@@ -178,6 +178,13 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
                                             + thread->getRefusal() + ".");
                     break;
 
+                // Every further file would wait out the reply time again, as would the jobs
+                // queued meanwhile: the list stops, told once.
+                case uploadUnanswered:
+                    getDialogs().showError ("The console is not answering: the transfer was stopped.");
+                    comms.cancelPendingJobs();
+                    return false;
+
                 case uploadNotEnoughMemory:
                     getDialogs().showError ("Not enough memory to transfer the file");
                     return true;

@@ -45,8 +45,9 @@ public:
         bank. Entries that name no existing file ("Not Found") use up their pad all the same.
         "Not enough memory to transfer the file" stops the list; the other errors (a sound the
         converter cannot handle among them, told with why) skip one file. A console that is not
-        connected, or goes away, stops the list with one message. False when the user cancelled or
-        the console went away: the rest of the list was not sent. */
+        connected, goes away or stops answering stops the list with one message; for one that stops
+        answering the jobs still queued are dropped as well. False when the user cancelled or the
+        console went away or stopped answering: the rest of the list was not sent. */
     static bool transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
                                      const PadSoundTransferred& padSoundTransferred);
 

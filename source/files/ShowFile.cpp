@@ -5,6 +5,7 @@
 
 #include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
+#include "device/DeviceManager.h"
 #include "device/MixdeckDevice.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
@@ -213,6 +214,10 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
 
         return true;
     }
+
+    // A transfer that found the console not answering has told the user and dropped the jobs.
+    if (transferStopped && DeviceManager::getInstance()->getDevice().isUnanswered())
+        return false;
 
     if (! waitForConsole (comms, archive, "may not have been loaded whole."))
         return false;

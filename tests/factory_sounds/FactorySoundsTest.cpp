@@ -10,6 +10,7 @@
 #include "files/FactorySounds.h"
 #include "files/PadTransfers.h"
 #include "files/VantAudioFormatManager.h"
+#include "support/ProgressWindowActions.h"
 
 #include <cstdlib>
 
@@ -273,8 +274,8 @@ TEST_F (FactorySoundsTest, ClearingTheShownBankSendsOnlyItsClearBetweenPauseAndR
 }
 
 //==============================================================================
-// A console that stays plugged in but stops answering: the restore waits out the 5 s bound of
-// waitForPendingJobs.
+// A console that stays plugged in but stops answering: the restore waits out a bound once, the
+// 5 s of waitForPendingJobs or the console's reply time.
 namespace
 {
 class SilentConsoleFactorySounds : public FactorySoundsTest
@@ -299,4 +300,26 @@ TEST_F (SilentConsoleFactorySounds, RestoreStopsWithOneMessageAfterTheClearing)
     EXPECT_FALSE (calls[0].on);
     EXPECT_TRUE (calls[1].on);
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (SilentConsoleFactorySounds, ARestoreCutOffMidwayStopsWithOneMessageAndSetsNoNames)
+{
+    // The console stops answering during the first sound, while its upload waits for a lost
+    // acknowledgement.
+    console.dropUploadAcknowledgement (1);
+    testsupport::WhenThen mute ([this] { return console.bulkBlocksReceived() >= 2; }, [this]
+    {
+        console.setMuted (true);
+        console.clearCommandLog();
+    });
+    restoreFactorySounds();
+    ASSERT_TRUE (mute.fired);
+
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not answering: the transfer was stopped." }));
+
+    // Once it answers again, no further sound or name reaches it.
+    console.setMuted (false);
+    ASSERT_TRUE (comms->waitUntilIdle());
+    EXPECT_TRUE (console.commandLog().empty());
+    EXPECT_EQ (console.pad (0).soundSize, 0u);
 }

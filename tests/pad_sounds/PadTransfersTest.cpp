@@ -188,6 +188,42 @@ TEST_F (PadTransfersTest, AConsoleGoneStopsTheBatchWithOneMessage)
     EXPECT_EQ (transferred.size(), 1);
 }
 
+// A console that stays plugged in but stops answering: the batch waits out the reply time once
+// (three tries of a memory query, or two block acknowledgements), not once per file or block.
+TEST_F (PadTransfersTest, AConsoleThatStopsAnsweringBetweenFilesStopsTheBatchWithOneMessage)
+{
+    listener.onTransferred = [this] { console.setMuted (true); };
+    EXPECT_FALSE (transfer ({ tone ("a.wav"), tone ("b.wav"), tone ("c.wav") }, 0));
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not answering: the transfer was stopped." }));
+    EXPECT_EQ (transferred, juce::StringArray ({ "a.wav@0" }));
+
+    // Nothing queued during the batch (the free memory read again after the first file) reaches
+    // the console once it answers again: only the first upload's own query did.
+    console.setMuted (false);
+    ASSERT_TRUE (comms->waitUntilIdle());
+    EXPECT_EQ (framesSent (8), 1);
+    EXPECT_EQ (framesSent (3), 1);
+}
+
+TEST_F (PadTransfersTest, AConsoleThatStopsAnsweringDuringAFileStopsTheBatchWithOneMessage)
+{
+    // A file of 141 blocks, cut off while the upload waits for a lost acknowledgement: it stops
+    // after the next block, the second without acknowledgement.
+    console.dropUploadAcknowledgement (5);
+    WhenThen mute ([this] { return console.bulkBlocksReceived() > 5; }, [this] { console.setMuted (true); });
+    EXPECT_FALSE (transfer ({ tone ("long.wav", 3), tone ("d.wav") }, 8));
+    ASSERT_TRUE (mute.fired);
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not answering: the transfer was stopped." }));
+    EXPECT_TRUE (transferred.isEmpty());
+
+    console.setMuted (false);
+    ASSERT_TRUE (comms->waitUntilIdle());
+    EXPECT_EQ (framesSent (3), 1);
+    EXPECT_EQ (console.bulkBlocksReceived(), 6);
+    EXPECT_EQ (console.pad (8).soundSize, 0u);
+    EXPECT_EQ (console.pad (9).soundSize, 0u);
+}
+
 TEST_F (PadTransfersTest, CancelDuringTheSecondOfFourStopsTheBatch)
 {
     // 141 blocks a file. The second upload then waits for a lost acknowledgement, and the user

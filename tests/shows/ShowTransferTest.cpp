@@ -790,8 +790,8 @@ TEST_F (ShowTransfer, ALoadStopsAtTheFirstSignOfTheConsoleGone)
 }
 
 //==============================================================================
-// A console that stays plugged in but stops answering: every case waits out the 5 s bound of
-// waitForPendingJobs.
+// A console that stays plugged in but stops answering: every case waits out a bound once, the
+// 5 s of waitForPendingJobs or the console's reply time.
 namespace
 {
 class SilentConsoleShows : public ShowTransfer
@@ -836,6 +836,31 @@ TEST_F (SilentConsoleShows, LoadStopsBeforeTheConsoleIsChanged)
 
     EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: \"a.hvxshow\" was not loaded, and the console was not changed." }));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_TRUE (showFolders().isEmpty());
+    answerAgain();
+}
+
+TEST_F (SilentConsoleShows, ALoadCutOffMidwayStopsWithOneMessage)
+{
+    for (int pad : { 0, 1, 8, 9, 20 })
+        setSound (consoleA, pad, "S" + juce::String (pad), 1, pcmPattern (6000, pad));
+    save (scratch["show.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    consoleA.clearCommandLog();
+
+    // The console stops answering during the first sound, while its upload waits for a lost
+    // acknowledgement.
+    consoleA.dropUploadAcknowledgement (1);
+    testsupport::WhenThen mute ([this] { return consoleA.bulkBlocksReceived() >= 2; }, [this]
+    {
+        consoleA.setMuted (true);
+        consoleA.clearCommandLog();
+    });
+    EXPECT_TRUE (loadShow (scratch["show.hvxshow"]));
+    ASSERT_TRUE (mute.fired);
+
+    EXPECT_EQ (errors, juce::StringArray ({ "The console is not answering: the transfer was stopped." }));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
     EXPECT_TRUE (showFolders().isEmpty());
     answerAgain();
 }
