@@ -58,7 +58,19 @@ stop_process() {
 }
 
 # Starts Xvfb with a window manager on a free display and exports DISPLAY; stop_display ends them.
+# A display number freed a moment ago may still be torn down by its old server when the new one
+# takes it, so that nothing can connect: the pair is then started again, on another number.
 start_display() {
+    local attempt
+    for attempt in 1 2 3; do
+        start_display_once && return 0
+        stop_display
+    done
+    echo "The virtual display did not start (Xvfb with openbox)" >&2
+    return 1
+}
+
+start_display_once() {
     # Xvfb picks a free display number itself (stale lock files of killed servers included) and
     # writes it to the file once it accepts connections.
     local number_file n=""
@@ -72,10 +84,7 @@ start_display() {
     done
     rm -f "$number_file"
     export DISPLAY=":$n"
-    if [ -z "$n" ] || ! xdpyinfo >/dev/null 2>&1; then
-        echo "The virtual display did not start (Xvfb)" >&2
-        return 1
-    fi
+    [ -n "$n" ] && xdpyinfo >/dev/null 2>&1 || return 1
     # The window manager keeps its log and sessions in a home of its own, not in the user's.
     VANT_WM_HOME=$(mktemp -d /tmp/vant-wm-XXXXXX)
     HOME="$VANT_WM_HOME" XDG_CONFIG_HOME="$VANT_WM_HOME/config" XDG_CACHE_HOME="$VANT_WM_HOME/cache" \
@@ -88,7 +97,6 @@ start_display() {
         kill -0 "$VANT_WM_PID" 2>/dev/null || break
         sleep 0.05
     done
-    echo "The window manager did not start on the virtual display (openbox)" >&2
     return 1
 }
 
