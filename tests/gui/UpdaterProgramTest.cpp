@@ -141,7 +141,7 @@ protected:
         ASSERT_TRUE (waitFor ([&] {
             windows = findWindows (title, program.processId());
             return windows.size() == 1 && windows[0].width == 660 && windows[0].height == 440; }, 60000))
-            << program.output();
+            << describeWindows (findProcessWindows (program.processId())) << program.output();
         window = windows[0].id;
         // A loaded machine makes the sanitized program slow to draw its first page.
         ASSERT_TRUE (shows (homeLook, 30000));

@@ -169,6 +169,18 @@ std::vector<ShownWindow> findProcessWindows (long processId)
     return windowsOf (nullptr, processId);
 }
 
+std::string describeWindows (const std::vector<ShownWindow>& windows)
+{
+    std::string text = std::string ("display ") + (displayOpens() ? "opens" : "does not open")
+                       + (windowManagerRuns() ? ", window manager runs; " : ", no window manager; ")
+                       + std::to_string (windows.size()) + " windows";
+
+    for (const auto& window : windows)
+        text += " " + std::to_string (window.width) + "x" + std::to_string (window.height);
+
+    return text + "\n";
+}
+
 bool pressKey (unsigned long id, const char* keysymName)
 {
     auto display = openDisplay();

@@ -28,6 +28,10 @@ std::vector<ShownWindow> findWindows (const std::string& title, long processId);
 /** Every viewable window of the process, whatever its title (popup menus have none). */
 std::vector<ShownWindow> findProcessWindows (long processId);
 
+/** For a failure message: whether the display opens and has its window manager, and the windows'
+    sizes. */
+std::string describeWindows (const std::vector<ShownWindow>& windows);
+
 /** Presses and releases a key (an X keysym name such as "Down" or "Return") in the window, as a
     person's keyboard does. */
 bool pressKey (unsigned long id, const char* keysymName);
