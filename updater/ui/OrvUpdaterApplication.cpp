@@ -68,8 +68,10 @@ OrvUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     : juce::DocumentWindow (name,
                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (
                                 juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::closeButton)
+                            juce::DocumentWindow::closeButton, false)
 {
+    // The native window is made only once its title bar, size and place are settled: a window the
+    // window manager already knows of takes a change of size as a request it may answer late.
     setUsingNativeTitleBar (true);
     setContentOwned (new MainContentComponent(), true);
     setResizable (false, false);
@@ -82,6 +84,7 @@ OrvUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
                             area.getHeight() / 2 + area.getY() - getHeight() / 2);
     }
 
+    addToDesktop();
     setVisible (true);
 }
 
