@@ -221,11 +221,6 @@ std::size_t VirtualHidDevice::queuedInputBytes (int fd)
 std::size_t VirtualHidDevice::unreadInputBytes() const
 {
     std::lock_guard<std::mutex> guard (lock);
-    return unreadInputBytesLocked();
-}
-
-std::size_t VirtualHidDevice::unreadInputBytesLocked() const
-{
     std::size_t most = 0;
     for (int fd : connections)
         most = std::max (most, queuedInputBytes (fd));

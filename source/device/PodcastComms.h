@@ -144,7 +144,7 @@ public:
     // transfer threads, in files/PodcastCommsTransfers.cpp (see files/PadTransfers.h).
 
     /** Sends the files to consecutive pads of startPad's bank, at most up to pad maxPads - 1 of
-        it; false when the user cancelled or the console went away. */
+        it; false when the user cancelled, or the console went away or stopped answering. */
     bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads);
 
     /** Copies the pad's sound into target, which must exist; false only when the user cancelled. */

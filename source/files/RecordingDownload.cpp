@@ -24,7 +24,6 @@ bool RecordingDownload::run (const PodcastRecord& recording, const SetPolling& s
         chooseFile (folder.getChildFile (recording.title.replaceCharacters ("\\/:*?|<>\"", "_________"))), "wav");
     if (chosen != juce::File())
     {
-
         const auto destination = chosen.getParentDirectory();
         Settings::getInstance()->setLastSavePosition (destination);
 

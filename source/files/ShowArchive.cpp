@@ -30,12 +30,6 @@ bool leadsOutside (const juce::String& path)
     return segments.contains ("..");
 }
 
-// A sound that the upload would refuse refuses the show, before the console is cleared.
-bool readsAsAudio (const juce::File& file)
-{
-    return file.existsAsFile() && AudioUtils::PadSoundConverter::canConvert (file).wasOk();
-}
-
 juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& target)
 {
     const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
@@ -103,15 +97,15 @@ juce::StringArray soundMemberNames (const juce::ValueTree& contents)
     return names;
 }
 
-// Every sound that the show holds must be one the pads can take before the console is cleared;
-// a sound that it names but does not hold leaves its pads without a sound.
+// Every sound that the show holds must be one the pads can take (the upload would refuse it) before
+// the console is cleared; a sound that it names but does not hold leaves its pads without a sound.
 juce::Result checkSounds (const juce::ValueTree& contents, const juce::File& folder)
 {
     for (const auto& member : soundMemberNames (contents))
     {
         const auto file = folder.getChildFile (member);
 
-        if (file.existsAsFile() && ! readsAsAudio (file))
+        if (file.existsAsFile() && AudioUtils::PadSoundConverter::canConvert (file).failed())
             return juce::Result::fail ("the sound \"" + member + "\" in it is not audio");
     }
 

@@ -184,7 +184,6 @@ private:
 
     void serve();
     static std::size_t queuedInputBytes (int fd);
-    std::size_t unreadInputBytesLocked() const;
     void deliver (const std::vector<std::uint8_t>& bytes);
     void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault);
     bool isOpenConnection (int fd) const;
