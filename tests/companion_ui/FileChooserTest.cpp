@@ -10,6 +10,7 @@
 #include "files/ShowDialogs.h"
 #include "recordings/TempFolder.h"
 #include "support/ProgressWindowActions.h"
+#include "support/SavedPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,18 +115,8 @@ double inkContrast (const juce::Image& image, juce::Rectangle<int> area)
 
 void savePicture (const juce::Image& left, const juce::Image& right, const char* name)
 {
-    juce::Image sheet (juce::Image::ARGB, left.getWidth() + right.getWidth() + 20, std::max (left.getHeight(), right.getHeight()), true);
-    {
-        juce::Graphics g (sheet);
-        g.fillAll (Colour (0xff808080));
-        g.drawImageAt (left, 0, 0);
-        g.drawImageAt (right, left.getWidth() + 20, 0);
-    }
-
     const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (sheet, out));
+    ASSERT_TRUE (testsupport::savePicture (testsupport::sideBySide ({ left, right }), file));
     std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
 }
 

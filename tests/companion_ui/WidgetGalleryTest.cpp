@@ -7,6 +7,7 @@
 #include "ui/widgets/ColourSwatchPicker.h"
 #include "ui/widgets/FileLabel.h"
 #include "ui/widgets/SegmentedControl.h"
+#include "support/SavedPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -265,12 +266,7 @@ TEST (WidgetGallery, DarkAndLightPagesShowTheirFlatFills)
 
     const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                           .getSiblingFile ("companion-widgets-dark-light.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
-    }
+    ASSERT_TRUE (testsupport::savePicture (sheet, file));
     std::cout << "Widget gallery: " << file.getFullPathName() << std::endl;
 
     struct Case

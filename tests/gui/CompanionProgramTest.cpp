@@ -5,6 +5,7 @@
 #include "PrivateDisplay.h"
 #include "X11Input.h"
 #include "X11Windows.h"
+#include "support/SavedPicture.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -98,12 +99,7 @@ protected:
             for (int x = 0; x < shot.width; ++x)
                 image.setPixelAt (x, y, juce::Colour ((juce::uint32) shot.at (x, y)));
 
-        const juce::File folder (VANT_SCREENSHOT_DIR);
-        folder.createDirectory();
-        juce::FileOutputStream out (folder.getChildFile (name));
-        out.setPosition (0);
-        out.truncate();
-        EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
+        EXPECT_TRUE (testsupport::savePicture (image, juce::File (VANT_SCREENSHOT_DIR).getChildFile (name))) << name;
     }
 
     /** The windows of the program under test. */

@@ -8,6 +8,8 @@
 #include "ui/pages/ConnectProductPage.h"
 #include "ui/pages/UpdatingProductPage.h"
 
+#include "support/SavedPicture.h"
+
 namespace
 {
 // The picture's place on a 660 x 440 page: 0.35 of each side, centred, its top at 0.2225.
@@ -41,12 +43,7 @@ juce::Rectangle<int> drawnBounds (const juce::Image& image)
 
 void saveForALook (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File (VANT_SCREENSHOT_DIR);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    EXPECT_TRUE (testsupport::savePicture (image, juce::File (VANT_SCREENSHOT_DIR).getChildFile (name + ".png"))) << name;
 }
 }
 
