@@ -36,7 +36,6 @@ juce::PropertiesFile::Options storageOptions()
 
 Settings::Settings()
 {
-    properties.setStorageParameters (storageOptions());
     setAsideUnsafeFile();
 }
 
@@ -64,21 +63,45 @@ void Settings::setAsideUnsafeFile()
                 if (const auto v = value->getAttributeValue (i); v.trimStart().startsWithChar ('<'))
                     safe = safe && isSafeXmlText (v, maxBytes, maxDepth);
 
-    if (! safe)
-        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".refused"));
+    if (safe)
+        return;
+
+    // Every refused file is kept, each under a name of its own: an earlier one is never replaced.
+    constexpr int maxRefusedCopies = 100;
+
+    for (int n = 1; n <= maxRefusedCopies; ++n)
+    {
+        const auto aside = file.getSiblingFile (file.getFileName() + ".refused" + (n > 1 ? "-" + juce::String (n) : juce::String()));
+
+        if (! aside.exists() && file.moveFileTo (aside))
+            return;
+    }
+
+    // Neither read nor saved over: the user's file stays as it is for them to look at, and the
+    // changes of this run are lost rather than it.
+    unsafeFileKept = true;
+    juce::Logger::writeToLog ("The settings file " + file.getFullPathName()
+                              + " is not safe to read and could not be moved aside: the settings start from"
+                                " their defaults and are not saved in this run");
 }
 
 Settings::~Settings()
 {
     getUserSettings().setValue ("PAD MODES", "L,L,L,L,L,L,L,L");
-    properties.closeFiles();
+    userSettings.reset();
     clearSingletonInstance();
 }
 
 juce::PropertiesFile& Settings::getUserSettings()
 {
-    // The framework creates the file object on first use; it is never null once storage is set.
-    return *properties.getUserSettings();
+    // A file without a name is never read or saved: the framework keeps the values in memory.
+    if (userSettings == nullptr)
+    {
+        const auto options = storageOptions();
+        userSettings = std::make_unique<juce::PropertiesFile> (unsafeFileKept ? juce::File() : options.getDefaultFile(), options);
+    }
+
+    return *userSettings;
 }
 
 bool Settings::getSyncTime()        { return getUserSettings().getBoolValue ("SyncTime", true); }

@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <memory>
 #include <vector>
 
 struct PodcastRecord;
@@ -65,10 +66,15 @@ public:
     JUCE_DECLARE_SINGLETON (Settings, true)
 
 private:
-    juce::ApplicationProperties properties;
+    /** The user settings, opened on first use; null again once closed to be read afresh. */
+    std::unique_ptr<juce::PropertiesFile> userSettings;
+    /** Set when the settings file was refused and could not be moved: this run neither reads nor
+        writes it, and keeps its settings in memory. */
+    bool unsafeFileKept = false;
 
     /** Moves a settings file that is not safe XML text, or holds a value that is not, out of the
-        way (to the same name + ".refused") before the framework reads it. */
+        way (to the same name + ".refused", or the first free ".refused-2" ...) before it is read;
+        when it cannot be moved, unsafeFileKept is set. */
     void setAsideUnsafeFile();
 
     void storeFolder (const juce::String& key, const juce::File& folder);

@@ -23,10 +23,13 @@ juce::Identifier Settings::podcastListId (const juce::String& key)
 
 juce::ValueTree Settings::loadPodcastListTree()
 {
-    // Closing the files saves what is pending and makes the next access read the file again, so it
-    // is looked at again first.
-    properties.closeFiles();
-    setAsideUnsafeFile();
+    // Closing the file saves what is pending and makes the next access read the file again, so it
+    // is looked at again first. Settings kept in memory only have nothing to read again.
+    if (! unsafeFileKept)
+    {
+        userSettings.reset();
+        setAsideUnsafeFile();
+    }
 
     const auto text = getUserSettings().getValue (podcastsKey, {});
     if (auto xml = juce::parseXML (text))

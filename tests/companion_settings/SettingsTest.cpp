@@ -175,19 +175,26 @@ TEST_F (SettingsTest, AFileThatIsNotSafeXmlIsSetAsideBeforeItIsRead)
     ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
     const auto refused = settingsFile().getSiblingFile ("HALVEX PRO.settings.refused");
 
-    for (const auto& text : unsafe)
+    // Each refused file is kept beside the earlier ones.
+    const juce::File asideAs[] = { refused, refused.getSiblingFile ("HALVEX PRO.settings.refused-2"),
+                                   refused.getSiblingFile ("HALVEX PRO.settings.refused-3") };
+
+    for (size_t i = 0; i < std::size (unsafe); ++i)
     {
-        ASSERT_TRUE (settingsFile().replaceWithText (text));
+        ASSERT_TRUE (settingsFile().replaceWithText (unsafe[i]));
         {
             Settings settings;
             EXPECT_TRUE (settings.getSyncTime());
             EXPECT_TRUE (settings.loadPodcastListTree() == juce::ValueTree());
         }
-        EXPECT_EQ (refused.loadFileAsString(), text);
+
+        for (size_t j = 0; j <= i; ++j)
+            EXPECT_EQ (asideAs[j].loadFileAsString(), unsafe[j]) << j;
     }
 
     // A file of the program's own, with XML among its values, stays where it is.
-    refused.deleteFile();
+    for (const auto& file : asideAs)
+        file.deleteFile();
     {
         Settings settings;
         settings.getUserSettings().setValue ("SyncTime", false);
@@ -199,6 +206,39 @@ TEST_F (SettingsTest, AFileThatIsNotSafeXmlIsSetAsideBeforeItIsRead)
     EXPECT_FALSE (settings.getSyncTime());
     EXPECT_TRUE (settings.loadPodcastListTree().isValid());
     EXPECT_FALSE (refused.exists());
+}
+
+// A refused file that cannot be moved aside (here every name for it is taken by a folder) is still
+// never read, and never saved over: the run keeps its settings in memory.
+TEST_F (SettingsTest, ARefusedFileThatCannotBeMovedIsNeitherReadNorReplaced)
+{
+    const juce::String unsafe[] = {
+        "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 200000) + "</PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"Podcasts\" val=\"&lt;!DOCTYPE a [&lt;!ENTITY a &quot;&amp;a;&quot;&gt;]&gt;&lt;a&gt;&amp;a;&lt;/a&gt;\"/>"
+        "<VALUE name=\"SyncTime\" val=\"0\"/></PROPERTIES>",
+    };
+
+    const auto folder = settingsFile().getParentDirectory();
+    ASSERT_TRUE (folder.getChildFile ("HALVEX PRO.settings.refused").createDirectory());
+    for (int n = 2; n <= 100; ++n)
+        ASSERT_TRUE (folder.getChildFile ("HALVEX PRO.settings.refused-" + juce::String (n)).createDirectory());
+
+    for (const auto& text : unsafe)
+    {
+        ASSERT_TRUE (settingsFile().replaceWithText (text));
+        {
+            Settings settings;
+            EXPECT_TRUE (settings.getSyncTime());
+            EXPECT_TRUE (settings.loadPodcastListTree() == juce::ValueTree());
+
+            settings.getUserSettings().setValue ("Small Window Mode", true);
+            settings.setLastSavePosition (home);
+            EXPECT_TRUE (settings.getSmallWindowMode()) << "the run's changes are kept in memory";
+            EXPECT_EQ (settings.getLastSavePosition(), home);
+        }
+        EXPECT_EQ (settingsFile().loadFileAsString(), text);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    }
 }
 
 TEST_F (SettingsTest, SingletonIsMadeOncePerRun)
