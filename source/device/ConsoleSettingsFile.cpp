@@ -14,7 +14,9 @@ const std::uint8_t* header() noexcept
 
 bool write (const juce::File& target, const std::uint8_t* block, std::size_t size)
 {
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    // Beside the file a link leads to: replaceFile renames over that file, within its file system.
+    const juce::File replaced (juce::String (platform::linkedFile (target.getFullPathName().toStdString()).string()));
+    juce::TemporaryFile temporary (replaced, juce::TemporaryFile::useHiddenFile);
 
     {
         juce::FileOutputStream out (temporary.getFile());

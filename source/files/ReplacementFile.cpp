@@ -2,8 +2,17 @@
 
 #include "platform/FileReplace.h"
 
+namespace
+{
+// Written beside the file a link leads to, so that the rename stays within its file system.
+juce::File linkedFile (const juce::File& target)
+{
+    return juce::File (juce::String (platform::linkedFile (target.getFullPathName().toStdString()).string()));
+}
+}
+
 ReplacementFile::ReplacementFile (const juce::File& target)
-    : temporary (target, juce::TemporaryFile::useHiddenFile),
+    : temporary (linkedFile (target), juce::TemporaryFile::useHiddenFile),
       record (temporary.getFile())
 {
 }

@@ -2,6 +2,8 @@
 
 #include "files/SafeXmlText.h"
 
+#include "platform/FileReplace.h"
+
 JUCE_IMPLEMENT_SINGLETON (Settings)
 
 namespace
@@ -94,11 +96,15 @@ Settings::~Settings()
 
 juce::PropertiesFile& Settings::getUserSettings()
 {
-    // A file without a name is never read or saved: the framework keeps the values in memory.
+    // A file without a name is never read or saved: the framework keeps the values in memory. A
+    // settings file that is a symbolic link stays one: the file it leads to is saved.
     if (userSettings == nullptr)
     {
         const auto options = storageOptions();
-        userSettings = std::make_unique<juce::PropertiesFile> (unsafeFileKept ? juce::File() : options.getDefaultFile(), options);
+        const auto file = options.getDefaultFile().getFullPathName().toStdString();
+        userSettings = std::make_unique<juce::PropertiesFile> (unsafeFileKept ? juce::File()
+                                                                              : juce::File (juce::String (platform::linkedFile (file).string())),
+                                                               options);
     }
 
     return *userSettings;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include <unistd.h>
+
 namespace
 {
 // Every test gets a fresh home and configuration folder, so nothing touches the real user's files.
@@ -147,6 +149,27 @@ TEST_F (SettingsTest, OnlyExistingFoldersAreRememberedAndVanishedOnesFallBack)
     ASSERT_TRUE (documents.deleteRecursively());
     EXPECT_EQ (settings.getLastSavePosition(), home);
     EXPECT_EQ (settings.getLastLoadPosition(), home);
+}
+
+TEST_F (SettingsTest, ASettingsFileThatIsALinkStaysOne)
+{
+    const auto real = home.getChildFile ("dotfiles/vant.settings");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.replaceWithText ("<PROPERTIES><VALUE name=\"SyncTime\" val=\"0\"/></PROPERTIES>"));
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_EQ (::symlink ("../../dotfiles/vant.settings", settingsFile().getFullPathName().toRawUTF8()), 0);
+
+    {
+        Settings settings;
+        EXPECT_FALSE (settings.getSyncTime());
+        settings.getUserSettings().setValue ("Small Window Mode", true);
+    }
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    Settings settings;
+    EXPECT_FALSE (settings.getSyncTime());
+    EXPECT_TRUE (settings.getSmallWindowMode());
+    EXPECT_TRUE (real.loadFileAsString().contains ("Small Window Mode"));
 }
 
 TEST_F (SettingsTest, UnreadableFileGivesTheDefaults)

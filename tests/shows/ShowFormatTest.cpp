@@ -3,6 +3,7 @@
 
 #include "ShowFixtures.h"
 
+#include "device/ConsoleSettingsFile.h"
 #include "device/ShowData.h"
 #include "files/LeftoverRecord.h"
 #include "files/MakeUniqueFile.h"
@@ -198,6 +199,49 @@ TEST_F (ShowFormat, ReplacingAFileKeepsItsPermissions)
     const auto umask = ::umask (0);
     ::umask (umask);
     EXPECT_EQ (mode (scratch["new.xml"]), 0666u & ~umask);
+}
+
+// A show, a contents file, a console settings file or a sound saved over a symbolic link goes into
+// the file the link leads to (through a chain of links, relative ones too), and the link stays.
+TEST_F (ShowFormat, SavingOverALinkReplacesTheFileItLeadsTo)
+{
+    ASSERT_TRUE (scratch["folder"].createDirectory());
+    scratch["folder/a.wav"].replaceWithText ("x");
+    ASSERT_TRUE (scratch["real"].createDirectory());
+    ASSERT_TRUE (scratch["links"].createDirectory());
+
+    const std::uint8_t block[ConsoleSettingsFile::uploadBlockSize] {};
+    const std::pair<const char*, std::function<bool (const juce::File&)>> saves[] = {
+        { "show.hvxshow", [&] (const juce::File& f) { return ShowArchive::write (scratch["folder"], f); } },
+        { "contents.xml", [] (const juce::File& f) { return saveTreeAsXmlFile (f, juce::ValueTree (HVX_Show)).wasOk(); } },
+        { "console.hvxset", [&] (const juce::File& f) { return ConsoleSettingsFile::write (f, block, sizeof (block)); } },
+        { "sound.wav", [] (const juce::File& f)
+          {
+              ReplacementFile sound (f);
+              return sound.getFile().replaceWithText ("new sound") && sound.replaceTarget();
+          } },
+    };
+
+    for (const auto& [name, save] : saves)
+    {
+        SCOPED_TRACE (name);
+        const auto real = scratch["real"].getChildFile (name);
+        const auto link = scratch["links"].getChildFile (name);
+        const auto middle = scratch.get().getChildFile (juce::String (name) + ".link");
+        ASSERT_TRUE (real.replaceWithText ("old"));
+        ASSERT_EQ (::symlink (("real/" + juce::String (name)).toRawUTF8(), middle.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink (middle.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+        ASSERT_TRUE (save (link));
+
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_TRUE (middle.isSymbolicLink());
+        EXPECT_NE (real.loadFileAsString(), "old");
+        EXPECT_EQ (real.getSize(), link.getSize());
+    }
+
+    EXPECT_EQ (scratch["real"].getNumberOfChildFiles (juce::File::findFiles, "*"), (int) std::size (saves));
+    EXPECT_EQ (scratch["links"].getNumberOfChildFiles (juce::File::findFiles, "*"), (int) std::size (saves));
 }
 
 TEST_F (ShowFormat, AFailedWriteIsToldAndLeavesWhatWasThere)
