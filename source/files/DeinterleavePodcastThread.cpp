@@ -25,14 +25,4 @@ void DeinterleavePodcastThread::run()
     context.progress = progressFunction();
     result = deinterleaveRecording (folder, record, name, context);
 }
-
-void DeinterleavePodcastThread::threadComplete (bool userPressedCancel)
-{
-    if (userPressedCancel)
-        for (auto& file : context.createdFiles)
-            if (file.existsAsFile())
-                file.deleteFile();
-
-    context.createdFiles.clear();
-}
 }

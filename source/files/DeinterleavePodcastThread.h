@@ -5,8 +5,8 @@
 
 namespace AudioUtils
 {
-/** Exports one recording as per-track WAV files behind the progress window. A cancelled export
-    deletes every file it created. */
+/** Exports one recording as per-track WAV files behind the progress window. A cancelled or failed
+    export deletes every file it wrote and leaves the files it would have replaced. */
 class DeinterleavePodcastThread : public ThreadWithProgress
 {
 public:
@@ -14,7 +14,6 @@ public:
     DeinterleavePodcastThread (const juce::File& folder, const PodcastRecord& record, const juce::String& name);
 
     void run() override;
-    void threadComplete (bool userPressedCancel) override;
 
     /** Whether the export succeeded; read after runThread. */
     bool getResult() const noexcept { return result; }

@@ -1,11 +1,14 @@
 #include "files/RecordingExport.h"
 
+#include "files/ReplacementFile.h"
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -264,16 +267,6 @@ private:
     bool failed = false;
 };
 
-// A failed or stopped export closes the track files it has opened, which patches their sizes: every
-// file it leaves is a valid WAV of what was copied (a cancel then deletes them all).
-bool closeAfterFailure (std::vector<CRiffFile>& trackFiles)
-{
-    for (auto& trackFile : trackFiles)
-        if (trackFile.isOpen())
-            trackFile.close();
-    return false;
-}
-
 // Opens a source file at its "data" chunk after checking that its format is still the record's.
 bool openSource (CRiffFile& source, const juce::String& path, const PodcastRecord& record, WaveFormat& format)
 {
@@ -321,17 +314,8 @@ juce::File trackFile (const juce::File& folder, const juce::String& fileName)
     return folder.getChildFile (fileName.replaceCharacters ("\\/:*?|<>\"", "_________") + ".wav");
 }
 
-bool openTrackFile (const juce::File& folder, const juce::String& fileName, CRiffFile& track,
-                    const PodcastRecord& record, int channels, ExportContext& context)
+bool openTrackFile (const juce::File& file, CRiffFile& track, const PodcastRecord& record, int channels)
 {
-    const auto file = trackFile (folder, fileName);
-    if (file.existsAsFile() && ! file.deleteFile())
-        return false;
-
-    if (! file.create())
-        return false;
-    context.createdFiles.add (file);
-
     if (track.open (file.getFullPathName(), "wb") != CFile::ok || track.writeHeader() != CFile::ok
         || writeFormat (track, record, channels) != CFile::ok || track.beginChunk (CRiffFile::dataId) != CFile::ok)
         return false;
@@ -443,6 +427,12 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
         return false;
     }
 
+    // Each track is written beside its target under a temporary name, and the targets (files of the
+    // user's that bear the same names, perhaps) are replaced only once every part is complete. An
+    // export that fails or is stopped deletes its temporaries on the way out and leaves the folder
+    // as it was.
+    std::vector<std::unique_ptr<ReplacementFile>> written;
+
     juce::int64 done = 0;
     for (int part = 0; done < total; ++part)
     {
@@ -450,11 +440,11 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
         for (size_t t = 0; t < tracks.size(); ++t)
         {
             if (context.shouldStop())
-                return closeAfterFailure (trackFiles);
+                return false;
 
-            if (! openTrackFile (folder, partFileName (name, tracks[t].suffix, part), trackFiles[t],
-                                 record, tracks[t].channels, context))
-                return closeAfterFailure (trackFiles);
+            written.push_back (std::make_unique<ReplacementFile> (trackFile (folder, partFileName (name, tracks[t].suffix, part))));
+            if (! openTrackFile (written.back()->getFile(), trackFiles[t], record, tracks[t].channels))
+                return false;
         }
 
         const auto framesInPart = std::min (total - done, partFrames);
@@ -481,19 +471,19 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
 
             log ("write file :" + record.files[k]);
             if (context.shouldStop())
-                return closeAfterFailure (trackFiles);
+                return false;
 
             const auto offset = done - record.fileStartFrames[k];
             const auto frames = std::min (partEnd - done, record.fileFrames[k] - offset);
             if (frames <= 0
                 || ! copyFramesToTracks (context, record.files[k], record, trackFiles, tracks, offset, frames, done, total))
-                return closeAfterFailure (trackFiles);
+                return false;
         }
 
         log ("write markers");
         for (auto& trackFile : trackFiles)
             if (trackFile.endChunk() != CFile::ok || ! writeMarkers (trackFile, partMarkers, first))
-                return closeAfterFailure (trackFiles);
+                return false;
 
         log ("close files");
         bool closed = true;
@@ -502,6 +492,12 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
         if (! closed)
             return false;
     }
+
+    // A track that cannot take its place fails the export; those already in place stay.
+    log ("replace files");
+    for (auto& file : written)
+        if (! file->replaceTarget())
+            return false;
 
     log ("exit thread");
     return true;

@@ -33,9 +33,6 @@ struct ExportContext
     /** The percentage done, 0 to 100, after each block. May be empty. */
     std::function<void (float)> progress;
 
-    /** Every track file the export creates, in order, so a cancelled export can remove them. */
-    juce::Array<juce::File> createdFiles;
-
     /** The longest part, in frames; tests make it smaller. */
     juce::int64 partFrames = maxPartFrames;
 
@@ -46,10 +43,11 @@ struct ExportContext
     any other channel count. */
 std::vector<TrackSpec> trackLayout (int channels);
 
-/** Exports record into folder as name + suffix [+ " " + part number] + ".wav". False when the
-    recording has another channel count, a file cannot be made, read or written, a source is shorter
-    than the record says, a track would overwrite one of the recording's own files, or the caller asked
-    to stop. */
+/** Exports record into folder as name + suffix [+ " " + part number] + ".wav", replacing files of
+    those names only once every track of every part is written. False when the recording has another
+    channel count, a file cannot be made, read or written, a source is shorter than the record says,
+    a track would overwrite one of the recording's own files, or the caller asked to stop; the folder
+    is then left as it was (unless a track failed to take its place after others had). */
 bool deinterleaveRecording (const juce::File& folder, const PodcastRecord& record,
                             const juce::String& name, ExportContext& context);
 
@@ -65,10 +63,8 @@ juce::int64 partLength (const PodcastRecord& record, const std::vector<TrackSpec
 /** The track file folder/fileName.wav, with \ / : * ? | < > " in fileName replaced by "_". */
 juce::File trackFile (const juce::File& folder, const juce::String& fileName);
 
-/** Creates the track file (replacing an existing one), writes its header and "fmt " and opens its
-    "data" chunk. */
-bool openTrackFile (const juce::File& folder, const juce::String& fileName, CRiffFile& track,
-                    const PodcastRecord& record, int channels, ExportContext& context);
+/** Opens file for writing as a track, writes its header and "fmt " and opens its "data" chunk. */
+bool openTrackFile (const juce::File& file, CRiffFile& track, const PodcastRecord& record, int channels);
 
 /** Copies frameCount frames from firstFrame of one source file into the open "data" chunks of the
     tracks, each track taking its channels in order; done counts the frames copied so far of total. */

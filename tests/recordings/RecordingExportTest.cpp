@@ -1,10 +1,17 @@
 #include "files/RecordingExport.h"
+#include "files/SoundsCache.h"
 
 #include "RecordingFixtures.h"
 #include "TempFolder.h"
 #include "WavParts.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -279,26 +286,104 @@ TEST (RecordingExport, FailuresAreNotReportedAsSuccess)
     EXPECT_TRUE (wavNames (temp["out4"]).isEmpty());
 }
 
-TEST (RecordingExport, AFailedCopyLeavesValidFilesOfWhatWasCopied)
+namespace
 {
-    // The second of three parts has gone from the card: the export fails after the first part's
-    // frames, and every track file it leaves is a whole WAV (sizes patched) holding those frames.
-    TempFolder temp;
-    std::vector<RecordingSpec> specs { spec (14, 1000, { 10 }), spec (14, 1000), spec (14, 500) };
-    const auto record = writeRecording (temp["card"], specs);
-    ASSERT_TRUE (juce::File (record.files[1]).deleteFile());
-    EXPECT_FALSE (exportRecording (record, temp["out"], "Cut"));
+// Every file of folder, hidden ones included, with its text.
+std::map<juce::String, juce::String> folderContents (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> contents;
+    for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        contents[f.getFileName()] = f.loadFileAsString();
+    return contents;
+}
 
-    const auto names = wavNames (temp["out"]);
-    ASSERT_EQ (names.size(), 9);
-    for (const auto& name : names)
+// The user's own files in folder under the names of a 14-channel export's tracks, and one more.
+std::map<juce::String, juce::String> writeUsersFiles (const juce::File& folder, const juce::String& name)
+{
+    EXPECT_TRUE (folder.createDirectory());
+    for (auto& track : AudioUtils::trackLayout (14))
+        EXPECT_TRUE (AudioUtils::trackFile (folder, name + track.suffix).replaceWithText ("the user's" + track.suffix));
+    EXPECT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("notes"));
+    return folderContents (folder);
+}
+
+// Runs the export with every file of this process limited to limit bytes: a write past it fails as
+// it would on a full disk.
+bool exportWithFileSizeLimit (const PodcastRecord& record, const juce::File& folder, const juce::String& name, rlim_t limit)
+{
+    rlimit old {};
+    ::getrlimit (RLIMIT_FSIZE, &old);
+    auto limited = old;
+    limited.rlim_cur = limit;
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    ::setrlimit (RLIMIT_FSIZE, &limited);
+
+    const auto result = exportRecording (record, folder, name);
+
+    ::setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+    return result;
+}
+
+int leftoverRecords()
+{
+    return getSoundsCacheFolder().getSiblingFile ("Leftovers").getNumberOfChildFiles (juce::File::findFiles, "*");
+}
+}
+
+// An export that fails leaves the folder as it was: the user's files of the tracks' names keep their
+// contents, and nothing the export wrote stays.
+TEST (RecordingExport, AFailedExportLeavesTheFolderAsItWas)
+{
+    TempFolder temp;
+    std::vector<RecordingSpec> threeFiles { spec (14, 1000, { 10 }), spec (14, 1000), spec (14, 500) };
+    auto sourceGone = writeRecording (temp["card1"], threeFiles);
+    ASSERT_TRUE (juce::File (sourceGone.files[1]).deleteFile());
+
+    // The stereo mix, 6 bytes a frame, outgrows the limit well before its end.
+    std::vector<RecordingSpec> long14 { spec (14, 60000) };
+    const auto diskFull = writeRecording (temp["card2"], long14);
+
+    struct Case
     {
-        const auto wav = readTrack (temp["out"], name);
-        ASSERT_NE (wav.find ("data"), nullptr) << name;
-        const auto channels = wav.fmtU16 (2);
-        EXPECT_EQ (wav.find ("data")->payload.size(), 1000u * channels * 3) << name;
+        const char* what;
+        std::function<bool (const juce::File& folder)> run;
+    };
+
+    const Case cases[] {
+        { "the second of three source files has gone", [&] (const juce::File& f) { return exportRecording (sourceGone, f, "Cut"); } },
+        { "the disk fills up", [&] (const juce::File& f) { return exportWithFileSizeLimit (diskFull, f, "Cut", 100000); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = temp.get().getChildFile (c.what);
+        const auto before = writeUsersFiles (folder, "Cut");
+
+        EXPECT_FALSE (c.run (folder));
+        EXPECT_EQ (folderContents (folder), before);
+        EXPECT_EQ (leftoverRecords(), 0);
     }
-    EXPECT_EQ (readTrack (temp["out"], "Cut - Mic 2.wav").find ("data")->payload, fixtures::expectedTrackData (specs[0], 3, 1, 0, 1000));
+}
+
+// A complete export replaces the files of its names, and leaves no temporary behind.
+TEST (RecordingExport, ACompleteExportReplacesTheFilesOfItsNames)
+{
+    TempFolder temp;
+    std::vector<RecordingSpec> specs { spec (14, 1000, { 10 }) };
+    const auto record = writeRecording (temp["card"], specs);
+    const auto before = writeUsersFiles (temp["out"], "Take");
+
+    ASSERT_TRUE (exportRecording (record, temp["out"], "Take"));
+
+    const auto after = folderContents (temp["out"]);
+    ASSERT_EQ (after.size(), before.size());
+    EXPECT_EQ (after.at ("notes.txt"), "notes");
+    EXPECT_EQ (readTrack (temp["out"], "Take - Mic 2.wav").find ("data")->payload, fixtures::expectedTrackData (specs[0], 3, 1, 0, 1000));
+    for (const auto& [name, text] : after)
+        EXPECT_TRUE (name == "notes.txt" || text != before.at (name)) << name;
+    EXPECT_EQ (leftoverRecords(), 0);
 }
 
 TEST (RecordingExport, ARecordingCutShortExportsWhatIsThere)
@@ -374,7 +459,6 @@ TEST (RecordingExport, StopRequestEndsTheExport)
     TempFolder temp;
     std::vector<RecordingSpec> specs { spec (14, 200000) };
     const auto record = writeRecording (temp["card"], specs);
-    temp["out"].createDirectory();
 
     struct Worker : juce::Thread
     {
@@ -391,12 +475,13 @@ TEST (RecordingExport, StopRequestEndsTheExport)
         std::atomic<bool> result { true };
     } worker;
 
+    const auto before = writeUsersFiles (temp["out"], "Stop");
     worker.folder = temp["out"];
     worker.record = &record;
     worker.startThread();
     ASSERT_TRUE (worker.waitForThreadToExit (30000));
     EXPECT_FALSE (worker.result);
-    EXPECT_EQ (worker.context.createdFiles.size(), 9);
+    EXPECT_EQ (folderContents (temp["out"]), before);
 }
 
 TEST (RecordingExport, TrackDataEqualsSoxRemix)
