@@ -4,11 +4,13 @@
 #include "device/DeviceManager.h"
 #include "device/MixdeckDevice.h"
 #include "device/PodcastComms.h"
+#include "files/LeftoverRecord.h"
 #include "files/PadTransfers.h"
 
 #include "FactorySoundData.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace
@@ -70,8 +72,13 @@ void restoreFactorySounds()
     const auto folder = makePrivateFolder();
     juce::StringArray paths;
 
+    // A run killed while the sounds go out leaves the folder to the next run's sweep.
+    std::unique_ptr<LeftoverRecord> record;
+
     if (folder.isDirectory())
     {
+        record = std::make_unique<LeftoverRecord> (folder);
+
         for (const auto& sound : getFactorySounds())
         {
             const auto file = folder.getChildFile (juce::String (sound.stem) + ".mp3");

@@ -2,8 +2,17 @@
 
 #include "files/SoundsCache.h"
 
+#include <regex>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
+namespace fs = std::filesystem;
+
 const juce::String recordSuffix { ".record" };
 
 juce::File recordsFolder()
@@ -11,53 +20,87 @@ juce::File recordsFolder()
     return getSoundsCacheFolder().getSiblingFile ("Leftovers");
 }
 
-bool isHex (const juce::String& text)
+fs::path toPath (const juce::File& file)
 {
-    return text.isNotEmpty() && text.containsOnly ("0123456789abcdef_");
+    return file.getFullPathName().toStdString();
 }
 
-// The show folders: "temp_" and a random number in hexadecimal.
-bool isShowFolderName (const juce::String& name)
+// The folders of the system temporary folder that the program makes: a show's "temp_" and a
+// random 32-bit number in hexadecimal, and mkdtemp's "factory-sounds-" and six characters.
+bool isTemporaryFolderName (const std::string& name)
 {
-    return name.startsWith ("temp_") && isHex (name.substring (5));
+    static const std::regex form { "temp_[0-9a-f]{1,8}|factory-sounds-[A-Za-z0-9]{6}" };
+    return std::regex_match (name, form);
 }
 
-// The framework's temporary files beside a target: "." + the target's name + "_temp" + a random
-// number in hexadecimal (and "_2" and so on when taken) + the target's extension.
-bool isTemporaryFileName (const juce::File& file)
+// The framework's temporary files beside a target: "." + the target's name without its extension
+// + "_temp" + a random 32-bit number in hexadecimal, a number after it when that name was taken
+// ("_2" after a digit, "2" after a letter), then the target's extension.
+bool isTemporaryFileName (const std::string& name)
 {
-    const auto name = file.getFileNameWithoutExtension();
-    return name.startsWithChar ('.') && name.contains ("_temp") && isHex (name.fromLastOccurrenceOf ("_temp", false, false));
+    static const std::regex form { "\\.[^/]*_temp[0-9a-f]{1,8}(_?[0-9]{1,9})?(\\.[^./]*)?" };
+    return std::regex_match (name, form);
 }
 
-void deleteTemporary (const juce::String& path)
+// Whether no folder on the way to folder is a symbolic link: a deletion never goes through one.
+bool isLinkFree (const fs::path& folder)
 {
-    if (! juce::File::isAbsolutePath (path))
+    std::error_code error;
+    const auto resolved = fs::canonical (folder, error);
+    return ! error && resolved == folder.lexically_normal();
+}
+
+// The folder names that a record may carry: the folder as reached without links.
+fs::path linkFreeFolder (const fs::path& folder)
+{
+    std::error_code error;
+    const auto resolved = fs::canonical (folder, error);
+    return error ? folder : resolved;
+}
+
+void deleteTemporary (const juce::String& text)
+{
+    if (! juce::File::isAbsolutePath (text))
         return;
 
-    const juce::File temporary (path);
+    const auto path = toPath (juce::File (text));
+    const auto name = path.filename().string();
+    const auto folder = path.parent_path();
 
-    if (temporary.isSymbolicLink())
+    struct stat info {};
+    if (! isLinkFree (folder) || ::lstat (path.c_str(), &info) != 0)
         return;
 
-    if (temporary.isDirectory() && isShowFolderName (temporary.getFileName()))
-        temporary.deleteRecursively();
-    else if (temporary.existsAsFile() && isTemporaryFileName (temporary))
-        temporary.deleteFile();
+    // A folder only where the program makes its folders; a file only under the name form of a
+    // file beside its target. Links and anything else that is not a plain file stay.
+    std::error_code error;
+    if (S_ISDIR (info.st_mode) && isTemporaryFolderName (name)
+        && folder == linkFreeFolder (toPath (juce::File::getSpecialLocation (juce::File::tempDirectory))))
+        fs::remove_all (path, error);
+    else if (S_ISREG (info.st_mode) && isTemporaryFileName (name))
+        ::unlink (path.c_str());
 }
 
-juce::String readRecord (const juce::File& record)
+// The record's text, a path; empty when it is no plain file. Opened without waiting, so a record
+// that was swapped for a pipe cannot hold the start.
+juce::String readRecord (const fs::path& record)
 {
     // A path, which never comes near this size.
-    constexpr int maxBytes = 8192;
+    constexpr size_t maxBytes = 8192;
 
-    juce::FileInputStream in (record);
-    juce::MemoryBlock bytes;
+    const int fd = ::open (record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
 
-    if (in.openedOk())
-        in.readIntoMemoryBlock (bytes, maxBytes);
+    std::string bytes (maxBytes, '\0');
+    struct stat info {};
+    ssize_t length = -1;
 
-    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+        length = ::read (fd, bytes.data(), maxBytes);
+
+    ::close (fd);
+    return length > 0 ? juce::String::fromUTF8 (bytes.data(), (int) length) : juce::String();
 }
 }
 
@@ -77,8 +120,11 @@ LeftoverRecord::LeftoverRecord (const juce::File& temporary)
     if (! hold.isHeld())
         return;
 
+    // The sweep deletes nothing through a linked folder, so the record names the temporary as
+    // reached without links.
+    const auto path = linkFreeFolder (toPath (temporary.getParentDirectory())) / toPath (temporary).filename();
     juce::FileOutputStream out (record);
-    out.writeText (temporary.getFullPathName(), false, false, nullptr);
+    out.writeText (juce::String (path.string()), false, false, nullptr);
 }
 
 LeftoverRecord::~LeftoverRecord()
@@ -89,15 +135,34 @@ LeftoverRecord::~LeftoverRecord()
 
 void LeftoverRecord::sweepLeftovers()
 {
-    for (const auto& file : recordsFolder().findChildFiles (juce::File::findFiles, false, "*" + recordSuffix))
+    std::error_code error;
+
+    for (fs::directory_iterator entry (toPath (recordsFolder()), error), end; ! error && entry != end; entry.increment (error))
     {
-        const auto held = platform::FileHold::takeAlone (file.getFullPathName().toStdString());
+        const auto file = entry->path();
+
+        if (file.extension() != recordSuffix.toStdString())
+            continue;
+
+        // Only the program makes records, and only plain files: anything else is removed unopened.
+        struct stat info {};
+        if (::lstat (file.c_str(), &info) != 0)
+            continue;
+
+        if (! S_ISREG (info.st_mode))
+        {
+            std::error_code ignored;
+            fs::remove (file, ignored);
+            continue;
+        }
+
+        const auto held = platform::FileHold::takeAlone (file);
 
         // A record that a running instance holds names a temporary still in use.
         if (! held.isHeld())
             continue;
 
         deleteTemporary (readRecord (file));
-        file.deleteFile();
+        ::unlink (file.c_str());
     }
 }

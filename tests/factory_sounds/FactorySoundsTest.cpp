@@ -9,6 +9,7 @@
 #include "device/PodcastComms.h"
 #include "files/FactorySounds.h"
 #include "files/PadTransfers.h"
+#include "files/SoundsCache.h"
 #include "files/VantAudioFormatManager.h"
 #include "support/ProgressWindowActions.h"
 
@@ -180,9 +181,26 @@ TEST_F (FactorySoundsTest, RestoreEmptiesTheConsoleAndFillsTheFirstBank)
     victim.replaceWithText ("not to be written");
     ASSERT_TRUE (victim.createSymbolicLink (temp["laughter.mp3"], true));
 
+    // While the sounds go out, their folder is recorded for the sweep of a run after one killed now.
+    const auto records = getSoundsCacheFolder().getSiblingFile ("Leftovers");
+    juce::File soundsFolder;
+    juce::StringArray recorded;
+    testsupport::WhenThen whileSending (
+        [&] { return temp.get().getNumberOfChildFiles (juce::File::findDirectories, "factory-sounds-*") > 0; },
+        [&]
+        {
+            soundsFolder = temp.get().findChildFiles (juce::File::findDirectories, false, "factory-sounds-*").getFirst();
+            for (const auto& record : records.findChildFiles (juce::File::findFiles, false, "*.record"))
+                recorded.add (record.loadFileAsString());
+        });
+
     currentBank = 3;
     restoreFactorySounds();
     ASSERT_TRUE (comms->waitUntilIdle());
+
+    ASSERT_TRUE (whileSending.fired);
+    EXPECT_TRUE (recorded.contains (soundsFolder.getFullPathName())) << recorded.joinIntoString (", ");
+    EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFiles, "*.record"), 0);
 
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString (", ");
     const char* names[] = { "Intro Outro", "Laughter", "Applause", "Sad Trombone", "Rim Shot", "Scary", "Crickets", "Harp" };

@@ -360,7 +360,11 @@ TEST_F (CompanionProgram, AtStartItRemovesWhatARunThatDiedLeftBehind)
     ASSERT_TRUE (records.getChildFile ("1.record").replaceWithText (folder.getFullPathName()));
     ASSERT_TRUE (records.getChildFile ("2.record").replaceWithText (archive.getFullPathName()));
 
-    ASSERT_TRUE (startProgram (program));
+    // Show folders are swept only from the program's temporary folder.
+    ::setenv ("TMPDIR", (home + "/tmp").c_str(), 1);
+    const auto started = startProgram (program);
+    ::unsetenv ("TMPDIR");
+    ASSERT_TRUE (started);
     ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
 
     EXPECT_FALSE (folder.exists());

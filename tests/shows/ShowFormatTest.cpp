@@ -270,6 +270,10 @@ TEST_F (ShowFormat, TheStartUpSweepRemovesOnlyLeftoversNobodyHolds)
     const auto target = scratch["show.hvxshow"];
     scratch["keep.txt"].replaceWithText ("not a temporary");
 
+    // A target in a folder reached through a link: its temporary is recorded as reached without it.
+    ASSERT_TRUE (scratch["real"].createDirectory());
+    ASSERT_TRUE (scratch["real"].createSymbolicLink (scratch["linked"], true));
+
     const auto hiddenFiles = [this]
     {
         juce::StringArray names;
@@ -288,6 +292,8 @@ TEST_F (ShowFormat, TheStartUpSweepRemovesOnlyLeftoversNobodyHolds)
         folder->get().getChildFile ("sound.wav").replaceWithText ("a sound");
         auto* archive = new ReplacementFile (target);
         archive->getFile().replaceWithText ("half an archive");
+        auto* viaLink = new ReplacementFile (scratch["linked/other.hvxshow"]);
+        viaLink->getFile().replaceWithText ("half an archive");
         new LeftoverRecord (scratch["keep.txt"]);
         std::_Exit (0);
     }
@@ -298,6 +304,7 @@ TEST_F (ShowFormat, TheStartUpSweepRemovesOnlyLeftoversNobodyHolds)
     const auto leftFiles = hiddenFiles();
     ASSERT_EQ (leftFolders.size(), 1);
     ASSERT_EQ (leftFiles.size(), 1);
+    ASSERT_EQ (scratch["real"].getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 
     // This run's own, in use.
     const ShowFolder folder;
@@ -309,9 +316,97 @@ TEST_F (ShowFormat, TheStartUpSweepRemovesOnlyLeftoversNobodyHolds)
     EXPECT_EQ (showFolders(), juce::StringArray ({ folder.get().getFileName() }));
     EXPECT_EQ (hiddenFiles(), juce::StringArray ({ archive.getFile().getFileName() }));
     EXPECT_EQ (scratch["keep.txt"].loadFileAsString(), "not a temporary");
+    EXPECT_EQ (scratch["real"].getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
 
     const auto records = getSoundsCacheFolder().getSiblingFile ("Leftovers");
     EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
+}
+
+// The sweep deletes only what the program itself could have left: whatever else a record names (a
+// user's folder or hidden file of a similar name, a link, a pipe, a path through a linked folder)
+// stays, and a record that is not a plain file goes without being opened.
+TEST_F (ShowFormat, TheSweepDeletesOnlyWhatTheProgramMakes)
+{
+    // The system temporary folder, for this test alone.
+    ASSERT_TRUE (scratch["tmp"].createDirectory());
+    const juce::String previousTemp (std::getenv ("TMPDIR") != nullptr ? std::getenv ("TMPDIR") : "");
+    ::setenv ("TMPDIR", scratch["tmp"].getFullPathName().toRawUTF8(), 1);
+
+    const auto records = getSoundsCacheFolder().getSiblingFile ("Leftovers");
+    ASSERT_TRUE (records.createDirectory());
+    int n = 0;
+    const auto recordOf = [&] (const juce::File& temporary)
+    {
+        return records.getChildFile (juce::String (++n) + ".record").replaceWithText (temporary.getFullPathName());
+    };
+
+    const auto makeFolder = [] (const juce::File& folder)
+    {
+        return folder.createDirectory() && folder.getChildFile ("inside.wav").replaceWithText ("x");
+    };
+
+    ASSERT_TRUE (scratch["real"].createDirectory());
+    ASSERT_TRUE (scratch["real"].createSymbolicLink (scratch["linked"], true));
+    ASSERT_TRUE (scratch["tmp"].createSymbolicLink (scratch["tmp/linked"], true));
+
+    const juce::File stay[] = {
+        scratch["Documents/temp_2024"],                // the show folders' name, outside the temporary folder
+        scratch["real/.notes_tempdead_beef"],          // hidden, "_temp" and hexadecimal, but no name of ours
+        scratch["real/.notes_temp0123456789abcdef.txt"],
+        scratch["linked/.Show_temp1a2b.hvxshow"],      // ours, through a linked folder
+        scratch["tmp/linked/temp_5e6f"],
+        scratch["real/.Pipe_temp3c4d.wav"],            // our name, but a pipe
+        scratch["real/.Link_temp3c4d.wav"],            // our name, but a link
+    };
+
+    ASSERT_TRUE (makeFolder (stay[0]));
+    ASSERT_TRUE (stay[1].replaceWithText ("the user's"));
+    ASSERT_TRUE (stay[2].replaceWithText ("the user's"));
+    ASSERT_TRUE (scratch["real/.Show_temp1a2b.hvxshow"].replaceWithText ("reached through a link"));
+    ASSERT_TRUE (makeFolder (scratch["tmp/temp_5e6f"]));
+    ASSERT_EQ (::mkfifo (stay[5].getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (stay[1].createSymbolicLink (stay[6], true));
+
+    const juce::File go[] = {
+        scratch["tmp/temp_1a2b3c"],
+        scratch["tmp/factory-sounds-Ab1cD2"],
+        scratch["real/.Show_temp1a2b_2.hvxshow"],
+        scratch["real/.Mix - Mic 1_tempbeef2.wav"],
+        scratch["real/.settings_tempffffffff"],
+    };
+
+    ASSERT_TRUE (makeFolder (go[0]));
+    ASSERT_TRUE (makeFolder (go[1]));
+    for (size_t i = 2; i < std::size (go); ++i)
+        ASSERT_TRUE (go[i].replaceWithText ("half written"));
+
+    for (const auto& file : stay)
+        ASSERT_TRUE (recordOf (file));
+    for (const auto& file : go)
+        ASSERT_TRUE (recordOf (file));
+
+    // Records that are no plain files: a pipe would hold the start for ever once opened.
+    ASSERT_EQ (::mkfifo (records.getChildFile ("pipe.record").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (stay[1].createSymbolicLink (records.getChildFile ("link.record"), true));
+
+    LeftoverRecord::sweepLeftovers();
+
+    if (previousTemp.isEmpty())
+        ::unsetenv ("TMPDIR");
+    else
+        ::setenv ("TMPDIR", previousTemp.toRawUTF8(), 1);
+
+    for (const auto& file : stay)
+        EXPECT_TRUE (file.exists() || file.isSymbolicLink()) << file.getFullPathName();
+    EXPECT_EQ (stay[0].getChildFile ("inside.wav").loadFileAsString(), "x");
+    EXPECT_EQ (stay[1].loadFileAsString(), "the user's");
+    EXPECT_EQ (scratch["real/.Show_temp1a2b.hvxshow"].loadFileAsString(), "reached through a link");
+    EXPECT_TRUE (scratch["tmp/temp_5e6f/inside.wav"].existsAsFile());
+
+    for (const auto& file : go)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+
+    EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }
 
 TEST_F (ShowFormat, MakeUniqueFileNumbersFromTheGivenName)
