@@ -56,11 +56,14 @@ FileHold FileHold::createShared (const std::filesystem::path& path)
 
 FileHold FileHold::takeAlone (const std::filesystem::path& path)
 {
-    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Opened without waiting and kept only when it is a plain file: a record swapped for a FIFO
+    // after it was looked at must not stop the caller.
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return {};
 
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || ::flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
         ::close (fd);
         return {};

@@ -25,7 +25,8 @@ public:
         could not be made. */
     static FileHold createShared (const std::filesystem::path& path);
 
-    /** Holds an existing file alone: no hold when some run holds it, or it cannot be opened. */
+    /** Holds an existing plain file alone, without waiting: no hold when some run holds it, when it
+        is no plain file (a FIFO, a device) or when it cannot be opened. */
     static FileHold takeAlone (const std::filesystem::path& path);
 
     bool isHeld() const noexcept { return descriptor >= 0; }
