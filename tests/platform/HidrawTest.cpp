@@ -2,7 +2,6 @@
 
 #include "FakeHidraw.h"
 #include "HidBackends.h"
-#include "HidrawConnection.h"
 
 #include "platform/Hid.h"
 
@@ -169,13 +168,13 @@ TEST_F (HidrawBackend, AReaderThatStallsLosesNothingOfAStreamAndDrainsWithoutWai
     EXPECT_EQ (handle->read (report, sizeof (report), 0), IoResult::timedOut);
     EXPECT_EQ (second->read (report, sizeof (report), 0), IoResult::timedOut);
 
-    // What has just arrived is taken by a read that does not wait.
-    for (int k = 0; k < 5; ++k)
-        device.send (padded (4, static_cast<std::uint8_t> (k), 64, 65));
-    for (int k = 0; k < 5; ++k)
+    // A report that has just arrived is taken by a read that does not wait, whether or not the
+    // backend's own reading has moved it yet: a drain before a command leaves nothing stale.
+    for (int k = 0; k < 200; ++k)
     {
+        device.send (padded (4, static_cast<std::uint8_t> (k), 64, 65));
         ASSERT_EQ (handle->read (report, sizeof (report), 0), IoResult::done) << "report " << k;
-        EXPECT_EQ (report[1], k);
+        ASSERT_EQ (report[1], k);
     }
     EXPECT_EQ (handle->read (report, sizeof (report), 0), IoResult::timedOut);
 }
