@@ -72,10 +72,8 @@ UsbStringReader::Result UsbStringReader::read (const std::string& node, int inde
 
     const auto system = hidrawSystem();
 
-    // A standard request to the device itself needs only read access where the node allows it.
-    int fd = system.openNode (node, O_RDWR);
-    if (fd < 0 && (errno == EACCES || errno == EPERM))
-        fd = system.openNode (node, O_RDONLY);
+    // usbfs takes requests only on a node open for writing, even a request that reads.
+    const int fd = system.openNode (node, O_RDWR);
     if (fd < 0)
         return { std::nullopt, node + ": " + std::strerror (errno) };
 

@@ -50,7 +50,10 @@ public:
 
     /** Sends one output report (report id first): on the virtual bus exactly as given; on hidraw at
         the length the descriptor declares for its id, the rest of a longer buffer being the padding
-        Windows wants up to the longest output report. */
+        Windows wants up to the longest output report. timedOut means the report was not sent.
+        hidraw cannot keep the time-out: its node always polls writable and the kernel sends the
+        report before the call returns, so a device that does not take it holds the call until the
+        USB driver gives up (5 s), and the write then fails. */
     virtual IoResult write (const std::uint8_t* data, std::size_t length, int timeoutMs) = 0;
 
     /** Receives one input report (report id first) into buffer, at most length bytes; bytesRead, when
