@@ -199,7 +199,6 @@ FakeHidraw::~FakeHidraw()
 FakeHidraw::Device& FakeHidraw::plug (int number, DeviceSpec spec)
 {
     auto device = std::make_unique<Device>();
-    device->owner = this;
     device->number = number;
 
     // A USB device, its interface, and the HID device on it (behind a Bluetooth host when the bus

@@ -63,9 +63,6 @@ public:
         /** What the host wrote so far, oldest first, taken from every open file. */
         std::vector<std::vector<std::uint8_t>> takeWrites();
 
-        /** Stops taking writes, as a device that does not answer its endpoint. */
-        void stopTakingWrites (bool stop) { writesStopped = stop; }
-
         int openFiles() const;
 
         /** The node refuses to open for permission, as before a udev rule applies. */
@@ -88,7 +85,6 @@ public:
 
         int unreadIn (OpenFile& file);
 
-        FakeHidraw* owner = nullptr;
         int number = 0;
         DeviceSpec spec;
         std::string classEntry, usbFolder;
@@ -96,7 +92,7 @@ public:
         std::vector<OpenFile> files;
         std::vector<std::vector<std::uint8_t>> pendingWrites;
         std::atomic<int> dropped { 0 };
-        std::atomic<bool> refused { false }, usbRefused { false }, writesStopped { false };
+        std::atomic<bool> refused { false }, usbRefused { false };
         std::thread stream;
     };
 
@@ -108,8 +104,6 @@ public:
 
     /** Plugs a device in as /dev/hidrawN. */
     Device& plug (int number, DeviceSpec spec);
-
-    const std::string& sysfsRoot() const { return root; }
 
 private:
     int openNode (const std::string& node, int flags);
