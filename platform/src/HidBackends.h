@@ -13,7 +13,9 @@ IoResult waitForFd (int fd, short events, int timeoutMs);
 /** A second descriptor on the same open file, as a duplicated handle shares its connection. */
 int duplicateFd (int fd);
 
-void setLastOpenError (std::string text);
+/** What the last open on this thread failed of, in a sentence for the user; refused when it was
+    denied for permission (EACCES, EPERM). */
+void setLastOpenError (std::string text, bool refused = false);
 
 /** True when the path, lower-cased, contains matchText (an empty text matches every path). */
 bool pathMatches (const std::string& path, const std::string& matchText);

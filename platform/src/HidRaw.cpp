@@ -3,6 +3,10 @@
 // programs expect.
 
 #include "HidBackends.h"
+#include "HidrawConnection.h"
+#include "HidrawSystem.h"
+#include "ReportDescriptor.h"
+#include "UsbStringReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +16,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@ namespace fs = std::filesystem;
 namespace
 {
 const char* const rawPrefix = "/dev/hidraw";
+constexpr unsigned usbBus = 0x0003;   // BUS_USB in the uevent's HID_ID
 
 std::optional<std::string> readLine (const fs::path& file)
 {
@@ -33,12 +37,14 @@ std::optional<std::string> readLine (const fs::path& file)
     return line;
 }
 
-// The USB device above the HID interface holds the release number and the strings.
-fs::path usbDeviceFolder (const fs::path& hidDevice)
+// The USB device above the HID interface holds the release number and the strings; the climb
+// stays inside the sysfs tree.
+fs::path usbDeviceFolder (const fs::path& hidDevice, const fs::path& sysfsRoot)
 {
     std::error_code error;
+    const auto root = fs::canonical (sysfsRoot, error);
     auto folder = fs::canonical (hidDevice, error);
-    while (! error && ! folder.empty() && folder != folder.root_path())
+    while (! error && folder != root && folder.string().rfind (root.string(), 0) == 0)
     {
         if (fs::exists (folder / "bcdDevice", error))
             return folder;
@@ -51,8 +57,8 @@ struct RawInterface
 {
     InterfaceInfo info;
     std::string node;   // /dev/hidrawN
-    bool numbered = false;
-    fs::path usbFolder;
+    ReportDescriptor descriptor;
+    fs::path usbFolder;   // empty unless the device is on USB
     std::string hidName, hidSerial;
 };
 
@@ -75,6 +81,7 @@ std::optional<std::string> readSmallFile (const fs::path& file)
 
 struct UeventIds
 {
+    unsigned bus = 0;
     std::uint16_t vendorId = 0, productId = 0;
     std::string hidName, hidSerial;
 };
@@ -95,6 +102,7 @@ std::optional<UeventIds> readUevent (const fs::path& classEntry)
         if (line.rfind ("HID_ID=", 0) == 0)
         {
             haveId = std::sscanf (line.c_str() + 7, "%x:%x:%x", &bus, &vendor, &product) == 3;
+            ids.bus = bus;
             ids.vendorId = static_cast<std::uint16_t> (vendor);
             ids.productId = static_cast<std::uint16_t> (product);
         }
@@ -118,7 +126,7 @@ std::string pathOf (const std::string& node, const UeventIds& ids)
     return node + "#" + matchText (ids.vendorId, ids.productId);
 }
 
-RawInterface describe (const fs::path& classEntry, UeventIds ids)
+RawInterface describe (const fs::path& classEntry, UeventIds ids, const fs::path& sysfsRoot)
 {
     const auto device = classEntry / "device";
     RawInterface raw;
@@ -126,12 +134,16 @@ RawInterface describe (const fs::path& classEntry, UeventIds ids)
     raw.hidSerial = std::move (ids.hidSerial);
 
     std::ifstream descriptorFile (device / "report_descriptor", std::ios::binary);
-    std::vector<std::uint8_t> descriptor ((std::istreambuf_iterator<char> (descriptorFile)), std::istreambuf_iterator<char>());
-    const auto summary = parseReportDescriptor (descriptor.data(), descriptor.size());
+    std::vector<std::uint8_t> bytes ((std::istreambuf_iterator<char> (descriptorFile)), std::istreambuf_iterator<char>());
+    raw.descriptor = ReportDescriptor::parse (bytes.data(), bytes.size());
+    const auto& summary = raw.descriptor;
 
     raw.node = nodeOf (classEntry);
-    raw.numbered = summary.inputReportId != 0 || summary.outputReportId != 0;
-    raw.usbFolder = usbDeviceFolder (device);
+
+    // Above a Bluetooth or I2C device there may be a USB device of its own (a radio dongle, a hub),
+    // whose strings and release number are not this device's.
+    if (ids.bus == usbBus)
+        raw.usbFolder = usbDeviceFolder (device, sysfsRoot);
 
     auto& info = raw.info;
     info.vendorId = ids.vendorId;
@@ -155,7 +167,9 @@ RawInterface describe (const fs::path& classEntry, UeventIds ids)
 std::vector<RawInterface> describeAll (const std::string& matchText)
 {
     std::vector<RawInterface> all;
-    DIR* dir = ::opendir ("/sys/class/hidraw");
+    const fs::path sysfsRoot = hidrawSystem().sysfsRoot;
+    const auto classFolder = sysfsRoot / "class" / "hidraw";
+    DIR* dir = ::opendir (classFolder.c_str());
     if (dir == nullptr)
         return all;
 
@@ -164,9 +178,9 @@ std::vector<RawInterface> describeAll (const std::string& matchText)
         if (entry->d_name[0] == '.')
             continue;
 
-        const auto classEntry = fs::path ("/sys/class/hidraw") / entry->d_name;
+        const auto classEntry = classFolder / entry->d_name;
         if (auto ids = readUevent (classEntry); ids && pathMatches (pathOf (nodeOf (classEntry), *ids), matchText))
-            all.push_back (describe (classEntry, std::move (*ids)));
+            all.push_back (describe (classEntry, std::move (*ids), sysfsRoot));
     }
     ::closedir (dir);
 
@@ -177,57 +191,23 @@ std::vector<RawInterface> describeAll (const std::string& matchText)
 class RawHandle final : public Handle
 {
 public:
-    RawHandle (int fdToOwn, RawInterface r) : fd (fdToOwn), raw (std::move (r)) {}
-    ~RawHandle() override { ::close (fd); }
+    RawHandle (std::shared_ptr<HidrawConnection> c, std::shared_ptr<const RawInterface> r)
+        : connection (std::move (c)), raw (std::move (r)) {}
 
-    std::unique_ptr<Handle> duplicate() const override
-    {
-        const int copy = duplicateFd (fd);
-        if (copy < 0)
-            return nullptr;
-        return std::make_unique<RawHandle> (copy, raw);
-    }
+    // A duplicate shares the open node and its queue: a report read through one is gone for the other.
+    std::unique_ptr<Handle> duplicate() const override { return std::make_unique<RawHandle> (connection, raw); }
 
     IoResult write (const std::uint8_t* data, std::size_t length, int timeoutMs) override
     {
-        if (length == 0)
-            return IoResult::failed;
-
-        if (const auto ready = waitForFd (fd, POLLOUT, timeoutMs); ready != IoResult::done)
-            return ready;
-
-        // hidraw takes the report id first, 0 for an interface without numbered reports, as Windows does.
-        const auto written = ::write (fd, data, length);
-        if (written == static_cast<ssize_t> (length))
-            return IoResult::done;
-        return (written < 0 && errno == EAGAIN) ? IoResult::timedOut : IoResult::failed;
+        return connection->write (data, length, timeoutMs);
     }
 
     IoResult read (std::uint8_t* buffer, std::size_t length, int timeoutMs, std::size_t* bytesRead) override
     {
-        if (length == 0)
-            return IoResult::failed;
-
-        if (const auto ready = waitForFd (fd, POLLIN, timeoutMs); ready != IoResult::done)
-            return ready;
-
-        // Unnumbered reports come without an id byte; give them the 0 that Windows puts first.
-        const std::size_t offset = raw.numbered ? 0 : 1;
-        if (offset == 1)
-            buffer[0] = 0;
-
-        const auto got = ::read (fd, buffer + offset, length - offset);
-        if (got < 0)
-            return errno == EAGAIN ? IoResult::timedOut : IoResult::failed;
-        if (got == 0)
-            return IoResult::failed;
-
-        if (bytesRead != nullptr)
-            *bytesRead = static_cast<std::size_t> (got) + offset;
-        return IoResult::done;
+        return connection->read (buffer, length, timeoutMs, bytesRead);
     }
 
-    const InterfaceInfo& info() const override { return raw.info; }
+    const InterfaceInfo& info() const override { return raw->info; }
 
     std::optional<std::string> manufacturerString() const override { return usbString ("manufacturer"); }
 
@@ -235,29 +215,51 @@ public:
     {
         if (auto s = usbString ("product"))
             return s;
-        return raw.hidName.empty() ? std::nullopt : std::optional<std::string> (raw.hidName);
+        return raw->hidName.empty() ? std::nullopt : std::optional<std::string> (raw->hidName);
     }
 
     std::optional<std::string> serialNumberString() const override
     {
         if (auto s = usbString ("serial"))
             return s;
-        return raw.hidSerial.empty() ? std::nullopt : std::optional<std::string> (raw.hidSerial);
+        return raw->hidSerial.empty() ? std::nullopt : std::optional<std::string> (raw->hidSerial);
     }
 
-    // hidraw offers no way to ask for an indexed string descriptor.
-    std::optional<std::string> indexedString (int) const override { return std::nullopt; }
+    // sysfs lists only the three named strings; the others are asked of the USB device itself.
+    std::optional<std::string> indexedString (int index) const override
+    {
+        std::string failure = "it is not a USB device";
+        if (! raw->usbFolder.empty())
+        {
+            const auto bus = readLine (raw->usbFolder / "busnum");
+            const auto address = readLine (raw->usbFolder / "devnum");
+            char node[64] = "";
+            if (bus && address)
+                std::snprintf (node, sizeof (node), "/dev/bus/usb/%03lu/%03lu", std::strtoul (bus->c_str(), nullptr, 10),
+                               std::strtoul (address->c_str(), nullptr, 10));
+
+            auto result = UsbStringReader::read (node, index);
+            if (result.failure.empty())
+                return result.text;
+            failure = result.failure;
+        }
+
+        // Without the string the programs cannot tell what the device is; whoever runs them should.
+        std::fprintf (stderr, "Cannot identify the device %s: its string %d cannot be read (%s).\n",
+                      raw->info.path.c_str(), index, failure.c_str());
+        return std::nullopt;
+    }
 
 private:
     std::optional<std::string> usbString (const char* name) const
     {
-        if (raw.usbFolder.empty())
+        if (raw->usbFolder.empty())
             return std::nullopt;
-        return readLine (raw.usbFolder / name);
+        return readLine (raw->usbFolder / name);
     }
 
-    int fd;
-    RawInterface raw;
+    std::shared_ptr<HidrawConnection> connection;
+    std::shared_ptr<const RawInterface> raw;
 };
 } // namespace
 
@@ -276,21 +278,27 @@ bool isHidrawPath (const std::string& path)
 
 std::unique_ptr<Handle> openHidraw (const std::string& path)
 {
+    const auto system = hidrawSystem();
     for (auto& raw : describeAll ({}))
     {
         if (raw.info.path != path)
             continue;
 
-        const int fd = ::open (raw.node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        const int fd = system.openNode (raw.node, O_RDWR | O_NONBLOCK);
+        const int error = errno;
         if (fd >= 0)
-            return std::make_unique<RawHandle> (fd, std::move (raw));
+        {
+            auto connection = std::make_shared<HidrawConnection> (fd, raw.descriptor.outputLengths, raw.descriptor.inputNumbered);
+            return std::make_unique<RawHandle> (std::move (connection), std::make_shared<const RawInterface> (std::move (raw)));
+        }
 
-        if (errno == EACCES || errno == EPERM)
+        if (error == EACCES || error == EPERM)
             setLastOpenError ("Permission denied opening " + raw.node + " (" + matchText (raw.info.vendorId, raw.info.productId)
-                              + "). Install the udev rule resources/linux/70-vant-hid.rules into /etc/udev/rules.d/, "
-                                "run 'udevadm control --reload' and plug the device in again.");
+                                  + "). Install the udev rule resources/linux/70-vant-hid.rules into /etc/udev/rules.d/, "
+                                    "run 'udevadm control --reload' and plug the device in again.",
+                              true);
         else
-            setLastOpenError ("Cannot open " + raw.node + ": " + std::strerror (errno));
+            setLastOpenError ("Cannot open " + raw.node + ": " + std::strerror (error));
         return nullptr;
     }
 

@@ -1,16 +1,11 @@
-// A HID report-descriptor reader that finds what the Windows HID parser reports as capabilities: the
-// top-level collection's usage, the longest report of each kind (report id byte included) and the
-// first report id of each kind.
-
-#include "platform/Hid.h"
+#include "ReportDescriptor.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
-namespace platform::hid
+namespace platform::hid::detail
 {
-DescriptorSummary parseReportDescriptor (const std::uint8_t* data, std::size_t length)
+ReportDescriptor ReportDescriptor::parse (const std::uint8_t* data, std::size_t length)
 {
     struct Globals
     {
@@ -25,7 +20,7 @@ DescriptorSummary parseReportDescriptor (const std::uint8_t* data, std::size_t l
         kinds
     };
 
-    DescriptorSummary summary;
+    ReportDescriptor summary;
     Globals globals;
     std::vector<Globals> stack;
     std::vector<std::uint32_t> usages;
@@ -116,20 +111,26 @@ DescriptorSummary parseReportDescriptor (const std::uint8_t* data, std::size_t l
 
     int* lengths[kinds] = { &summary.inputReportLength, &summary.outputReportLength, &summary.featureReportLength };
     int* ids[kinds] = { &summary.inputReportId, &summary.outputReportId, nullptr };
+    std::map<int, int>* lengthsById[kinds] = { &summary.inputLengths, &summary.outputLengths, nullptr };
+    bool* numbered[kinds] = { &summary.inputNumbered, &summary.outputNumbered, nullptr };
 
     for (int kind = 0; kind < kinds; ++kind)
     {
-        std::uint64_t longest = 0;
         for (const auto& [id, count] : bits[kind])
-            longest = std::max (longest, count);
+        {
+            // Windows keeps report lengths in 16 bits; no real report comes near that.
+            const int bytes = static_cast<int> (std::min<std::uint64_t> ((count + 7) / 8 + 1, 0xFFFF));
+            *lengths[kind] = std::max (*lengths[kind], bytes);
+            if (lengthsById[kind] != nullptr)
+                (*lengthsById[kind])[static_cast<int> (std::min<std::uint32_t> (id, 0xFF))] = bytes;
+            if (numbered[kind] != nullptr && id != 0)
+                *numbered[kind] = true;
+        }
 
-        // Windows keeps report lengths in 16 bits; no real report comes near that.
-        if (! bits[kind].empty())
-            *lengths[kind] = static_cast<int> (std::min<std::uint64_t> ((longest + 7) / 8 + 1, 0xFFFF));
         if (ids[kind] != nullptr && firstId[kind] > 0)
             *ids[kind] = firstId[kind];
     }
 
     return summary;
 }
-} // namespace platform::hid
+} // namespace platform::hid::detail

@@ -198,6 +198,8 @@ void VirtualHidDevice::unplug()
         ::close (fd);
     connections.clear();
     pending.clear();
+    outgoing.clear();
+    outgoingBytes = 0;
 }
 
 void VirtualHidDevice::wake()
@@ -218,9 +220,18 @@ std::size_t VirtualHidDevice::queuedInputBytes (int fd)
     return ::ioctl (fd, SIOCOUTQ, &queued) == 0 && queued > 0 ? static_cast<std::size_t> (queued) : 0;
 }
 
+void VirtualHidDevice::setFixedRate (int reportsPerSecond)
+{
+    fixedRate = std::max (0, reportsPerSecond);
+    wake();
+}
+
 std::size_t VirtualHidDevice::unreadInputBytes() const
 {
     std::lock_guard<std::mutex> guard (lock);
+    if (fixedRate > 0)
+        return outgoingBytes;
+
     std::size_t most = 0;
     for (int fd : connections)
         most = std::max (most, queuedInputBytes (fd));
@@ -280,9 +291,53 @@ void VirtualHidDevice::sendLocked (std::vector<std::uint8_t> report, std::option
 
 void VirtualHidDevice::deliver (const std::vector<std::uint8_t>& bytes)
 {
+    if (fixedRate == 0)
+        return sendToConnections (bytes);
+
+    outgoing.push_back (bytes);
+    outgoingBytes += bytes.size();
+    wake();
+}
+
+void VirtualHidDevice::sendToConnections (const std::vector<std::uint8_t>& bytes)
+{
     // Never wait for a slow host: a connection whose queue is full loses the report.
     for (int fd : connections)
         ::send (fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+int VirtualHidDevice::releaseDueReports()
+{
+    // Called with the lock held: sends the reports whose slots have come, and tells how many
+    // milliseconds remain until the next one (the idle interval when none waits).
+    const int rate = fixedRate;
+    if (rate == 0)
+    {
+        for (const auto& report : outgoing)
+            sendToConnections (report);
+        outgoing.clear();
+        outgoingBytes = 0;
+        return idleIntervalMs;
+    }
+
+    const auto interval = std::chrono::microseconds (1000000 / rate);
+    const auto now = std::chrono::steady_clock::now();
+
+    // After a pause the pace starts afresh rather than catching up in a burst.
+    if (nextSlot + interval < now)
+        nextSlot = now;
+
+    while (! outgoing.empty() && nextSlot <= now)
+    {
+        sendToConnections (outgoing.front());
+        outgoingBytes -= outgoing.front().size();
+        outgoing.pop_front();
+        nextSlot += interval;
+    }
+
+    if (outgoing.empty())
+        return idleIntervalMs;
+    return static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (nextSlot - now).count());
 }
 
 void VirtualHidDevice::record (bool fromHost, std::vector<std::uint8_t> bytes)
@@ -361,8 +416,9 @@ void VirtualHidDevice::serve()
             // kernel's threshold lies well below a streaming window): that is the moment to go on.
             // Only the fullest queue holds the stream back, and only its reader can let it go on.
             // The queues are read once, as the host may be reading them meanwhile; a host that has
-            // read everything already lets the stream go on at once.
-            if (wakeOnRead)
+            // read everything already lets the stream go on at once. At a fixed rate a stream waits
+            // for room in the device instead (below), not for the host.
+            if (wakeOnRead && fixedRate == 0)
             {
                 std::vector<std::size_t> queued;
                 for (int fd : connections)
@@ -375,6 +431,13 @@ void VirtualHidDevice::serve()
                 for (std::size_t i = 0; i < queued.size(); ++i)
                     if (fullest > 0 && queued[i] == fullest)
                         fds[firstConnection + i].events |= POLLOUT;
+            }
+
+            if (! outgoing.empty() || fixedRate > 0)
+            {
+                timeoutMs = std::min (timeoutMs, releaseDueReports());
+                if (wakeOnRead && outgoing.empty())
+                    timeoutMs = 0;
             }
 
             const auto now = std::chrono::steady_clock::now();
@@ -448,6 +511,7 @@ void VirtualHidDevice::serve()
                 else
                     ++it;
             }
+            releaseDueReports();
         }
 
         if (! stopping)
@@ -494,6 +558,15 @@ std::optional<juce::String> VirtualHidDevice::handleCommand (const juce::String&
 {
     if (line.startsWith ("fault "))
         return applyFaultSpec (line.fromFirstOccurrenceOf (" ", false, false).trim()) ? "ok" : "bad fault";
+
+    if (line.startsWith ("rate "))
+    {
+        const auto rate = line.fromFirstOccurrenceOf (" ", false, false).trim();
+        if (! isSmallNumber (rate))
+            return juce::String ("bad rate");
+        setFixedRate (rate.getIntValue());
+        return juce::String ("ok");
+    }
     return std::nullopt;
 }
 

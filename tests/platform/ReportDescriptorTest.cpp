@@ -1,19 +1,34 @@
+#include "ReportDescriptor.h"
+
 #include "platform/Hid.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-using platform::hid::DescriptorSummary;
-using platform::hid::parseReportDescriptor;
+using platform::hid::detail::ReportDescriptor;
 
 namespace
 {
+ReportDescriptor parseReportDescriptor (const std::uint8_t* data, std::size_t length)
+{
+    return ReportDescriptor::parse (data, length);
+}
+} // namespace
+
+namespace
+{
+// What Windows reports of a descriptor.
+struct Capabilities
+{
+    int usagePage, usage, inputReportLength, outputReportLength, featureReportLength, inputReportId, outputReportId;
+};
+
 struct DescriptorCase
 {
     const char* what;
     std::vector<std::uint8_t> bytes;
-    DescriptorSummary expected;
+    Capabilities expected;
 };
 
 const DescriptorCase descriptorCases[] = {
@@ -66,6 +81,39 @@ TEST (ReportDescriptor, CapabilitiesOfKnownDescriptors)
         EXPECT_EQ (s.featureReportLength, c.expected.featureReportLength);
         EXPECT_EQ (s.inputReportId, c.expected.inputReportId);
         EXPECT_EQ (s.outputReportId, c.expected.outputReportId);
+    }
+}
+
+TEST (ReportDescriptor, EveryReportIdKeepsItsLengthAndEachKindItsNumbering)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::map<int, int> inputLengths, outputLengths;
+        bool inputNumbered, outputNumbered;
+    };
+    const Case cases[] = {
+        { "numbered reports of 64 and 2048 bytes", descriptorCases[1].bytes,
+          { { 4, 65 }, { 6, 2049 } }, { { 3, 2049 }, { 5, 65 } }, true, true },
+        { "numbered outputs beside unnumbered inputs",
+          { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08,
+            0x95, 0x09, 0x09, 0x02, 0x81, 0x02,                 // input: 9 bytes, no id
+            0x85, 0x02, 0x95, 0x09, 0x09, 0x03, 0x91, 0x02,     // output 2: 9 bytes
+            0x85, 0x03, 0x96, 0x00, 0x02, 0x09, 0x04, 0x91, 0x02, // output 3: 512 bytes
+            0xC0 },
+          { { 0, 10 } }, { { 2, 10 }, { 3, 513 } }, false, true },
+        { "vendor-defined 64-byte interface", descriptorCases[0].bytes, { { 0, 65 } }, { { 0, 65 } }, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto d = parseReportDescriptor (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (d.inputLengths, c.inputLengths);
+        EXPECT_EQ (d.outputLengths, c.outputLengths);
+        EXPECT_EQ (d.inputNumbered, c.inputNumbered);
+        EXPECT_EQ (d.outputNumbered, c.outputNumbered);
     }
 }
 

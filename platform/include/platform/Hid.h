@@ -48,12 +48,19 @@ public:
         the other. Closing one leaves the other open. Null when the connection cannot be duplicated. */
     virtual std::unique_ptr<Handle> duplicate() const = 0;
 
-    /** Sends one output report exactly as given (report id first). */
+    /** Sends one output report (report id first): on the virtual bus exactly as given; on hidraw at
+        the length the descriptor declares for its id, the rest of a longer buffer being the padding
+        Windows wants up to the longest output report. timedOut means the report was not sent.
+        hidraw cannot keep the time-out: its node always polls writable and the kernel sends the
+        report before the call returns, so a device that does not take it holds the call until the
+        USB driver gives up (5 s), and the write then fails. */
     virtual IoResult write (const std::uint8_t* data, std::size_t length, int timeoutMs) = 0;
 
     /** Receives one input report (report id first) into buffer, at most length bytes; bytesRead, when
         given, receives the report's length as delivered (cut to length). Reports are queued per
-        handle, oldest first. */
+        handle, oldest first; a zero time-out takes what has arrived and never waits. On hidraw the
+        device is read without pause into a queue of the handle's own, so a reader that stalls for a
+        moment loses nothing. */
     virtual IoResult read (std::uint8_t* buffer, std::size_t length, int timeoutMs,
                            std::size_t* bytesRead = nullptr) = 0;
 
@@ -85,6 +92,7 @@ std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText);
     lastOpenError() then tells why in a sentence for the user. */
 std::unique_ptr<Handle> open (const std::string& path);
 std::string lastOpenError();
+bool lastOpenWasRefused();
 
 /** Formats the match text "vid_%04x&pid_%04x" that every interface path contains. */
 std::string matchText (std::uint16_t vendorId, std::uint16_t productId);
@@ -122,20 +130,4 @@ std::string virtualBusFolder();
 /** The folder as a bus folder: an absolute path without "." or doubled or trailing separators, so
     that any spelling of it names the same interface paths. Created when missing. */
 std::string virtualBusFolder (const std::string& spelling);
-
-//==============================================================================
-// hidraw: report-descriptor parsing, exposed for tests.
-
-struct DescriptorSummary
-{
-    std::uint16_t usagePage = 0;   // of the first top-level collection
-    std::uint16_t usage = 0;
-    int inputReportLength = 0;     // longest report of each kind, report id byte included
-    int outputReportLength = 0;
-    int featureReportLength = 0;
-    int inputReportId = 0;         // first report id of each kind, 0 when reports are not numbered
-    int outputReportId = 0;
-};
-
-DescriptorSummary parseReportDescriptor (const std::uint8_t* data, std::size_t length);
 } // namespace platform::hid

@@ -116,6 +116,13 @@ public:
 
     int connectionCount() const;
 
+    /** Paces input reports as a real device's bus does: with a rate set, reports leave the device
+        one every 1/rate s, whether or not the host reads, and a connection that cannot take one
+        then loses it (the bus's rule). unreadInputBytes() then counts the reports still waiting in
+        the device, so a stream that paces itself by it follows the bus instead of the host.
+        0, the default, sends each report at once. */
+    void setFixedRate (int reportsPerSecond);
+
     /** How long the device's thread waits for news before onIdle runs anyway (10 ms unless set). A
         test lengthens it to show that a stream goes on because the host read, not because time passed. */
     void setIdleInterval (int milliseconds) { idleIntervalMs = milliseconds; }
@@ -163,7 +170,8 @@ protected:
     virtual void onIdle() {}
 
     /** Bytes of input reports sent and not yet read by the host, on the connection that holds the
-        most: a device that streams paces itself by it instead of losing reports. */
+        most: a device that streams paces itself by it instead of losing reports. At a fixed rate,
+        the bytes of the reports that have not left the device yet. */
     std::size_t unreadInputBytes() const;
 
     /** Makes the next onIdle come as soon as the reports waiting have been handled, instead of up
@@ -185,6 +193,8 @@ private:
     void serve();
     static std::size_t queuedInputBytes (int fd);
     void deliver (const std::vector<std::uint8_t>& bytes);
+    void sendToConnections (const std::vector<std::uint8_t>& bytes);
+    int releaseDueReports();
     void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault);
     bool isOpenConnection (int fd) const;
     void closeConnection (int fd);
@@ -205,6 +215,10 @@ private:
     std::vector<int> connections;
     std::deque<Fault> faults;
     std::vector<Pending> pending;
+    std::atomic<int> fixedRate { 0 };
+    std::deque<std::vector<std::uint8_t>> outgoing;   // waiting for their slot at a fixed rate
+    std::size_t outgoingBytes = 0;
+    std::chrono::steady_clock::time_point nextSlot {};
     std::vector<LogEntry> entries;
     std::thread thread;
     std::atomic<std::thread::id> threadId {};

@@ -1,0 +1,269 @@
+// The hidraw backend against a fake kernel interface (see FakeHidraw): no root, /dev or device.
+
+#include "FakeHidraw.h"
+#include "HidBackends.h"
+
+#include "platform/Hid.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace platform::hid;
+using testsupport::FakeHidraw;
+using testsupport::vendorDescriptor;
+
+namespace
+{
+// The console's interface: numbered reports, output 3 of 2048 bytes beside output 5 of 64.
+std::vector<std::uint8_t> consoleDescriptor()
+{
+    return vendorDescriptor ({ { 'o', 3, 2048 }, { 'i', 4, 64 }, { 'o', 5, 64 }, { 'i', 6, 2048 } });
+}
+
+std::optional<InterfaceInfo> find (const std::string& path)
+{
+    for (const auto& info : detail::enumerateHidraw ({}))
+        if (info.path == path)
+            return info;
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> padded (std::uint8_t id, std::uint8_t fill, std::size_t payload, std::size_t length)
+{
+    std::vector<std::uint8_t> report (length, 0);
+    report[0] = id;
+    std::fill (report.begin() + 1, report.begin() + 1 + static_cast<std::ptrdiff_t> (payload), fill);
+    return report;
+}
+
+struct HidrawBackend : ::testing::Test
+{
+    FakeHidraw kernel;
+};
+} // namespace
+
+TEST_F (HidrawBackend, EnumeratesIdsCapabilitiesAndStringsOfUsbDevicesOnly)
+{
+    FakeHidraw::DeviceSpec usb;
+    usb.reportDescriptor = consoleDescriptor();
+    const auto& console = kernel.plug (0, usb);
+
+    // A Bluetooth device under a USB radio: the radio's release and strings are not its own.
+    FakeHidraw::DeviceSpec bluetooth = usb;
+    bluetooth.bus = 0x0005;
+    bluetooth.productId = 0x0019;
+    bluetooth.hidName = "Pad over the air";
+    bluetooth.serial = "";
+    const auto& wireless = kernel.plug (1, bluetooth);
+
+    const auto info = find (console.path());
+    ASSERT_TRUE (info);
+    EXPECT_EQ (info->vendorId, 0x2F3A);
+    EXPECT_EQ (info->productId, 0x0011);
+    EXPECT_EQ (info->versionNumber, 0x0102);
+    EXPECT_EQ (info->usagePage, 0xFF00);
+    EXPECT_EQ (info->inputReportLength, 2049);
+    EXPECT_EQ (info->outputReportLength, 2049);
+    EXPECT_EQ (info->inputReportId, 4);
+    EXPECT_EQ (info->outputReportId, 3);
+
+    auto handle = open (console.path());
+    ASSERT_NE (handle, nullptr) << lastOpenError();
+    EXPECT_EQ (handle->manufacturerString(), "Vant");
+    EXPECT_EQ (handle->productString(), "Halvex Pro");
+    EXPECT_EQ (handle->serialNumberString(), "HX-1");
+
+    const auto other = find (wireless.path());
+    ASSERT_TRUE (other);
+    EXPECT_EQ (other->versionNumber, 0);
+
+    auto remote = open (wireless.path());
+    ASSERT_NE (remote, nullptr) << lastOpenError();
+    EXPECT_EQ (remote->manufacturerString(), std::nullopt);
+    EXPECT_EQ (remote->productString(), "Pad over the air");
+    EXPECT_EQ (remote->serialNumberString(), std::nullopt);
+}
+
+TEST_F (HidrawBackend, ReportsGoOutAtTheirDeclaredLengthAndComeInWithTheirId)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<testsupport::ReportSpec> reports;
+    };
+    const Case cases[] = {
+        { "numbered both ways", { { 'o', 3, 2048 }, { 'i', 4, 64 }, { 'o', 5, 64 }, { 'i', 6, 2048 } } },
+        { "numbered neither way", { { 'i', 0, 64 }, { 'o', 0, 64 } } },
+        { "numbered outputs, unnumbered inputs", { { 'i', 0, 9 }, { 'o', 2, 9 }, { 'o', 3, 512 } } },
+        { "unnumbered outputs, numbered inputs", { { 'i', 1, 9 }, { 'i', 7, 100 }, { 'o', 0, 32 } } },
+    };
+
+    int number = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FakeHidraw::DeviceSpec spec;
+        spec.reportDescriptor = vendorDescriptor (c.reports);
+        auto& device = kernel.plug (number++, spec);
+
+        auto handle = open (device.path());
+        ASSERT_NE (handle, nullptr) << lastOpenError();
+        const auto longestOut = static_cast<std::size_t> (handle->info().outputReportLength);
+
+        for (const auto& r : c.reports)
+        {
+            const auto id = static_cast<std::uint8_t> (r.id);
+            const auto bytes = static_cast<std::size_t> (r.bytes);
+            if (r.kind == 'o')
+            {
+                // The programs pad every report to the longest output report, as Windows wants.
+                ASSERT_EQ (handle->write (padded (id, 0x5A, std::min<std::size_t> (bytes, 9), longestOut).data(), longestOut, 1000),
+                           IoResult::done);
+                const auto writes = device.takeWrites();
+                ASSERT_EQ (writes.size(), 1u);
+                EXPECT_EQ (writes[0], padded (id, 0x5A, std::min<std::size_t> (bytes, 9), bytes + 1));
+                continue;
+            }
+
+            // On the wire an unnumbered report has no id byte; the reader sees the 0 Windows puts first.
+            auto sent = padded (id, 0xA5, bytes, bytes + 1);
+            device.send (id != 0 ? sent : std::vector<std::uint8_t> (sent.begin() + 1, sent.end()));
+
+            std::vector<std::uint8_t> got (4096, 0xEE);
+            std::size_t length = 0;
+            ASSERT_EQ (handle->read (got.data(), got.size(), 5000, &length), IoResult::done);
+            got.resize (length);
+            EXPECT_EQ (got, sent);
+        }
+    }
+}
+
+TEST_F (HidrawBackend, AReaderThatStallsLosesNothingOfAStreamAndDrainsWithoutWaiting)
+{
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    auto& device = kernel.plug (0, spec);
+
+    auto handle = open (device.path());
+    ASSERT_NE (handle, nullptr) << lastOpenError();
+    auto second = handle->duplicate();
+    ASSERT_NE (second, nullptr);
+
+    // The device streams at its own pace, far more than the kernel's ring holds, while nobody reads.
+    constexpr int count = 1000;
+    device.streamAtFixedRate (count, 4, 65, std::chrono::milliseconds (2));
+    device.waitForStream();
+    EXPECT_EQ (device.droppedReports(), 0);
+
+    // Read without waiting, alternately through the handle and its duplicate, which share one queue.
+    std::uint8_t report[65];
+    for (int k = 0; k < count; ++k)
+    {
+        auto& from = k % 2 == 0 ? *handle : *second;
+        ASSERT_EQ (from.read (report, sizeof (report), 0), IoResult::done) << "report " << k;
+        ASSERT_EQ (report[0], 4);
+        ASSERT_EQ (report[1] | report[2] << 8, k);
+    }
+    EXPECT_EQ (handle->read (report, sizeof (report), 0), IoResult::timedOut);
+    EXPECT_EQ (second->read (report, sizeof (report), 0), IoResult::timedOut);
+
+    // A report that has just arrived is taken by a read that does not wait, whether or not the
+    // backend's own reading has moved it yet: a drain before a command leaves nothing stale.
+    for (int k = 0; k < 200; ++k)
+    {
+        device.send (padded (4, static_cast<std::uint8_t> (k), 64, 65));
+        ASSERT_EQ (handle->read (report, sizeof (report), 0), IoResult::done) << "report " << k;
+        ASSERT_EQ (report[1], k);
+    }
+    EXPECT_EQ (handle->read (report, sizeof (report), 0), IoResult::timedOut);
+}
+
+TEST_F (HidrawBackend, ADeviceRemovedMidReadFailsTheReadAndLaterCalls)
+{
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    auto& device = kernel.plug (0, spec);
+
+    auto handle = open (device.path());
+    ASSERT_NE (handle, nullptr) << lastOpenError();
+
+    auto reading = std::async (std::launch::async, [&]
+    {
+        std::uint8_t report[65];
+        return handle->read (report, sizeof (report), 60000);
+    });
+
+    // The read is under way (it would time out only after a minute) when the device goes.
+    ASSERT_EQ (reading.wait_for (std::chrono::milliseconds (200)), std::future_status::timeout);
+    device.unplug();
+    EXPECT_EQ (reading.get(), IoResult::failed);
+
+    std::uint8_t report[65] = { 5 };
+    EXPECT_EQ (handle->read (report, sizeof (report), 0), IoResult::failed);
+    EXPECT_EQ (handle->write (report, sizeof (report), 1000), IoResult::failed);
+    EXPECT_EQ (find (device.path()), std::nullopt);
+}
+
+TEST_F (HidrawBackend, APermissionRefusalIsToldAndGoesOnceTheNodeMayBeOpened)
+{
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    auto& device = kernel.plug (3, spec);
+
+    device.refuseOpen (true);
+    EXPECT_EQ (open (device.path()), nullptr);
+    EXPECT_TRUE (lastOpenWasRefused());
+    EXPECT_NE (lastOpenError().find ("Permission denied opening /dev/hidraw3 (vid_2f3a&pid_0011)"), std::string::npos)
+        << lastOpenError();
+    EXPECT_NE (lastOpenError().find ("udev rule"), std::string::npos) << lastOpenError();
+
+    // A udev rule applied meanwhile: the same device opens, without being plugged in again.
+    device.refuseOpen (false);
+    auto handle = open (device.path());
+    ASSERT_NE (handle, nullptr) << lastOpenError();
+    EXPECT_FALSE (lastOpenWasRefused());
+    EXPECT_EQ (device.openFiles(), 1);
+
+    // A device that is gone is not a refusal.
+    device.unplug();
+    EXPECT_EQ (open (device.path()), nullptr);
+    EXPECT_FALSE (lastOpenWasRefused());
+}
+
+TEST_F (HidrawBackend, IndexedStringsAreAskedOfTheUsbDevice)
+{
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = vendorDescriptor ({ { 'i', 0, 64 }, { 'o', 0, 64 } });
+    spec.usbStrings[82] = "EAI transmitter";
+    auto& radio = kernel.plug (0, spec);
+
+    FakeHidraw::DeviceSpec bluetooth = spec;
+    bluetooth.bus = 0x0005;
+    const auto& wireless = kernel.plug (1, bluetooth);
+
+    auto handle = open (radio.path());
+    ASSERT_NE (handle, nullptr) << lastOpenError();
+    EXPECT_EQ (handle->indexedString (82), "EAI transmitter");
+
+    // A string the device does not have fails quietly, as on Windows.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (handle->indexedString (83), std::nullopt);
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+
+    // A device that cannot be asked is named, so that whoever runs the program learns why.
+    radio.refuseUsbNode (true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (handle->indexedString (82), std::nullopt);
+    const auto refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE (refused.find (radio.path()), std::string::npos) << refused;
+    EXPECT_NE (refused.find ("/dev/bus/usb/001/004"), std::string::npos) << refused;
+
+    auto remote = open (wireless.path());
+    ASSERT_NE (remote, nullptr) << lastOpenError();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (remote->indexedString (82), std::nullopt);
+    const auto notUsb = testing::internal::GetCapturedStderr();
+    EXPECT_NE (notUsb.find (wireless.path()), std::string::npos) << notUsb;
+    EXPECT_NE (notUsb.find ("not a USB device"), std::string::npos) << notUsb;
+}
