@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     folder.createDirectory();
 
     {
-        juce::ZipFile zip (new juce::MemoryInputStream (data, size, false), true);
+        juce::MemoryInputStream archive (data, size, false);
         juce::ValueTree contents;
-        const auto result = ShowArchive::unpack (zip, folder, contents);
+        const auto result = ShowArchive::unpack (archive, folder, contents);
 
         check (result.wasOk() == contents.hasType (ShowIdentifiers::HVX_Show));
         check (result.wasOk() || result.getErrorMessage().isNotEmpty());

@@ -1,5 +1,6 @@
-// Writes seed show archives into the folder given: a small valid show, and the same show with a
-// member that would land outside its folder.
+// Writes seed show archives into the folder given: a small valid show, the same show with a member
+// that would land outside its folder, and the same show with one unused member whose stored name
+// is not a text (another encoding, a zero byte, broken or over-long UTF-8) or is far too long.
 
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
@@ -8,7 +9,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <string>
 
 using namespace ShowIdentifiers;
 
@@ -45,6 +48,26 @@ void writeContents (const juce::File& file)
     saveTreeAsXmlFile (file, show);
 }
 
+// Gives every member of archive named from (in its local header and its central directory entry)
+// the stored name to, of the same length, byte for byte.
+void renameMember (const juce::File& archive, const std::string& from, const std::string& to)
+{
+    juce::MemoryBlock bytes;
+    archive.loadFileAsData (bytes);
+    auto* data = static_cast<char*> (bytes.getData());
+
+    for (size_t at = 0; at + 46 + from.size() <= bytes.getSize(); ++at)
+    {
+        const auto signature = juce::ByteOrder::littleEndianInt (data + at);
+        const size_t nameAt = signature == 0x04034b50 ? at + 30 : signature == 0x02014b50 ? at + 46 : 0;
+
+        if (nameAt != 0 && std::memcmp (data + nameAt, from.data(), from.size()) == 0)
+            std::memcpy (data + nameAt, to.data(), to.size());
+    }
+
+    archive.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
 void writeTone (const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -74,6 +97,33 @@ int main (int argc, char** argv)
     writeContents (folder.getChildFile (show_hvxcontents.toString()));
     writeTone (folder.getChildFile ("Tone.wav"));
     ShowArchive::write (folder, corpus.getChildFile ("show.hvxshow"));
+
+    // Stored names made of the placeholder's bytes once the archive is written.
+    const std::pair<const char*, std::string> names[] = {
+        { "latin1", std::string ("caf\xE9.wav") },
+        { "stray", std::string ("a\xAF") },
+        { "nested-stray", std::string ("a/\xAF") },
+        { "overlong", std::string ("a\xC0\xAF") },
+        { "zero", std::string ("a\0b", 3) },
+    };
+
+    for (const auto& [seed, name] : names)
+    {
+        const std::string placeholder (name.size(), 'q');
+        const auto member = folder.getChildFile (placeholder);
+        member.replaceWithText ("unused");
+        const auto file = corpus.getChildFile (juce::String (seed) + ".hvxshow");
+        ShowArchive::write (folder, file);
+        renameMember (file, placeholder, name);
+        member.deleteFile();
+    }
+
+    // A stored name of 401 bytes, longer than any file name.
+    const auto longFolder = folder.getChildFile (juce::String::repeatedString ("d", 200));
+    longFolder.createDirectory();
+    longFolder.getChildFile (juce::String::repeatedString ("n", 200)).replaceWithText ("unused");
+    ShowArchive::write (folder, corpus.getChildFile ("long-name.hvxshow"));
+    longFolder.deleteRecursively();
 
     folder.getChildFile ("sub").createDirectory();
     folder.getChildFile ("sub/x").replaceWithText ("nested");

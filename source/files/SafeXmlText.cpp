@@ -1,5 +1,7 @@
 #include "files/SafeXmlText.h"
 
+#include "files/StrictUtf8.h"
+
 #include <cstring>
 
 namespace
@@ -200,7 +202,7 @@ juce::String readSafeXmlText (const juce::File& file, int maxBytes, int maxDepth
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
 
-    if (bytes.getSize() > (size_t) maxBytes || in.getStatus().failed())
+    if (bytes.getSize() > (size_t) maxBytes || in.getStatus().failed() || ! isStrictUtf8 (bytes.getData(), bytes.getSize()))
         return {};
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());

@@ -14,5 +14,6 @@
 bool isSafeXmlText (const juce::String& text, int maxBytes, int maxDepth);
 
 /** The text of an XML file, read no further than one byte past maxBytes: empty when the file is
-    missing, unreadable, longer, or its text is not safe (isSafeXmlText). */
+    missing, unreadable, longer, not strict UTF-8 (isStrictUtf8: the text's names become
+    juce::Strings), or its text is not safe (isSafeXmlText). */
 juce::String readSafeXmlText (const juce::File& file, int maxBytes, int maxDepth);

@@ -1,10 +1,15 @@
 #include "files/ShowArchive.h"
 
+#include "device/ConsoleSettingsFile.h"
 #include "files/PadSoundConverter.h"
 #include "files/ReplacementFile.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
+#include "files/StrictUtf8.h"
 
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <set>
 
 using namespace ShowIdentifiers;
@@ -18,6 +23,117 @@ bool hasPathSeparator (const juce::String& name)
     return name.containsAnyOf ("/\\");
 }
 
+// The stored names of the archive's members, byte for byte, in the order in which the framework's
+// reader lists them: its search for the end record and its walk of the central directory, done
+// again here because the reader makes juce::Strings of the names without looking at them. None
+// when there is no directory to walk. Nothing when the directory, which the reader takes into
+// memory whole, is larger than any show's (some 20 kilobytes for 64 sounds).
+std::optional<std::vector<juce::MemoryBlock>> storedNames (juce::InputStream& archive)
+{
+    constexpr juce::int64 maxDirectoryBytes = 4 << 20;
+    constexpr int endRecordSize = 22;
+    constexpr int recordSize = 46;
+    const auto total = archive.getTotalLength();
+    const auto lowest = juce::jmax ((juce::int64) 0, total - 1048576);
+    juce::BufferedInputStream in (archive, 8192);
+    juce::int64 directory = -1;
+    int count = 0;
+    char window[32] = {};
+
+    // Backwards in steps of the end record's size; the four bytes carried over find a signature
+    // that straddles two steps.
+    for (auto pos = total; directory < 0 && pos > lowest;)
+    {
+        in.setPosition (pos - endRecordSize);
+        pos = in.getPosition();
+        std::memmove (window + endRecordSize, window, 4);
+
+        if (in.read (window, endRecordSize) != endRecordSize)
+            break;
+
+        for (int i = 0; i < endRecordSize; ++i)
+        {
+            if (juce::ByteOrder::littleEndianInt (window + i) != 0x06054b50)
+                continue;
+
+            char record[endRecordSize] = {};
+            in.setPosition (pos + i);
+            in.read (record, endRecordSize);
+            count = juce::ByteOrder::littleEndianShort (record + 10);
+            directory = (juce::int64) juce::ByteOrder::littleEndianInt (record + 16);
+
+            // Some writers record the offset just past the directory's first signature.
+            if (directory >= 4)
+            {
+                in.setPosition (directory);
+
+                if (in.readInt() != 0x02014b50)
+                {
+                    in.setPosition (directory - 4);
+
+                    if (in.readInt() == 0x02014b50)
+                        directory -= 4;
+                }
+            }
+
+            break;
+        }
+    }
+
+    std::vector<juce::MemoryBlock> names;
+
+    if (directory < 0 || directory >= total)
+        return names;
+
+    if (total - directory > maxDirectoryBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock bytes;
+    archive.setPosition (directory);
+
+    if (archive.readIntoMemoryBlock (bytes, (ssize_t) (total - directory)) != (size_t) (total - directory))
+        return names;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    for (size_t at = 0; (int) names.size() < count && at + recordSize <= bytes.getSize();)
+    {
+        const size_t nameSize = juce::ByteOrder::littleEndianShort (data + at + 28);
+
+        if (at + recordSize + nameSize > bytes.getSize())
+            break;
+
+        names.emplace_back (data + at + recordSize, nameSize);
+        at += recordSize + nameSize + juce::ByteOrder::littleEndianShort (data + at + 30)
+              + juce::ByteOrder::littleEndianShort (data + at + 32);
+    }
+
+    return names;
+}
+
+// Whether every member's stored name is a text that can be worked with, and is the name that the
+// reader lists: strict UTF-8 without a zero byte, no longer than a file name can be.
+bool namesAreText (const std::vector<juce::MemoryBlock>& names, const juce::ZipFile& archive)
+{
+    constexpr size_t maxNameBytes = 255;
+
+    if ((int) names.size() != archive.getNumEntries())
+        return false;
+
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        const auto& stored = names[(size_t) i];
+        const auto* listed = archive.getEntry (i)->filename.toRawUTF8();
+
+        if (stored.getSize() > maxNameBytes || ! isStrictUtf8 (stored.getData(), stored.getSize())
+            || std::strlen (listed) != stored.getSize()
+            || (stored.getSize() != 0 && std::memcmp (listed, stored.getData(), stored.getSize()) != 0))
+            return false;
+    }
+
+    return true;
+}
+
 // A stored path that could put a file anywhere but inside the show folder.
 bool leadsOutside (const juce::String& path)
 {
@@ -28,6 +144,14 @@ bool leadsOutside (const juce::String& path)
     juce::StringArray segments;
     segments.addTokens (path, "/\\", {});
     return segments.contains ("..");
+}
+
+// The most of a member that loading ever reads: the console settings file's header and block are
+// all that is sent of it, and whatever follows them is never unpacked.
+juce::int64 bytesRead (const juce::String& name)
+{
+    return name == settingsMemberName ? (juce::int64) (ConsoleSettingsFile::headerSize + ConsoleSettingsFile::uploadBlockSize)
+                                      : std::numeric_limits<juce::int64>::max();
 }
 
 juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& target)
@@ -47,11 +171,13 @@ juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& 
         return juce::Result::fail ("it could not be unpacked");
 
     // The stream of a damaged member ends early or reads short; the size recorded must match. A
-    // member that holds more than its record says is cut one byte past it, so that a few
-    // compressed bytes can never fill the disk.
-    const auto expected = archive.getEntry (index)->uncompressedSize;
+    // member unpacked whole is cut one byte past its record, so that a few compressed bytes can
+    // never fill the disk; one that is read only in part is unpacked only that far.
+    const auto* entry = archive.getEntry (index);
+    const auto recorded = entry->uncompressedSize;
+    const auto expected = juce::jmin (recorded, bytesRead (entry->filename));
 
-    if (out.writeFromInputStream (*in, expected + 1) != expected)
+    if (out.writeFromInputStream (*in, expected < recorded ? expected : expected + 1) != expected)
         return juce::Result::fail ("it is damaged");
 
     return out.getStatus().wasOk() ? juce::Result::ok() : juce::Result::fail ("it could not be unpacked");
@@ -65,8 +191,8 @@ juce::Result unpackMembers (juce::ZipFile& archive, const juce::StringArray& nam
     juce::int64 bytesToUnpack = 0;
 
     for (int i = 0; i < archive.getNumEntries(); ++i)
-        if (wanted.count (archive.getEntry (i)->filename) != 0)
-            bytesToUnpack += archive.getEntry (i)->uncompressedSize;
+        if (const auto* entry = archive.getEntry (i); wanted.count (entry->filename) != 0)
+            bytesToUnpack += juce::jmin (entry->uncompressedSize, bytesRead (entry->filename));
 
     if (bytesToUnpack > folder.getBytesFreeOnVolume())
         return juce::Result::fail ("there is not enough free disk space to unpack it");
@@ -105,8 +231,11 @@ juce::Result checkSounds (const juce::ValueTree& contents, const juce::File& fol
     {
         const auto file = folder.getChildFile (member);
 
-        if (file.existsAsFile() && AudioUtils::PadSoundConverter::canConvert (file).failed())
-            return juce::Result::fail ("the sound \"" + member + "\" in it is not audio");
+        if (! file.existsAsFile())
+            continue;
+
+        if (const auto check = AudioUtils::PadSoundConverter::canConvert (file); check.failed())
+            return juce::Result::fail ("the sound \"" + member + "\" in it " + check.getErrorMessage());
     }
 
     return juce::Result::ok();
@@ -142,7 +271,7 @@ bool write (const juce::File& folder, const juce::File& target)
     return replacement.replaceTarget();
 }
 
-juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::ValueTree& contents)
+juce::Result unpack (juce::InputStream& stream, const juce::File& folder, juce::ValueTree& contents)
 {
     // A show's contents take some 30 kilobytes; every pad node in them becomes console commands.
     constexpr juce::int64 maxContentsBytes = 64 * 1024;
@@ -151,8 +280,19 @@ juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::Val
     const auto contentsName = show_hvxcontents.toString();
     contents = juce::ValueTree();
 
+    // The names are looked at before any text operation on them.
+    const auto names = storedNames (stream);
+
+    if (! names.has_value())
+        return damaged;
+
+    juce::ZipFile archive (stream);
+
     if (archive.getNumEntries() == 0)
         return juce::Result::fail ("it is not a show file");
+
+    if (! namesAreText (*names, archive))
+        return damaged;
 
     // Every member is looked at before the first one is written.
     bool hasContents = false;

@@ -18,15 +18,18 @@ bool isPlainMemberName (const juce::String& name);
     a temporary file beside target, and puts it in target's place only once it is complete. */
 bool write (const juce::File& folder, const juce::File& target);
 
-/** Unpacks what the archive holds of a show into folder, checking on the way everything that
-    loading needs to be safe: no member's stored path is empty, absolute, leads upwards ("..") or
-    is a symbolic link (looked at before anything is written); the contents member is at most 64
-    kilobytes and parses to an HVX_Show tree; the members unpacked fit in the free space of
-    folder's volume, and none holds more than its recorded size (it is cut there and refuses the
-    archive); every sound member present reads as audio. Only the contents member, the settings
-    member and the plain member names that the sound map names are unpacked. A show without a
-    sound map, or whose map names members it does not hold, is a show all the same: those pads get
-    no sound. On success contents holds the contents tree. The failure's message says what is
-    wrong, for the user. */
-juce::Result unpack (juce::ZipFile& archive, const juce::File& folder, juce::ValueTree& contents);
+/** Unpacks what the archive (a ZIP file read from the stream) holds of a show into folder,
+    checking on the way everything that loading needs to be safe: every member's stored name is
+    strict UTF-8 (isStrictUtf8) of at most 255 bytes, and the central directory at most 4 megabytes;
+    no member's stored path is empty, absolute, leads upwards ("..") or is a symbolic link (looked
+    at before anything is written); the contents member is at most 64 kilobytes and parses to an
+    HVX_Show tree; the members unpacked fit in the free space of folder's volume, and none holds
+    more than its recorded size (it is cut there and refuses the archive); every sound member
+    present is one the converter takes (PadSoundConverter::canConvert, whose reason the failure
+    gives). Only the contents member, the settings member (no further than the header and block
+    that are sent of it) and the plain member names that the sound map names are unpacked. A show
+    without a sound map, or whose map names members it does not hold, is a show all the same:
+    those pads get no sound. On success contents holds the contents tree. The failure's message
+    says what is wrong, for the user. */
+juce::Result unpack (juce::InputStream& archive, const juce::File& folder, juce::ValueTree& contents);
 }

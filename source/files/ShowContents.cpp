@@ -63,10 +63,20 @@ juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree&
             return failure;
 
         // The framework's writer already ends its lines with CRLF; any bare line feed gets its
-        // carriage return here.
-        const auto lines = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+        // carriage return here, in one pass: the framework's replace searches each time from the
+        // text's start, and a sounds map of thousands of entries took minutes.
+        juce::MemoryOutputStream lines;
+        const auto* start = text.toRawUTF8();
 
-        if (! out.writeText (lines, false, false, nullptr))
+        for (const auto* c = start; *c != 0; ++c)
+        {
+            if (*c == '\n' && (c == start || c[-1] != '\r'))
+                lines.writeByte ('\r');
+
+            lines.writeByte (*c);
+        }
+
+        if (! out.write (lines.getData(), lines.getDataSize()))
             return failure;
 
         out.flush();
@@ -78,11 +88,9 @@ juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree&
     return replacement.replaceTarget() ? juce::Result::ok() : failure;
 }
 
-juce::ValueTree loadTreeFromXmlFile (const juce::File& source)
+juce::ValueTree loadTreeFromXmlFile (const juce::File& source, int maxBytes)
 {
-    // A show's tree is three levels deep and a sound map two; a megabyte holds thousands of
-    // cached sounds.
-    constexpr int maxBytes = 1 << 20;
+    // A show's tree is three levels deep and a sound map two.
     constexpr int maxDepth = 8;
 
     const auto text = readSafeXmlText (source, maxBytes, maxDepth);

@@ -25,6 +25,7 @@ juce::uint32 padColourFromText (const juce::String& text);
 juce::Result saveTreeAsXmlFile (const juce::File& target, const juce::ValueTree& tree);
 
 /** The tree in an XML file; an invalid tree when the file is missing, unreadable, not XML, or
-    not text the parser may safely be given (see isSafeXmlText: larger than a megabyte, nested
-    deeper than eight levels, or declaring anything). */
-juce::ValueTree loadTreeFromXmlFile (const juce::File& source);
+    not text the parser may safely be given (see readSafeXmlText: larger than maxBytes, not strict
+    UTF-8, nested deeper than eight levels, or declaring anything). A show's contents are far
+    below the default megabyte. */
+juce::ValueTree loadTreeFromXmlFile (const juce::File& source, int maxBytes = 1 << 20);

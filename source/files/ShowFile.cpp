@@ -147,9 +147,9 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
     }
 
     juce::ValueTree contents;
-    juce::ZipFile zip (archive);
+    juce::FileInputStream stream (archive);
 
-    if (const auto result = ShowArchive::unpack (zip, folder.get(), contents); result.failed())
+    if (const auto result = ShowArchive::unpack (stream, folder.get(), contents); result.failed())
     {
         dialogs.showMessage ("\"" + archive.getFileName() + "\" cannot be loaded: " + result.getErrorMessage()
                              + ". The console was not changed.");

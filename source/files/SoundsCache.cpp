@@ -19,12 +19,32 @@ juce::File getSoundsFolder()
     return getSoundsCacheFolder().getChildFile ("HVXSounds");
 }
 
-// The map on disk, or an empty one when there is none or it cannot be read.
+// The name of a map that could not be read, set aside; numbered from the second one on.
+juce::File getRefusedMapFile()
+{
+    return getSoundsCacheFolder().getChildFile ("Sounds.refused.mp");
+}
+
+// The map on disk, or an empty one when there is none or it cannot be read. A map that cannot be
+// read is set aside, never written over: the next addition would leave every sound it names
+// without an entry.
 juce::ValueTree readMap()
 {
+    // An entry takes some 130 bytes: a long-lived cache of 11,000 sounds makes 1.4 megabytes, and
+    // the bound leaves room for twenty times as many.
+    constexpr int maxMapBytes = 32 << 20;
+
     getSoundsCacheFolder().createDirectory();
-    auto map = loadTreeFromXmlFile (getMapFile());
-    return map.hasType (HVX_Map) ? map : juce::ValueTree (HVX_Map);
+    const auto file = getMapFile();
+    auto map = loadTreeFromXmlFile (file, maxMapBytes);
+
+    if (map.hasType (HVX_Map))
+        return map;
+
+    if (file.existsAsFile())
+        file.moveFileTo (makeUniqueFile (getRefusedMapFile()));
+
+    return juce::ValueTree (HVX_Map);
 }
 
 bool readsAsAudio (const juce::File& file)
@@ -102,6 +122,10 @@ void deleteSoundsCache()
 {
     if (getMapFile().existsAsFile())
         getMapFile().deleteFile();
+
+    for (const auto& refused : getSoundsCacheFolder().findChildFiles (juce::File::findFiles, false,
+                                                                      getRefusedMapFile().getFileNameWithoutExtension() + "*.mp"))
+        refused.deleteFile();
 
     if (getSoundsFolder().isDirectory())
         getSoundsFolder().deleteRecursively();

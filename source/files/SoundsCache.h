@@ -6,7 +6,8 @@
     show save need not read them back from the console again. Its folder HVX lies where the user's
     caches go ($XDG_CACHE_HOME, else ~/.cache, then Vant/HVX): the map file "Sounds.mp" (the XML of
     an HVX_Map tree whose entries name their files by full path) and the folder HVXSounds with the
-    copies. Nothing of it stays in memory. Message thread only. */
+    copies. A map that cannot be read counts as empty and is set aside as "Sounds.refused.mp"
+    (numbered when one is there already). Nothing of it stays in memory. Message thread only. */
 
 /** The cache folder. */
 juce::File getSoundsCacheFolder();
@@ -23,5 +24,5 @@ juce::File getCachedSound (const juce::String& key);
     as audio. The copy never replaces a file that another entry names. */
 void addSoundToCache (const juce::String& key, const juce::File& source);
 
-/** Deletes the map file and every cached copy; the cache folder itself stays. */
+/** Deletes the map file, the maps set aside and every cached copy; the cache folder itself stays. */
 void deleteSoundsCache();

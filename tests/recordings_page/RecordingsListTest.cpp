@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -109,6 +110,30 @@ TEST (RecordingsPage, ListsTheCardNewestFirstWithJoinedPartsAndOrphansAlone)
     for (size_t i = 0; i + 1 < records.size(); ++i)
         EXPECT_FALSE (records[i].readOnly) << i;
     EXPECT_EQ (records.back().readOnly, card.isReadOnlyVolume());
+}
+
+// A file whose name is not UTF-8 is no recording of the console's: it is passed over, and never
+// taken for the file that the framework's reading of its name would give ("A\xAFB.WAV" as
+// "A/B.WAV").
+TEST (RecordingsPage, PassesOverFilesNamedInAnotherEncoding)
+{
+    FixtureCard card;
+    const auto podcasts = card.podcasts().getFullPathName().toStdString();
+    ASSERT_TRUE (card.podcasts().getChildFile ("A").createDirectory());
+    ASSERT_TRUE (card.file ("PODCAST_0001.WAV").copyFileTo (card.podcasts().getChildFile ("A/B.WAV")));
+    std::filesystem::copy_file (podcasts + "/PODCAST_0001.WAV", podcasts + "/A\xAF" "B.WAV");
+    std::filesystem::copy_file (podcasts + "/PODCAST_0001.WAV", podcasts + "/\xE9t\xE9.WAV");
+
+    RecordingsPage page;
+    page.setSize (312, 624);
+    page.deviceDataChanged (false);
+
+    juce::StringArray names;
+    for (const auto& record : page.getList().getRecords())
+        names.addArray (fileNames (record));
+
+    EXPECT_EQ (names, juce::StringArray ({ "PODCAST_0004_B.WAV", "PODCAST_0003_A.WAV", "PODCAST_0003_B.WAV", "PODCAST_0003_C.WAV",
+                                           "PODCAST_0002.WAV", "PODCAST_0001.WAV", "LOCKED.wav" }));
 }
 
 TEST (RecordingsPage, WithoutRecordingsShowsTheMessageAndNoList)

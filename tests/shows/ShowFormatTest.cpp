@@ -14,6 +14,7 @@
 #include "files/ShowFolder.h"
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
+#include "files/StrictUtf8.h"
 
 #include <cstdlib>
 
@@ -125,8 +126,36 @@ TEST_F (ShowFormat, WhatDoesNotReadAsATree)
     // More than a megabyte, however plain.
     scratch["large"].replaceWithText ("<HVX_Show>" + juce::String::repeatedString ("<HVX_Bank/>", 100000) + "</HVX_Show>");
 
-    for (const auto* name : { "empty", "text", "cut", "missing", "entity", "deep", "large" })
+    // A name in another encoding: never made into a text.
+    const char latin1[] = "<HVX_Show><HVX_Bank Bank_Name=\"caf\xE9\"/></HVX_Show>";
+    scratch["latin1"].replaceWithData (latin1, sizeof (latin1) - 1);
+
+    for (const auto* name : { "empty", "text", "cut", "missing", "entity", "deep", "large", "latin1" })
         EXPECT_FALSE (loadTreeFromXmlFile (scratch[name]).isValid()) << name;
+}
+
+TEST_F (ShowFormat, StrictUtf8IsWellFormedShortestAndWithoutZeros)
+{
+    const std::pair<std::string, bool> cases[] = {
+        { "", true },
+        { "plain ASCII", true },
+        { "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5 \xF4\x8F\xBF\xBF", true },  // up to U+10FFFF
+        { "\xAF", false },                      // a continuation byte on its own
+        { "a\xAF", false },
+        { "caf\xE9", false },                   // Latin-1
+        { "\xE2\x82", false },                  // cut short
+        { "\xE2\x82z", false },
+        { "\xC0\xAF", false },                  // overlong "/"
+        { "\xE0\x80\xAF", false },
+        { "\xED\xA0\x80", false },              // a surrogate half
+        { "\xF4\x90\x80\x80", false },          // beyond U+10FFFF
+        { "\xF8\x88\x80\x80\x80", false },      // five bytes
+        { "\xFF", false },
+        { std::string ("a\0b", 3), false },
+    };
+
+    for (const auto& [bytes, strict] : cases)
+        EXPECT_EQ (isStrictUtf8 (bytes.data(), bytes.size()), strict) << juce::String::toHexString (bytes.data(), (int) bytes.size());
 }
 
 TEST_F (ShowFormat, OnlySafeXmlTextReachesTheParser)
@@ -535,14 +564,16 @@ TEST_F (SoundsCacheTest, DeletingEmptiesTheCache)
     EXPECT_EQ (entries.getChild (0).getType().toString(), "3_3");
 }
 
-TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextCountsAsEmpty)
+// A map that cannot be read counts as empty, and is set aside rather than written over.
+TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextIsSetAside)
 {
     // A map of one good entry, and an entity that names itself.
     addSoundToCache ("1_1", sound ("one.wav"));
     const auto mapFile = getSoundsCacheFolder().getChildFile ("Sounds.mp");
     const auto text = mapFile.loadFileAsString();
-    mapFile.replaceWithText (text.upToFirstOccurrenceOf ("<HVX_Map>", false, false) + "<!DOCTYPE HVX_Map [<!ENTITY a \"&a;\">]>"
-                             + text.fromFirstOccurrenceOf ("<HVX_Map>", true, false).replace ("</HVX_Map>", "&a;</HVX_Map>"));
+    const auto unsafe = text.upToFirstOccurrenceOf ("<HVX_Map>", false, false) + "<!DOCTYPE HVX_Map [<!ENTITY a \"&a;\">]>"
+                        + text.fromFirstOccurrenceOf ("<HVX_Map>", true, false).replace ("</HVX_Map>", "&a;</HVX_Map>");
+    mapFile.replaceWithText (unsafe);
 
     EXPECT_EQ (getCachedSound ("1_1"), juce::File());
 
@@ -550,4 +581,52 @@ TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextCountsAsEmpty)
     const auto entries = map();
     ASSERT_EQ (entries.getNumChildren(), 1);
     EXPECT_EQ (entries.getChild (0).getType().toString(), "2_2");
+    EXPECT_EQ (getSoundsCacheFolder().getChildFile ("Sounds.refused.mp").loadFileAsString(), unsafe);
+
+    // A map naming its file in another encoding: refused before its name becomes a text, and set
+    // aside beside the first without touching it.
+    auto bytes = text.toStdString();
+    ASSERT_NE (bytes.find ("one.wav"), std::string::npos);
+    bytes.replace (bytes.find ("one.wav"), 3, "on\xE9");
+    const juce::MemoryBlock latin1 (bytes.data(), bytes.size());
+    ASSERT_TRUE (mapFile.replaceWithData (latin1.getData(), latin1.getSize()));
+
+    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (getCachedSound ("2_2"), juce::File());
+    addSoundToCache ("3_3", sound ("three.wav"));
+    EXPECT_EQ (map().getNumChildren(), 1);
+    EXPECT_EQ (getSoundsCacheFolder().getChildFile ("Sounds.refused.mp").loadFileAsString(), unsafe);
+
+    juce::MemoryBlock setAside;
+    ASSERT_TRUE (getSoundsCacheFolder().getChildFile ("Sounds.refused[1].mp").loadFileAsData (setAside));
+    EXPECT_EQ (setAside, latin1);
+
+    // Deleting the cache takes the maps set aside too.
+    deleteSoundsCache();
+    EXPECT_EQ (getSoundsCacheFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+// A long-lived user's cache: more than a megabyte of map.
+TEST_F (SoundsCacheTest, AMapOfElevenThousandSoundsIsRead)
+{
+    addSoundToCache ("1_1", sound ("one.wav"));
+    const auto mapFile = getSoundsCacheFolder().getChildFile ("Sounds.mp");
+    auto entries = map();
+    ASSERT_EQ (entries.getNumChildren(), 1);
+
+    for (int i = 0; i < 11000; ++i)
+    {
+        juce::ValueTree entry { juce::Identifier (juce::String (100000000 + i) + "_48000000") };
+        entry.setProperty (HVX_FilePath, getSoundsCacheFolder().getChildFile ("HVXSounds/Sound " + juce::String (i) + ".wav").getFullPathName(), nullptr);
+        entries.appendChild (entry, nullptr);
+    }
+
+    ASSERT_TRUE (saveTreeAsXmlFile (mapFile, entries).wasOk());
+    ASSERT_GT (mapFile.getSize(), 1 << 20);
+
+    EXPECT_TRUE (getCachedSound ("1_1").existsAsFile());
+    addSoundToCache ("2_2", sound ("two.wav"));
+    EXPECT_TRUE (getCachedSound ("2_2").existsAsFile());
+    EXPECT_EQ (loadTreeFromXmlFile (mapFile, 32 << 20).getNumChildren(), 11002);
+    EXPECT_FALSE (getSoundsCacheFolder().getChildFile ("Sounds.refused.mp").exists());
 }

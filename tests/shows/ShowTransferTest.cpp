@@ -9,6 +9,8 @@
 #include "device/SoundKey.h"
 #include "device_model/MessageLoop.h"
 #include "device/CurrentBank.h"
+#include "device/ConsoleSettingsFile.h"
+#include "files/PadSoundConverter.h"
 #include "files/PadTransfers.h"
 #include "files/Settings.h"
 #include "files/ShowArchive.h"
@@ -349,8 +351,139 @@ protected:
 
         ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
     }
+
+    /** Gives each member whose stored name is from the stored name to (as many bytes), in its local
+        header and its central directory entry: names that no juce::String could be made from. */
+    static void renameMember (const juce::File& archive, const std::string& from, const std::string& to)
+    {
+        ASSERT_EQ (from.size(), to.size());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (archive.loadFileAsData (bytes));
+        auto* data = static_cast<char*> (bytes.getData());
+
+        for (size_t at = 0; at + 46 + from.size() <= bytes.getSize(); ++at)
+        {
+            const auto signature = juce::ByteOrder::littleEndianInt (data + at);
+            const size_t nameAt = signature == 0x04034b50 ? at + 30 : signature == 0x02014b50 ? at + 46 : 0;
+
+            if (nameAt != 0 && std::memcmp (data + nameAt, from.data(), from.size()) == 0)
+                std::memcpy (data + nameAt, to.data(), to.size());
+        }
+
+        ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    /** A good show with one unused member, stored under name. */
+    juce::File archiveWithMemberNamed (const juce::String& file, const std::string& name)
+    {
+        const std::string placeholder (name.size(), 'q');
+        const auto result = archive (file, { { "show.hvxcontents", contents() }, { "s.wav", sound() },
+                                             { juce::String (placeholder), textBlock ("unused") } });
+        renameMember (result, placeholder, name);
+        return result;
+    }
 };
 } // namespace
+
+// A stored name that is not a text is refused before any text operation on it: other encodings,
+// broken or overlong UTF-8, a zero byte, and names longer than any file name.
+TEST_F (BadShows, MembersNamedInNoTextAreRefused)
+{
+    const std::pair<const char*, std::string> names[] = {
+        { "stray", std::string ("a\xAF") },
+        { "nested-stray", std::string ("a/\xAF") },
+        { "latin1", std::string ("caf\xE9.wav") },
+        { "cut-short", std::string ("ab\xE2\x82") },
+        { "overlong", std::string ("a\xC0\xAF") },
+        { "surrogate", std::string ("a\xED\xA0\x80") },
+        { "zero", std::string ("a\0b", 3) },
+        { "long", std::string (256, 'n') },
+    };
+
+    for (const auto& [file, name] : names)
+    {
+        messages.clear();
+        consoleA.clearCommandLog();
+        const auto show = archiveWithMemberNamed (file, name);
+
+        EXPECT_TRUE (loadShow (show)) << file;
+
+        ASSERT_EQ (messages.size(), 1) << file;
+        EXPECT_EQ (messages[0], "\"" + show.getFileName() + "\" cannot be loaded: its contents are missing or damaged. "
+                                "The console was not changed.");
+        EXPECT_TRUE (writeCommands (consoleA).empty()) << file;
+        EXPECT_TRUE (showFolders().isEmpty()) << file;
+    }
+
+    // Names as long as a file name can be, and in any script, are names all the same.
+    messages.clear();
+    EXPECT_TRUE (loadShow (archiveWithMemberNamed ("fine", std::string (255, 'n'))));
+    EXPECT_TRUE (loadShow (archiveWithMemberNamed ("accented", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5.wav")));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (consoleA.pad (0).soundSize, 4800u);
+}
+
+// A sound the pads cannot take is refused with the converter's own reason, as a dropped file is.
+TEST_F (BadShows, RefusedSoundsTellTheConvertersReason)
+{
+    const std::pair<const char*, juce::MemoryBlock> sounds[] = {
+        { "text", textBlock ("text") },
+        { "many-channels", padtest::rawWav (48000, 3000, 16, 4) },
+        { "fast", padtest::rawWav (2100000000, 1, 16, 100) },
+    };
+
+    for (const auto& [file, bytes] : sounds)
+    {
+        messages.clear();
+        ASSERT_TRUE (scratch["s.wav"].replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto reason = AudioUtils::PadSoundConverter::canConvert (scratch["s.wav"]);
+        ASSERT_TRUE (reason.failed()) << file;
+
+        const auto show = archive (file, { { "show.hvxcontents", contents() }, { "s.wav", bytes } });
+        EXPECT_TRUE (loadShow (show));
+
+        ASSERT_EQ (messages.size(), 1) << file;
+        EXPECT_EQ (messages[0], "\"" + show.getFileName() + "\" cannot be loaded: the sound \"s.wav\" in it "
+                                    + reason.getErrorMessage() + ". The console was not changed.");
+    }
+}
+
+// Only the header and block of the settings member are ever sent: nothing past them is unpacked.
+TEST_F (BadShows, SettingsAreUnpackedNoFurtherThanTheyAreRead)
+{
+    const auto read = (size_t) (ConsoleSettingsFile::headerSize + ConsoleSettingsFile::uploadBlockSize);
+    juce::MemoryBlock settings (ConsoleSettingsFile::header(), (size_t) ConsoleSettingsFile::headerSize);
+    settings.setSize (16 << 20, true);
+    for (size_t i = ConsoleSettingsFile::headerSize; i < read; ++i)
+        settings[i] = (char) (i * 7);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "large", settings },
+        { "short", textBlock ("settings") },
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        juce::FileInputStream zip (archive (name, { { "show.hvxcontents", contents() }, { "s.wav", sound() },
+                                                    { "HVX.hvxsettings", bytes } }));
+        const auto folder = scratch[juce::String ("unpacked-") + name];
+        ASSERT_TRUE (folder.createDirectory());
+        juce::ValueTree unpacked;
+
+        ASSERT_TRUE (ShowArchive::unpack (zip, folder, unpacked).wasOk()) << name;
+
+        juce::MemoryBlock unpackedSettings;
+        ASSERT_TRUE (folder.getChildFile ("HVX.hvxsettings").loadFileAsData (unpackedSettings));
+        EXPECT_EQ (unpackedSettings, juce::MemoryBlock (bytes.getData(), juce::jmin (read, bytes.getSize()))) << name;
+    }
+
+    // What is unpacked still loads the console's settings.
+    consoleA.clearCommandLog();
+    EXPECT_TRUE (loadShow (archive ("sent", { { "show.hvxcontents", contents() }, { "s.wav", sound() }, { "HVX.hvxsettings", settings } })));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (consoleA.settingsBlock(), std::vector<std::uint8_t> ((const std::uint8_t*) settings.begin() + ConsoleSettingsFile::headerSize,
+                                                                    (const std::uint8_t*) settings.begin() + read));
+}
 
 TEST_F (BadShows, AreRefusedBeforeTheConsoleIsTouched)
 {
@@ -527,7 +660,7 @@ TEST_F (BadShows, OnlyTheMembersTheShowNamesAreUnpacked)
     for (int i = 0; i < 50; ++i)
         members.push_back ({ "extra" + juce::String (i) + ".wav", sound() });
 
-    juce::ZipFile zip (archive ("extras", members));
+    juce::FileInputStream zip (archive ("extras", members));
     ASSERT_TRUE (scratch["unpacked"].createDirectory());
     juce::ValueTree unpacked;
 
@@ -604,7 +737,7 @@ TEST_F (BadShows, ArchivesThatWouldFillTheDiskAreRefused)
     // A member holding 4 MB whose record says 1000 bytes: unpacked no further than that.
     const auto lying = archive ("lying", { good[0], { "s.wav", juce::MemoryBlock (4 << 20, true) } });
     recordSize (lying, "s.wav", 1000);
-    juce::ZipFile zip (lying);
+    juce::FileInputStream zip (lying);
     ASSERT_TRUE (scratch["lying"].createDirectory());
     juce::ValueTree unpacked;
     const auto result = ShowArchive::unpack (zip, scratch["lying"], unpacked);

@@ -3,6 +3,7 @@
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
 #include "files/Settings.h"
+#include "files/StrictUtf8.h"
 #include "platform/FileRemoval.h"
 #include "platform/Volumes.h"
 #include "ui/lookandfeel/ThemeColours.h"
@@ -86,8 +87,16 @@ void RecordingsList::findPodcastFiles (juce::StringArray& paths)
 
         for (const auto& file : platform::filesWithExtensionIgnoringCase (*podcasts, ".wav"))
         {
+            // The console names its files in ASCII. A path that is not UTF-8 would become the text
+            // of another path (the framework decodes its stray bytes as other characters, "/"
+            // among them), and the list would read a file that is not on the card under that name.
+            const auto path = file.string();
+
+            if (! isStrictUtf8 (path.data(), path.size()))
+                continue;
+
             filesFound = true;
-            paths.add (juce::String (file.string()));
+            paths.add (juce::String (path));
         }
     }
 
