@@ -1,5 +1,6 @@
 #include "device/MixdeckDevice.h"
 
+#include "device/ConsoleName.h"
 #include "device/HidTransport.h"
 #include "platform/VendorId.h"
 
@@ -42,40 +43,10 @@ std::uint32_t getU32 (const std::uint8_t* at)
 // The UTF-8 bytes of text, at most maxBytes of them, never ending inside a character.
 size_t copyUtf8Cut (const juce::String& text, std::uint8_t* destination, size_t maxBytes)
 {
-    const auto utf8 = text.toUTF8();
-    size_t length = std::strlen (utf8.getAddress());
-
-    if (length > maxBytes)
-    {
-        length = maxBytes;
-
-        while (length > 0 && (((std::uint8_t) utf8.getAddress()[length]) & 0xC0) == 0x80)
-            --length;
-    }
-
-    std::memcpy (destination, utf8.getAddress(), length);
+    const auto fitted = ConsoleName::fit (text, (int) maxBytes);
+    const auto length = fitted.getNumBytesAsUTF8();
+    std::memcpy (destination, fitted.toRawUTF8(), length);
     return length;
-}
-
-// How many of the length bytes make whole UTF-8 characters: the console keeps 16 bytes of a name,
-// which may end inside a character, and a text must not be built from a broken one.
-size_t wholeUtf8Length (const std::uint8_t* bytes, size_t length)
-{
-    size_t whole = 0;
-
-    while (whole < length)
-    {
-        const auto lead = bytes[whole];
-        const size_t size = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-
-        if (size == 0 || whole + size > length
-            || ! std::all_of (bytes + whole + 1, bytes + whole + size, [] (std::uint8_t b) { return (b & 0xC0) == 0x80; }))
-            break;
-
-        whole += size;
-    }
-
-    return whole;
 }
 
 } // namespace
@@ -285,12 +256,7 @@ bool MixdeckDevice::readName (MixdeckCommandId command, std::uint8_t index, juce
     if (! runCommand (modeRead, command, index, reply))
         return false;
 
-    size_t length = 0;
-
-    while (length < (size_t) maxNameBytesRead && reply[length] != 0)
-        ++length;
-
-    name = juce::String::fromUTF8 ((const char*) reply.data(), (int) wholeUtf8Length (reply.data(), length));
+    name = ConsoleName::fromBytes (reply.data(), (size_t) maxNameBytesRead);
     return true;
 }
 

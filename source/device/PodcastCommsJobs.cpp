@@ -3,6 +3,7 @@
 
 #include "device/PodcastComms.h"
 
+#include "device/ConsoleName.h"
 #include "device/DeviceManager.h"
 #include "device/SoundKey.h"
 
@@ -245,9 +246,10 @@ void PodcastComms::setPadPlayStyle (int pad, int style, bool notifyChange)
     });
 }
 
-void PodcastComms::setPadName (int pad, const juce::String& name)
+void PodcastComms::setPadName (int pad, const juce::String& newName)
 {
-    addJob ([this, pad, name]
+    // The console keeps only the start of a long name; the model holds what the console holds.
+    addJob ([this, pad, name = ConsoleName::fit (newName)]
     {
         if (auto* device = getDevice())
             if (device->setPadName (toPadByte (pad), name))
@@ -255,7 +257,7 @@ void PodcastComms::setPadName (int pad, const juce::String& name)
     });
 }
 
-void PodcastComms::setBankName (int bank, const juce::String& name)
+void PodcastComms::setBankName (int bank, const juce::String& newName)
 {
     if (! PadIndex::isValidBank (bank))
     {
@@ -263,7 +265,7 @@ void PodcastComms::setBankName (int bank, const juce::String& name)
         return;
     }
 
-    addJob ([this, bank, name]
+    addJob ([this, bank, name = ConsoleName::fit (newName)]
     {
         if (auto* device = getDevice())
             if (device->setBankName ((std::uint8_t) bank, name))

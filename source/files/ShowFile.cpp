@@ -3,10 +3,10 @@
 
 #include "files/ShowFile.h"
 
+#include "device/ConsoleName.h"
 #include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
-#include "device/MixdeckDevice.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
 #include "files/Settings.h"
@@ -23,23 +23,6 @@ using namespace ShowIdentifiers;
 
 namespace
 {
-// A name as the console keeps it: at most its limit in UTF-8 bytes, never cut inside a character.
-juce::String cutToConsoleName (const juce::String& name)
-{
-    const auto* utf8 = name.toRawUTF8();
-    auto end = (int) name.getNumBytesAsUTF8();
-
-    if (end <= MixdeckDevice::maxNameBytesRead)
-        return name;
-
-    end = MixdeckDevice::maxNameBytesRead;
-
-    while (end > 0 && (utf8[end] & 0xC0) == 0x80)
-        --end;
-
-    return juce::String::fromUTF8 (utf8, end);
-}
-
 /** What a load did with the pads' sounds: which file each pad took (the transfers tell only of
     whole ones), and which pads the show meant to hold a sound it does not hold. */
 struct SoundsLoaded : public PodcastComms::Listener
@@ -81,7 +64,7 @@ bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int
             }
             else
             {
-                sounds.missing[pad] = cutToConsoleName (padNode[Pad_Name].toString());
+                sounds.missing[pad] = ConsoleName::fit (padNode[Pad_Name].toString());
             }
         }
 
@@ -96,9 +79,9 @@ bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int
 
     for (int q = 0; q < names.size(); ++q)
         if (names[q].isNotEmpty())
-            comms.setPadName (PadIndex::make (bank, q), cutToConsoleName (names[q]));
+            comms.setPadName (PadIndex::make (bank, q), ConsoleName::fit (names[q]));
 
-    comms.setBankName (bank, cutToConsoleName (bankNode[Bank_Name].toString()));
+    comms.setBankName (bank, ConsoleName::fit (bankNode[Bank_Name].toString()));
     return true;
 }
 

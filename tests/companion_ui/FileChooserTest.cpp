@@ -322,27 +322,31 @@ TEST (FileChoosers, OverwritingIsAskedAboutTheCompletedNameInABoxWhoseTextsFit)
             buttonsTop = std::min (buttonsTop, bounds.getY());
         }
 
-        // The warning triangle (reddish) stays inside the box and left of the text (dark ink).
-        const auto inside = box.getBounds().reduced (3).withBottom (buttonsTop);
-        int iconLeft = box.getWidth(), iconTop = box.getHeight(), iconRight = 0, textLeft = box.getWidth();
+        // The warning triangle is a large faint mark behind the box's top-left corner: cut by the
+        // box's top and left edges, reaching past the start of the text, and only tinting what
+        // lies beneath it (a translucent red, never the full red).
+        int iconLeft = box.getWidth(), iconTop = box.getHeight(), iconRight = 0, iconBottom = 0, strongestRed = 0;
 
-        for (int y = 0; y < box.getHeight(); ++y)
+        for (int y = 0; y < buttonsTop; ++y)
         {
             for (int x = 0; x < box.getWidth(); ++x)
             {
                 const auto p = box.getPixelAt (x, y);
 
                 if (p.getRed() > p.getBlue() + 60)
-                    iconLeft = std::min (iconLeft, x), iconRight = std::max (iconRight, x), iconTop = std::min (iconTop, y);
-                else if (inside.contains (x, y) && p.getPerceivedBrightness() < 0.5f)
-                    textLeft = std::min (textLeft, x);
+                {
+                    iconLeft = std::min (iconLeft, x), iconRight = std::max (iconRight, x);
+                    iconTop = std::min (iconTop, y), iconBottom = std::max (iconBottom, y);
+                    strongestRed = std::max (strongestRed, p.getRed() - p.getGreen());
+                }
             }
         }
 
-        EXPECT_GT (iconRight, 0) << "the warning icon is drawn";
-        EXPECT_GE (iconLeft, 3);
-        EXPECT_GE (iconTop, 3);
-        EXPECT_LT (iconRight, textLeft);
+        EXPECT_LE (iconLeft, 2);
+        EXPECT_LE (iconTop, 2);
+        EXPECT_GE (iconRight, 100);
+        EXPECT_GE (iconBottom, 100);
+        EXPECT_LT (strongestRed, 0xff - 0x2a) << "the icon is translucent";
         boxes[dark ? 1 : 0] = box;
     }
 

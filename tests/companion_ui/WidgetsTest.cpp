@@ -251,7 +251,7 @@ TEST (ColourSwatchPicker, BrightSwatchesGetAGreyRimAndConsoleColoursShowTheirScr
     }
 }
 
-TEST (TextWidgets, EditorsCountCharactersNotBytes)
+TEST (TextWidgets, NameEditorsTakeTheSixteenBytesTheConsoleKeeps)
 {
     ScopedTheme theme (true);
     const juce::String twoByteLetters = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 20);
@@ -273,20 +273,23 @@ TEST (TextWidgets, EditorsCountCharactersNotBytes)
     {
         juce::Label& label;
         const juce::String& typed;
-        int limit;
+        int letters;           // whole letters within 16 bytes
+        const char* afterX;    // one more ASCII letter: taken while a byte is left
     };
 
-    for (const auto& c : { Case { padName, twoByteLetters, 12 }, Case { padName, threeByteLetters, 12 },
-                           Case { bankName, twoByteLetters, 16 }, Case { bankName, threeByteLetters, 16 } })
+    for (const auto& c : { Case { padName, twoByteLetters, 8, "" }, Case { padName, threeByteLetters, 5, "x" },
+                           Case { bankName, twoByteLetters, 8, "" }, Case { bankName, threeByteLetters, 5, "x" } })
     {
         c.label.showEditor();
         auto* editor = c.label.getCurrentTextEditor();
         ASSERT_NE (editor, nullptr);
 
         editor->insertTextAtCaret (c.typed);
-        EXPECT_EQ (editor->getText(), c.typed.substring (0, c.limit));
+        EXPECT_EQ (editor->getText(), c.typed.substring (0, c.letters));
         editor->insertTextAtCaret ("x");
-        EXPECT_EQ (editor->getText().length(), c.limit) << "one more is refused";
+        EXPECT_EQ (editor->getText(), c.typed.substring (0, c.letters) + c.afterX);
+        editor->insertTextAtCaret ("y");
+        EXPECT_EQ (editor->getText(), c.typed.substring (0, c.letters) + c.afterX) << "a full name takes nothing more";
         c.label.hideEditor (true);
     }
 }

@@ -152,6 +152,30 @@ TEST_F (SoundboardDrops, ThreeAudioFilesOnPadSixReachPadsSixAndSevenOnly)
     EXPECT_TRUE (loadedShows.isEmpty());
 }
 
+TEST_F (SoundboardDrops, DroppedFilesNameThePadsAsATypedNameWould)
+{
+    page.deviceDataChanged (true);
+    comms->waitUntilIdle();
+    const auto short8 = juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xc3\xa9t\xc3\xa9");
+    const auto long8 = juce::String::fromUTF8 ("\xc3\xbc" "berlange Bank Nummer Eins");
+    const auto longKept = juce::String::fromUTF8 ("\xc3\xbc" "berlange Bank ");
+    const juce::StringArray files { tone (short8 + ".wav"), tone (long8 + ".wav") };
+
+    // The hint, the console and the model hold the same name: 16 bytes, whole characters.
+    page.getPad (0).fileDragEnter (files, 10, 10);
+    const auto shown = hints();
+    EXPECT_EQ (shown[0], short8);
+    EXPECT_EQ (shown[1], longKept);
+    EXPECT_EQ (shown[2], juce::String());
+    page.getPad (0).filesDropped (files, 10, 10);
+    comms->waitUntilIdle();
+
+    EXPECT_EQ (console.pad (0).name, short8.toStdString());
+    EXPECT_EQ (console.pad (1).name, longKept.toStdString());
+    EXPECT_EQ (comms->getShowData().getPad (0).name, short8);
+    EXPECT_EQ (comms->getShowData().getPad (1).name, longKept);
+}
+
 TEST_F (SoundboardDrops, AShowOnAPadIsLoadedWithThePollPausedAndOnThePageWithoutPause)
 {
     page.deviceDataChanged (true);

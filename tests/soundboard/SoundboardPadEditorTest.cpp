@@ -3,6 +3,7 @@
 
 #include "SoundboardFixture.h"
 
+#include "files/PadTransfers.h"
 #include "support/ProgressWindowActions.h"
 #include "ui/soundboard/SoundboardPadEditor.h"
 
@@ -97,18 +98,18 @@ TEST_F (PadEditor, StyleClicksSendTheConsoleValues)
     EXPECT_EQ (framesAfterJobs (playStyleCommand), sent);
 }
 
-TEST_F (PadEditor, SendsTwelveCharactersOfANewNameAndNothingForTheSameName)
+TEST_F (PadEditor, SendsWhatTheConsoleKeepsOfANewNameAndNothingForTheSameName)
 {
     SoundboardPadEditor editor (&pad());
     auto& label = editor.getNameLabel();
 
-    label.setText ("Fifteen Letter!", juce::sendNotificationSync);
+    label.setText ("Seventeen Letters", juce::sendNotificationSync);
     EXPECT_EQ (framesAfterJobs (padNameCommand), 1);
-    EXPECT_EQ (console.pad (padIndex).name, "Fifteen Lett");
-    EXPECT_EQ (pad().getPadName(), "Fifteen Lett");
+    EXPECT_EQ (console.pad (padIndex).name, "Seventeen Letter");
+    EXPECT_EQ (pad().getPadName(), "Seventeen Letter");
 
-    label.setText ("Fifteen Lett", juce::sendNotificationSync);
-    label.setText ("Fifteen Letter!", juce::sendNotificationSync);
+    label.setText ("Seventeen Letter", juce::sendNotificationSync);
+    label.setText ("Seventeen Letters", juce::sendNotificationSync);
     EXPECT_EQ (framesAfterJobs (padNameCommand), 1);
 
     // The colour chosen goes the same way: sent when it changed, not again.
@@ -151,7 +152,7 @@ TEST_F (PadEditor, ClearsThePadOnlyWhenConfirmedAndWhenItHoldsASound)
         apptest::AlertAnswerer answer (c.button);
         editor.buttonClicked (&editor.getClearButton());
 
-        EXPECT_TRUE (answer.hasAnswered());
+        EXPECT_TRUE (apptest::pumpUntil ([&] { return answer.hasAnswered(); }));
         EXPECT_EQ (framesAfterJobs (clearPadCommand), c.cleared ? 1 : 0);
         EXPECT_EQ (console.pad (padIndex).soundSize == 0, c.cleared);
     }
@@ -165,10 +166,69 @@ TEST_F (PadEditor, AConsoleGoneWhileTheClearBoxIsOpenLeavesNothingBehind)
     // As the main component does when the console goes: every modal component is dismissed.
     WhenThen unplug (anAlertIsOpen, [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
     editor->buttonClicked (&editor->getClearButton());
-    EXPECT_TRUE (unplug.fired);
+    EXPECT_TRUE (apptest::pumpUntil ([&] { return unplug.fired; }));
 
-    ASSERT_TRUE (apptest::pumpUntil ([&] { return editor == nullptr; }));
+    ASSERT_TRUE (apptest::pumpUntil ([&] { return editor == nullptr && ! anAlertIsOpen(); }));
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (framesAfterJobs (clearPadCommand), 0);
     EXPECT_EQ (console.pad (padIndex).soundSize, 4096u);
+}
+
+TEST_F (PadEditor, ItsDialogsOpenOnlyOnceItsCallOutIsGone)
+{
+    // The call-out stays above ordinary windows: any dialog opened while it shows is hidden by it.
+    const auto callOutShowing = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)) != nullptr)
+                return true;
+
+        return false;
+    };
+
+    struct Dialog
+    {
+        const char* what;
+        juce::DrawableButton& (SoundboardPadEditor::*button)();
+    };
+
+    const Dialog dialogs[] {
+        { "save chooser", &SoundboardPadEditor::getSaveButton },
+        { "open chooser", &SoundboardPadEditor::getSendButton },
+        { "clear confirmation", &SoundboardPadEditor::getClearButton },
+    };
+
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.what);
+        int opened = 0;
+        bool callOutAtOpening = true;
+        const auto dialogOpens = [&] { ++opened; callOutAtOpening = callOutShowing(); };
+
+        auto choosers = AudioUtils::PadTransfers::nativeDialogs();
+        choosers.chooseFileToSave = [&] (const juce::File&) { dialogOpens(); return juce::File(); };
+        choosers.chooseFilesToOpen = [&] (const juce::File&, const juce::String&) { dialogOpens(); return juce::Array<juce::File>(); };
+        AudioUtils::PadTransfers::setDialogs (choosers);
+        WhenThen confirmation (anAlertIsOpen, [&]
+        {
+            dialogOpens();
+            auto* modal = juce::ModalComponentManager::getInstance();
+
+            for (int i = 0; i < modal->getNumModalComponents(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
+                    apptest::alertButtons (*alert)[1]->triggerClick();
+        });
+
+        auto* editor = openEditor (pad());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (callOutShowing());
+        editor->buttonClicked (&(editor->*d.button)());
+
+        EXPECT_TRUE (apptest::pumpUntil ([&] { return opened > 0 && ! anAlertIsOpen(); }));
+        EXPECT_EQ (opened, 1);
+        EXPECT_FALSE (callOutAtOpening);
+        AudioUtils::PadTransfers::setDialogs (AudioUtils::PadTransfers::nativeDialogs());
+    }
 }

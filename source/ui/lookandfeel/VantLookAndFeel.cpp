@@ -236,11 +236,13 @@ void VantLookAndFeel::drawAlertBox (Graphics& g, AlertWindow& alert, const Recta
     g.setColour (alert.findColour (AlertWindow::backgroundColourId));
     g.fillRect (bounds);
 
-    // The icon stands in the space left of the text, below the top edge, and no taller than the
-    // text area: drawn larger it would run under the text and out of the box.
-    constexpr int iconSpaceWidth = 80, iconMargin = 10;
-    const auto iconSize = jmax (0, jmin (iconSpaceWidth - 2 * iconMargin, textArea.getHeight() - 2 * iconMargin));
-    const Rectangle<int> iconRect (iconMargin, 30, iconSize, iconSize);
+    // A large faint icon behind the box's top-left corner, partly outside it (the clip cuts it).
+    auto iconSize = jmin (bounds.getHeight() + 20, 130);
+
+    if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
+        iconSize = jmin (iconSize, textArea.getHeight() + 50);
+
+    const Rectangle<int> iconRect (iconSize / -10, iconSize / -10, iconSize, iconSize);
     auto iconSpace = 0;
 
     if (alert.getAlertType() != MessageBoxIconType::NoIcon)
@@ -276,7 +278,7 @@ void VantLookAndFeel::drawAlertBox (Graphics& g, AlertWindow& alert, const Recta
 
         g.setColour (Colour (colour));
         g.fillPath (icon);
-        iconSpace = iconSpaceWidth;
+        iconSpace = 80;
     }
 
     g.setColour (alert.findColour (AlertWindow::textColourId));

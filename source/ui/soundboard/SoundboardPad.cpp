@@ -1,5 +1,6 @@
 #include "ui/soundboard/SoundboardPad.h"
 
+#include "device/ConsoleName.h"
 #include "device/CurrentBank.h"
 #include "device/PadData.h"
 #include "device/PadIndex.h"
@@ -7,6 +8,7 @@
 #include "files/VantAudioFormatManager.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/soundboard/DroppedFiles.h"
+#include "ui/soundboard/FileNamedPads.h"
 #include "ui/soundboard/SoundboardIcons.h"
 #include "ui/soundboard/SoundboardPadEditor.h"
 #include "ui/utils/ColourPalettes.h"
@@ -44,7 +46,7 @@ int SoundboardPad::getPadIndex() const noexcept
 //==============================================================================
 void SoundboardPad::setName (const juce::String& text, bool sendToConsole)
 {
-    const auto cut = text.substring (0, maxNameLength);
+    const auto cut = ConsoleName::fit (text);
     dropHint.clear();
 
     if (cut == name)
@@ -59,7 +61,7 @@ void SoundboardPad::setName (const juce::String& text, bool sendToConsole)
 
 void SoundboardPad::setDropHint (const juce::String& text)
 {
-    dropHint = text.substring (0, maxNameLength);
+    dropHint = ConsoleName::fit (text);
     updateLoadButtonVisibility();
     repaint();
 }
@@ -167,7 +169,10 @@ void SoundboardPad::mouseDown (const juce::MouseEvent&)
 void SoundboardPad::buttonClicked (juce::Button* button)
 {
     if (button == &loadButton)
+    {
+        const FileNamedPads naming;
         PodcastComms::getInstance()->choosePadAudioFiles (getPadIndex());
+    }
 }
 
 //==============================================================================

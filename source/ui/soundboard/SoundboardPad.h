@@ -20,8 +20,6 @@ public:
         virtual ~Listener() = default;
     };
 
-    static constexpr int maxNameLength = 12;
-
     explicit SoundboardPad (int padNumber);
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -31,10 +29,10 @@ public:
     /** The console pad this pad stands for: the current bank's pad of this number. */
     int getPadIndex() const noexcept;
 
-    /** Takes the first 12 characters and clears the drop hint; a changed name is repainted and,
-        when sendToConsole, sent to the console. */
+    /** Takes what the console keeps of the name (ConsoleName::fit) and clears the drop hint; a
+        changed name is repainted and, when sendToConsole, sent to the console. */
     void setName (const juce::String& text, bool sendToConsole);
-    /** Shown in place of the name while not empty (at most 12 characters). */
+    /** Shown in place of the name while not empty, cut as the name would be. */
     void setDropHint (const juce::String& text);
     /** A changed colour is repainted and, when sendToConsole, sent to the console. */
     void setColour (juce::Colour colour, bool sendToConsole);

@@ -3,6 +3,7 @@
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
 #include "ui/lookandfeel/ThemeColours.h"
+#include "ui/soundboard/FileNamedPads.h"
 #include "ui/soundboard/SoundboardIcons.h"
 #include "ui/soundboard/SoundboardPad.h"
 
@@ -188,29 +189,42 @@ void SoundboardPadEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SoundboardPadEditor::buttonClicked (juce::Button* button)
 {
-    auto* comms = PodcastComms::getInstance();
+    const auto index = padIndex();
+    std::function<void()> action;
 
     if (button == &clearButton)
-        confirmAndClear();
+        action = [index, window = juce::Component::SafePointer<juce::Component> (pad->getTopLevelComponent())]
+                 { confirmAndClear (index, window); };
     else if (button == &saveButton)
-        comms->savePadSoundAs (padIndex());
+        action = [index] { PodcastComms::getInstance()->savePadSoundAs (index); };
     else if (button == &sendButton)
-        comms->choosePadAudioFiles (padIndex());
-}
-
-void SoundboardPadEditor::confirmAndClear()
-{
-    // The box runs its own modal loop; an unplugged console dismisses every modal component, this
-    // editor's call-out box included, so the editor may be gone when the box returns.
-    juce::Component::SafePointer<SoundboardPadEditor> editor (this);
-    const auto pressedOk = juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, productName,
-                                                               TRANS ("Are you sure you want to clear the pad?"),
-                                                               TRANS ("OK"), TRANS ("Cancel"), this);
-
-    if (editor == nullptr || ! pressedOk)
+        action = [index]
+        {
+            const FileNamedPads naming;
+            PodcastComms::getInstance()->choosePadAudioFiles (index);
+        };
+    else
         return;
 
-    PodcastComms::getInstance()->clearPad (padIndex(), true);
+    // The call-out box stays above every ordinary window, so a dialog opened while it shows would
+    // open beneath it. The box closes first (which deletes this editor), and the dialog opens from
+    // a later message, once the box has gone from the screen.
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        box->exitModalState (0);
+
+    juce::MessageManager::callAsync (std::move (action));
+}
+
+void SoundboardPadEditor::confirmAndClear (int index, juce::Component* window)
+{
+    // The box runs its own modal loop; an unplugged console dismisses it (every modal component
+    // is), which counts as not confirmed.
+    const auto pressedOk = juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, productName,
+                                                               TRANS ("Are you sure you want to clear the pad?"),
+                                                               TRANS ("OK"), TRANS ("Cancel"), window);
+
+    if (pressedOk)
+        PodcastComms::getInstance()->clearPad (index, true);
 }
 
 void SoundboardPadEditor::editorHidden (juce::Label*, juce::TextEditor&)

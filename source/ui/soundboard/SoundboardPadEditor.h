@@ -49,7 +49,8 @@ private:
     static int segmentForPlayStyle (int playStyle);
 
     int padIndex() const;
-    void confirmAndClear();
+    /** Asks, over the window when there is one, before clearing the console pad. */
+    static void confirmAndClear (int index, juce::Component* window);
 
     ColourSwatchPicker colourPicker { true };
     FileLabel nameLabel;

@@ -7,6 +7,7 @@
 #include "files/ShowFile.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/soundboard/DroppedFiles.h"
+#include "ui/soundboard/FileNamedPads.h"
 #include "ui/soundboard/SoundboardIcons.h"
 #include "ui/soundboard/SoundboardPadEditor.h"
 
@@ -217,7 +218,10 @@ void SoundboardPage::padFilesDropped (SoundboardPad* pad, const juce::StringArra
     else if (files.size() == 1 && DroppedFiles::isShow (files[0]))
         showLoader (juce::File (files[0]));
     else
+    {
+        const FileNamedPads naming;
         comms->transferFilesToPads (files, pad->getPadIndex(), padCount);
+    }
 
     comms->setPolling (true);
 }

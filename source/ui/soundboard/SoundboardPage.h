@@ -4,6 +4,7 @@
 #include "ui/soundboard/PageIndicator.h"
 #include "ui/soundboard/SoundboardPad.h"
 #include "ui/widgets/CenteredEditableLabel.h"
+#include "ui/widgets/QueuedWindowEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,6 +73,9 @@ private:
     OutlineDrawableButton nextButton { "next" };
     OutlineDrawableButton prevButton { "prev" };
     bool listeningToButtons = false;
+    // The page lives as long as the main window: it keeps the window's events flowing for the
+    // pad editor's call-out, the tooltips and the windows closed above it.
+    QueuedWindowEvents queuedWindowEvents { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardPage)
 };

@@ -24,7 +24,7 @@ TextEditor* CenteredEditableLabel::createEditorComponent()
     copyColourIfSpecified (*this, *editor, outlineWhenEditingColourId, TextEditor::focusedOutlineColourId);
 
     editor->setBorder ({ 0, 0, 0, 0 });
-    editor->setInputRestrictions (16);
+    editor->setInputFilter (&nameFilter, false);
     return editor;
 }
 

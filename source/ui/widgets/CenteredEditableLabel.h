@@ -1,6 +1,9 @@
 #pragma once
 
-// A label edited in place by a CenteredTextEditor of at most 16 characters.
+// A label for a bank name, edited in place by a CenteredTextEditor that takes what the console
+// keeps of a name.
+
+#include "ui/widgets/ConsoleNameFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,5 +20,7 @@ protected:
     juce::TextEditor* createEditorComponent() override;
 
 private:
+    ConsoleNameFilter nameFilter;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CenteredEditableLabel)
 };

@@ -3,6 +3,6 @@
 juce::TextEditor* FileLabel::createEditorComponent()
 {
     auto* editor = juce::Label::createEditorComponent();
-    editor->setInputRestrictions (12);
+    editor->setInputFilter (&nameFilter, false);
     return editor;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-// A label whose editor takes at most 12 characters (a pad name).
+// A label for a pad name: its editor takes what the console keeps of a name.
+
+#include "ui/widgets/ConsoleNameFilter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,5 +15,7 @@ protected:
     juce::TextEditor* createEditorComponent() override;
 
 private:
+    ConsoleNameFilter nameFilter;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileLabel)
 };
