@@ -1,6 +1,6 @@
 #include "files/SafeXmlText.h"
 
-#include "files/StrictUtf8.h"
+#include "device/StrictUtf8.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "files/ReplacementFile.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
-#include "files/StrictUtf8.h"
+#include "device/StrictUtf8.h"
 
 #include <cstring>
 #include <limits>

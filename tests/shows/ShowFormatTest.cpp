@@ -14,7 +14,7 @@
 #include "files/ShowFolder.h"
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
-#include "files/StrictUtf8.h"
+#include "device/StrictUtf8.h"
 
 #include <cstdlib>
 

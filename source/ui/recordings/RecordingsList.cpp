@@ -3,7 +3,7 @@
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
 #include "files/Settings.h"
-#include "files/StrictUtf8.h"
+#include "device/StrictUtf8.h"
 #include "platform/FileRemoval.h"
 #include "platform/Volumes.h"
 #include "ui/lookandfeel/ThemeColours.h"
