@@ -60,10 +60,10 @@ public:
     static constexpr std::uint32_t maxUpdateRanges = (1026 - 17) / 8;
 
     /** How long an update waits for the next sign of life from the module (a mail from it, or
-        its taking a report we wrote) before its devices are told to give no response. The longest wait the stack itself grants is the 30 s for a component's
-        pending start; the module may take 16 s to restart between devices and the transport
-        pauses 2 s after each failed read or write, so a slow module that still works is never cut
-        off. */
+        its taking a report we wrote) before its devices are told to give no response. The longest
+        wait the stack itself grants is the 30 s for a component's pending start; the module may
+        take 16 s to restart between devices and the transport pauses 2 s after each failed read
+        or write, so a slow module that still works is never cut off. */
     static constexpr std::uint32_t silenceLimitMs = 30000;
 
     enum DeviceStatus
