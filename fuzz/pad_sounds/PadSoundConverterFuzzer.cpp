@@ -24,7 +24,9 @@ constexpr int maxBlocks = 256;
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    auto reader = VantAudioFormatManager::getInstance()->createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false));
+    // Every registered format is tried on the bytes, whatever a file's name would say.
+    std::unique_ptr<juce::AudioFormatReader> reader (VantAudioFormatManager::getInstance()->getFormatManager().createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (data, size, false)));
 
     if (reader == nullptr || PadSoundConverter::canConvert (*reader).failed())
         return 0;

@@ -1,10 +1,14 @@
 // Writes seed sounds into the folder given: short tones as WAV (8, 16, 24-bit and float; mono,
-// stereo and six channels), AIFF, FLAC and Ogg-Vorbis files, and the factory sounds' MP3 files.
+// stereo and six channels), AIFF, FLAC and Ogg-Vorbis files, and the factory sounds' MP3 files; and
+// files that reach the converter's refusals and the decoders' distrust of headers: an AIFF file
+// below 1000 Hz, FLAC files whose header claims ten times their length or the most it can hold,
+// and Ogg-Vorbis chains whose second stream breaks off inside its headers.
 
 #include "files/FactorySounds.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -32,6 +36,60 @@ bool writeTone (juce::AudioFormat& format, const juce::File& file, double rate, 
             sound.setSample (c, i, 0.6f * std::sin ((float) i * (0.03f + 0.01f * (float) c)));
 
     return writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples());
+}
+
+// The 36-bit sample count of a FLAC stream header, after "fLaC" and the block header.
+bool claimFlacLength (const juce::File& source, const juce::File& file, std::uint64_t frames)
+{
+    juce::MemoryBlock bytes;
+
+    if (! source.loadFileAsData (bytes) || bytes.getSize() < 26)
+        return false;
+
+    auto* b = static_cast<std::uint8_t*> (bytes.getData());
+    b[21] = (std::uint8_t) ((b[21] & 0xF0) | ((frames >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = (std::uint8_t) (frames >> (24 - 8 * i));
+
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+// Half a second of 16-bit mono at 500 Hz: COMM with its 80-bit rate, then SSND.
+bool writeSlowAiff (const juce::File& file)
+{
+    juce::MemoryOutputStream comm, sound, body, aiff;
+    comm.writeShortBigEndian (1);
+    comm.writeIntBigEndian (250);
+    comm.writeShortBigEndian (16);
+    const std::uint8_t rate500[] = { 0x40, 0x07, 0xFA, 0, 0, 0, 0, 0, 0, 0 };
+    comm.write (rate500, sizeof (rate500));
+    sound.writeIntBigEndian (0);
+    sound.writeIntBigEndian (0);
+    for (int i = 0; i < 250; ++i)
+        sound.writeShortBigEndian ((short) (i * 97));
+
+    body.write ("AIFFCOMM", 8);
+    body.writeIntBigEndian ((int) comm.getDataSize());
+    body << comm.getMemoryBlock();
+    body.write ("SSND", 4);
+    body.writeIntBigEndian ((int) sound.getDataSize());
+    body << sound.getMemoryBlock();
+    aiff.write ("FORM", 4);
+    aiff.writeIntBigEndian ((int) body.getDataSize());
+    aiff << body.getMemoryBlock();
+    return file.replaceWithData (aiff.getData(), aiff.getDataSize());
+}
+
+// Two tones of the same format chained, the second cut off after its first bytes.
+bool writeBrokenChain (const juce::File& first, const juce::File& second, const juce::File& file, size_t kept)
+{
+    juce::MemoryBlock chain, tail;
+
+    if (! first.loadFileAsData (chain) || ! second.loadFileAsData (tail))
+        return false;
+
+    chain.append (tail.getData(), std::min (kept, tail.getSize()));
+    return file.replaceWithData (chain.getData(), chain.getSize());
 }
 }
 
@@ -76,6 +134,16 @@ int main (int argc, char** argv)
 
     for (const auto& seed : seeds)
         ok = writeTone (seed.format, corpus.getChildFile (seed.name), seed.rate, seed.channels, seed.bits) && ok;
+
+    ok = writeSlowAiff (corpus.getChildFile ("mono-500Hz.aiff")) && ok;
+    ok = claimFlacLength (corpus.getChildFile ("mono-16.flac"), corpus.getChildFile ("claims-ten-times.flac"), 10 * 44100 / 20) && ok;
+    ok = claimFlacLength (corpus.getChildFile ("stereo-24.flac"), corpus.getChildFile ("claims-most.flac"), ((std::uint64_t) 1 << 36) - 1) && ok;
+
+    // The two stereo streams have serial numbers of their own, so the second is a new stream.
+    ok = writeTone (ogg, corpus.getChildFile ("stereo-2.ogg"), 44100, 2, 16) && ok;
+    for (const size_t kept : { (size_t) 60, (size_t) 400 })
+        ok = writeBrokenChain (corpus.getChildFile ("stereo.ogg"), corpus.getChildFile ("stereo-2.ogg"),
+                               corpus.getChildFile ("broken-chain-" + juce::String ((int) kept) + ".ogg"), kept) && ok;
 
     for (const auto& sound : getFactorySounds())
         ok = corpus.getChildFile (juce::String (sound.stem) + ".mp3").replaceWithData (sound.data, sound.size) && ok;

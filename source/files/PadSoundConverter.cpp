@@ -23,6 +23,10 @@ juce::Result PadSoundConverter::canConvert (const juce::AudioFormatReader& reade
         return juce::Result::fail (juce::String::formatted ("has a sample rate of %.0f Hz, more than the %.0f Hz that can be converted",
                                                             rate, maxSampleRate));
 
+    if (rate < minSampleRate)
+        return juce::Result::fail (juce::String::formatted ("has a sample rate of %.0f Hz, less than the %.0f Hz that can be converted",
+                                                            rate, minSampleRate));
+
     return juce::Result::ok();
 }
 

@@ -26,9 +26,13 @@ public:
         ratio (2.1 GHz would take hundreds of megabytes and seconds for each block). */
     static constexpr double maxSampleRate = 16 * padSampleRate;
 
+    /** The lowest sample rate, far below any audio: each frame of the file becomes 48000 / rate
+        frames on the pad, so a small file at 1 Hz would fill hundreds of megabytes. */
+    static constexpr double minSampleRate = 1000.0;
+
     /** Whether the sound the reader describes can be converted: at least one channel (the
-        readers take at most 1024, and only the first two are sent), a sample rate above 0 and at
-        most maxSampleRate, a length of 0 or more. When not, the message tells why, to follow the
+        readers take at most 1024, and only the first two are sent), a sample rate from
+        minSampleRate to maxSampleRate, a length of 0 or more. When not, the message tells why, to follow the
         sound's name ("has a sample rate of ..."). */
     static juce::Result canConvert (const juce::AudioFormatReader& reader);
 

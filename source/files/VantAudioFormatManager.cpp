@@ -26,11 +26,6 @@ std::unique_ptr<juce::AudioFormatReader> VantAudioFormatManager::createReaderFor
     return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file));
 }
 
-std::unique_ptr<juce::AudioFormatReader> VantAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
-{
-    return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (std::move (stream)));
-}
-
 juce::String VantAudioFormatManager::getWildcardForAllFormats() const
 {
     return formatManager.getWildcardForAllFormats();

@@ -26,9 +26,6 @@ public:
     /** A reader for the file, or null when no registered format reads it. */
     std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File& file);
 
-    /** A reader for the stream (every format is tried, whatever the name), or null. */
-    std::unique_ptr<juce::AudioFormatReader> createReaderFor (std::unique_ptr<juce::InputStream> stream);
-
     /** "*.wav;*.bwf;*.aiff;..." for every registered format. */
     juce::String getWildcardForAllFormats() const;
 

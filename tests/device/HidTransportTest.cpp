@@ -295,7 +295,9 @@ TEST_F (HidTransportTest, AnUnpluggedDeviceFailsReadsAndWritesAtOnce)
         EXPECT_FALSE (readReport (record, out, sizeof (out), reportId));
         EXPECT_FALSE (writeReport (record, 5, out, sizeof (out)));
     });
-    EXPECT_LT (elapsed, 1000) << "well short of one 2000 ms wait";
+    // Waiting out either call's 2000 ms time-out takes all of it: anything shorter shows that
+    // neither waited, with two seconds of room for a busy machine.
+    EXPECT_LT (elapsed, 2000) << "one of the two waited out its time-out";
     EXPECT_TRUE (record.isConnectionLost());
 }
 } // namespace

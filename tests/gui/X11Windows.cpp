@@ -314,8 +314,8 @@ WindowImage captureWindow (unsigned long id)
 
 namespace
 {
-// A message to the window manager about the window, as the window-manager specification has
-// clients send them: to the root window, for the manager's substructure redirection.
+// A message to the window manager about the window, as the Extended Window Manager Hints (EWMH)
+// have clients send them: to the root window, for the manager's substructure redirection.
 bool sendToWindowManager (Display* display, unsigned long id, const char* messageType, const std::vector<long>& data)
 {
     XEvent event {};

@@ -90,16 +90,17 @@ TEST_F (DecodedSounds, Mp3TonesLastTheirKnownDurationAtEveryRateAndOnThePad)
     }
 }
 
-TEST_F (DecodedSounds, AnMp3ThatOverranTheFrameworksDecoderIsReadWithinBounds)
+TEST_F (DecodedSounds, AnMp3ThatOverranTheFrameworksDecoderIsFoundCorrupt)
 {
-    // 266 bytes on which the framework's decoder indexed one past a 576-float array.
+    // 266 bytes on which the framework's decoder indexed one past a 576-float array: libmpg123
+    // finds no sound in them, so the upload ends as a corrupt file once the console was asked for
+    // its memory, and sends nothing.
     const auto file = mp3Fixture ("intensity-stereo-576.mp3");
+    EXPECT_EQ (open (file), nullptr);
 
-    if (auto reader = open (file))
-        readAll (*reader);
-
-    const auto result = upload (file);
-    EXPECT_TRUE (result == uploadSent || result == uploadCorruptFile) << result;
+    EXPECT_EQ (upload (file), uploadCorruptFile);
+    EXPECT_EQ (commandIds(), (std::vector<int> { 8, 7 }));
+    EXPECT_EQ (console.bulkBlocksReceived(), 0);
 }
 
 TEST (Mp3Decoding, FactorySoundsDecodeAsTheFrameworkDidOverTheirFrames)
@@ -168,54 +169,67 @@ void writeFlac (const juce::File& file, int channels, int bits, const std::vecto
     pointers.push_back (nullptr);
     ASSERT_TRUE (writer->write (pointers.data(), (int) samples.size()));
 }
+
+/** Writes the 36-bit sample count of a FLAC file's stream header (after "fLaC" and the block
+    header); 0 says that the length is not known. */
+void claimFlacLength (const juce::File& file, std::uint64_t frames)
+{
+    auto bytes = readBytes (file);
+    bytes[21] = (std::uint8_t) ((bytes[21] & 0xF0) | ((frames >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        bytes[(size_t) (22 + i)] = (std::uint8_t) (frames >> (24 - 8 * i));
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+}
 }
 
-TEST (FlacDecoding, SamplesComeBackExactlyWhetherOrNotTheLengthIsRecorded)
+TEST_F (DecodedSounds, FlacSamplesComeBackExactlyAndTheLengthIsWhatDecodesWhateverTheHeaderClaims)
 {
-    ScratchFolder scratch;
+    // The header's count as written, missing, ten times the real one, the largest 36 bits hold,
+    // and half: the sound is the 10000 frames the file holds, with nothing made up after them.
+    constexpr std::uint64_t asWritten = ~(std::uint64_t) 0, realFrames = 10000;
 
-    for (const auto& [channels, bits, lengthRecorded] : { std::tuple<int, int, bool> { 1, 16, true },
-                                                          std::tuple<int, int, bool> { 2, 24, true },
-                                                          std::tuple<int, int, bool> { 1, 16, false } })
+    for (const auto& [channels, bits, claimed] : { std::tuple<int, int, std::uint64_t> { 1, 16, asWritten },
+                                                   std::tuple<int, int, std::uint64_t> { 2, 24, asWritten },
+                                                   std::tuple<int, int, std::uint64_t> { 1, 16, 0 },
+                                                   std::tuple<int, int, std::uint64_t> { 2, 16, 10 * realFrames },
+                                                   std::tuple<int, int, std::uint64_t> { 1, 24, ((std::uint64_t) 1 << 36) - 1 },
+                                                   std::tuple<int, int, std::uint64_t> { 1, 16, realFrames / 2 } })
     {
+        const auto what = juce::String (channels) + " x " + juce::String (bits) + " bits, claiming " + juce::String ((juce::int64) claimed);
+
         // Negative samples throughout, the extremes of the bit depth among them.
         const auto top = (1 << (bits - 1)) - 1;
         std::vector<int> samples;
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < (int) realFrames; ++i)
             samples.push_back (i % 7 == 0 ? -top - 1 : i % 11 == 0 ? top : (i * 7919) % (2 * top) - top);
 
-        const auto file = scratch["f" + juce::String (channels) + juce::String (bits) + ".flac"];
+        const auto file = scratch["f.flac"];
         writeFlac (file, channels, bits, samples);
 
-        if (! lengthRecorded)
-        {
-            // The 36-bit sample count of the stream header, after "fLaC" and the block header.
-            auto bytes = readBytes (file);
-            bytes[21] &= 0xF0;
-            std::fill (bytes.begin() + 22, bytes.begin() + 26, 0);
-            ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-        }
+        if (claimed != asWritten)
+            claimFlacLength (file, claimed);
 
-        if (! lengthRecorded)
-        {
-            // Counting the frames gives up on a thread asked to stop (an upload being cancelled).
-            std::unique_ptr<juce::AudioFormatReader> opened;
-            Worker stopping ([&] (juce::Thread& thread) { thread.signalThreadShouldExit(); opened = open (file); });
-            ASSERT_TRUE (stopping.runToEnd());
-            EXPECT_EQ (opened, nullptr);
-        }
+        // Counting the frames gives up on a thread asked to stop (an upload being cancelled).
+        std::unique_ptr<juce::AudioFormatReader> opened;
+        Worker stopping ([&] (juce::Thread& thread) { thread.signalThreadShouldExit(); opened = open (file); });
+        ASSERT_TRUE (stopping.runToEnd());
+        EXPECT_EQ (opened, nullptr) << what;
 
         auto reader = open (file);
-        ASSERT_NE (reader, nullptr) << bits;
-        EXPECT_EQ ((int) reader->numChannels, channels);
-        ASSERT_EQ (reader->lengthInSamples, (juce::int64) samples.size()) << bits;
+        ASSERT_NE (reader, nullptr) << what;
+        EXPECT_EQ ((int) reader->numChannels, channels) << what;
+        ASSERT_EQ (reader->lengthInSamples, (juce::int64) realFrames) << what;
 
         const auto sound = readAll (*reader);
         const auto scale = 1.0f / (float) (1 << (bits - 1));
 
         for (int c = 0; c < channels; ++c)
             for (size_t i = 0; i < samples.size(); ++i)
-                ASSERT_EQ (sound.getSample (c, (int) i), (float) samples[(i + (size_t) c) % samples.size()] * scale) << bits << " " << i;
+                ASSERT_EQ (sound.getSample (c, (int) i), (float) samples[(i + (size_t) c) % samples.size()] * scale) << what << " " << i;
+
+        // 10000 frames at 44.1 kHz are 10884 at 48 kHz.
+        EXPECT_EQ (upload (file), uploadSent) << what;
+        EXPECT_EQ (console.pad (0).soundSize, 2u * (std::uint32_t) channels * 10884u) << what;
     }
 }
 
@@ -274,17 +288,41 @@ TEST (OggDecoding, AChainReadsAsLongAsItsStreamsKeepTheFirstOnesFormat)
     }
 }
 
+TEST (OggDecoding, AChainEndsAtAStreamWhoseHeadersAreBroken)
+{
+    // The second stream stops inside its headers. (Opened as a seekable file, libvorbisfile
+    // walked the whole chain first and leaked on such a stream.)
+    ScratchFolder scratch;
+    const auto first = oggStream (2, 0.2), second = oggStream (2, 0.3);
+
+    for (const size_t kept : { (size_t) 60, (size_t) 200, second.getSize() / 4 })
+    {
+        juce::MemoryBlock chain (first);
+        chain.append (second.getData(), kept);
+        const auto file = scratch["broken" + juce::String ((int) kept) + ".ogg"];
+        ASSERT_TRUE (file.replaceWithData (chain.getData(), chain.getSize()));
+
+        auto reader = open (file);
+        ASSERT_NE (reader, nullptr) << kept;
+        EXPECT_EQ (reader->lengthInSamples, 8820) << kept;
+
+        juce::AudioBuffer<float> sound (2, 8820 + 1000);
+        reader->read (sound.getArrayOfWritePointers(), 2, 0, sound.getNumSamples());
+        EXPECT_NEAR (sound.getRMSLevel (0, 0, 8820), 0.35f, 0.03f) << kept;
+        EXPECT_EQ (sound.getMagnitude (8820, 1000), 0.0f) << kept;
+    }
+}
+
 TEST (PcmDecoding, HeadersTheFrameworksReadersTookOnTrustAreReadCleanlyOrNotAtAll)
 {
     ScratchFolder scratch;
-    std::vector<juce::File> files;
 
     // AIFF files of 100 frames whose sound chunk comes before the "COMM" chunk that gives its
     // sample size, so that the framework's reader did not bound the length by it: with frames of
     // less than a byte it divided by zero.
-    for (int bits : { 4, 12 })
+    const auto aiff = [] (int bits)
     {
-        juce::MemoryOutputStream sound, comm, body;
+        juce::MemoryOutputStream sound, comm, body, file;
         sound.writeIntBigEndian (0);
         sound.writeIntBigEndian (0);
         sound.writeRepeatedByte (0x11, 200);
@@ -301,31 +339,71 @@ TEST (PcmDecoding, HeadersTheFrameworksReadersTookOnTrustAreReadCleanlyOrNotAtAl
         body.writeIntBigEndian ((int) comm.getDataSize());
         body << comm.getMemoryBlock();
 
-        juce::MemoryOutputStream aiff;
-        aiff.write ("FORM", 4);
-        aiff.writeIntBigEndian ((int) body.getDataSize());
-        aiff << body.getMemoryBlock();
+        file.write ("FORM", 4);
+        file.writeIntBigEndian ((int) body.getDataSize());
+        file << body.getMemoryBlock();
+        return file.getMemoryBlock();
+    };
 
-        files.push_back (scratch["bits" + juce::String (bits) + ".aiff"]);
-        ASSERT_TRUE (files.back().replaceWithData (aiff.getData(), aiff.getDataSize()));
+    // A stereo WAV file of 100 frames of 12-bit samples in 16-bit words (the sample in the top 12
+    // bits), which the framework's reader gave as silence: 2047 on the left, -1024 on the right.
+    juce::MemoryOutputStream wav12;
+    wav12.write ("RIFF", 4);
+    wav12.writeInt (36 + 400);
+    wav12.write ("WAVEfmt ", 8);
+    wav12.writeInt (16);
+    wav12.writeShort (1);
+    wav12.writeShort (2);
+    wav12.writeInt (44100);
+    wav12.writeInt (44100 * 4);
+    wav12.writeShort (4);
+    wav12.writeShort (12);
+    wav12.write ("data", 4);
+    wav12.writeInt (400);
+    for (int i = 0; i < 100; ++i)
+    {
+        wav12.writeShort ((short) (2047 * 16));
+        wav12.writeShort ((short) (-1024 * 16));
     }
 
-    // WAV files of 3000 channels, whose 6000-byte frames the framework's reader never returned
-    // from, and of 12-bit samples, which it gave as silence.
-    for (const auto& [name, channels, bits] : { std::tuple<const char*, int, int> { "wide.wav", 3000, 16 },
-                                                std::tuple<const char*, int, int> { "bits12.wav", 2, 12 } })
+    struct Case
     {
-        const auto bytes = rawWav (44100, channels, bits, 100);
-        files.push_back (scratch[name]);
-        ASSERT_TRUE (files.back().replaceWithData (bytes.getData(), bytes.getSize()));
-    }
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool opens;
+        float left, right;   // every frame's samples
+    };
 
-    for (const auto& file : files)
+    const Case cases[] = {
+        { "bits4.aiff", aiff (4), false, 0, 0 },
+        // The 16-bit words are read whole.
+        { "bits12.aiff", aiff (12), true, (float) 0x1111 / 32768.0f, 0 },
+        // Frames of 6000 bytes, which the framework's reader never returned from: more channels
+        // than any reader takes.
+        { "wide.wav", rawWav (44100, 3000, 16, 100), false, 0, 0 },
+        { "bits12.wav", wav12.getMemoryBlock(), true, 2047.0f / 2048.0f, -0.5f },
+    };
+
+    for (const auto& c : cases)
     {
-        if (auto reader = open (file))
+        const auto file = scratch[c.name];
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        auto reader = open (file);
+        ASSERT_EQ (reader != nullptr, c.opens) << c.name;
+
+        if (reader == nullptr)
+            continue;
+
+        ASSERT_EQ (reader->lengthInSamples, 100) << c.name;
+        const auto sound = readAll (*reader);
+
+        for (int i = 0; i < 100; ++i)
         {
-            EXPECT_LE (reader->lengthInSamples, 4000) << file.getFileName();
-            readAll (*reader);
+            ASSERT_EQ (sound.getSample (0, i), c.left) << c.name << " frame " << i;
+            if (sound.getNumChannels() > 1)
+            {
+                ASSERT_EQ (sound.getSample (1, i), c.right) << c.name << " frame " << i;
+            }
         }
     }
 }

@@ -209,16 +209,6 @@ TEST_F (PadUploadTest, UnreadableFilesAreCorruptAfterAskingMemoryAndSize)
     }
 }
 
-TEST_F (PadUploadTest, AHugeFrameCountIsTooBigNotNegative)
-{
-    // 1 Hz: 100000 frames become 4.8 billion at 48 kHz, past what 32 bits hold.
-    const auto file = scratch["slow.wav"];
-    writeWav (file, 1, 1, 100000, [] (int, juce::int64) { return 0.1f; });
-
-    EXPECT_EQ (send (file, 5), uploadNotEnoughMemory);
-    EXPECT_FALSE (commandSent (3));
-}
-
 TEST_F (PadUploadTest, SoundsThatCannotBeConvertedAreRefusedBeforeAnySoundIsSent)
 {
     struct Case
@@ -241,6 +231,11 @@ TEST_F (PadUploadTest, SoundsThatCannotBeConvertedAreRefusedBeforeAnySoundIsSent
         { "2.1 GHz", 2100000000, 1, 16, 100, uploadRefusedSound, "has a sample rate of 2100000000 Hz, more than the 768000 Hz that can be converted" },
         { "768001 Hz", 768001, 2, 16, 100, uploadRefusedSound, "has a sample rate of 768001 Hz, more than the 768000 Hz that can be converted" },
         { "768000 Hz", 768000, 2, 16, 100, uploadSent, "" },
+        // Each frame becomes 48000 / rate frames on the pad: far below any audio, a small file
+        // would fill hundreds of megabytes.
+        { "999 Hz", 999, 2, 16, 100, uploadRefusedSound, "has a sample rate of 999 Hz, less than the 1000 Hz that can be converted" },
+        { "1 Hz", 1, 1, 16, 4800, uploadRefusedSound, "has a sample rate of 1 Hz, less than the 1000 Hz that can be converted" },
+        { "1000 Hz", 1000, 2, 16, 10, uploadSent, "" },
     };
 
     for (const auto& c : cases)
@@ -261,6 +256,39 @@ TEST_F (PadUploadTest, SoundsThatCannotBeConvertedAreRefusedBeforeAnySoundIsSent
 
         EXPECT_EQ (console.bulkBlocksReceived(), c.result == uploadSent ? 1 : 0) << c.name;
     }
+}
+
+TEST_F (PadUploadTest, AnAiffBelowOneHertzIsRefusedBeforeAnySoundIsSent)
+{
+    // 4800 frames of 16-bit mono at 0.5 Hz (read as 1 Hz): 230 million frames on the pad.
+    juce::MemoryOutputStream comm, sound, body, aiff;
+    comm.writeShortBigEndian (1);
+    comm.writeIntBigEndian (4800);
+    comm.writeShortBigEndian (16);
+    const std::uint8_t halfHertz[] = { 0x3F, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0 };
+    comm.write (halfHertz, sizeof (halfHertz));
+    sound.writeIntBigEndian (0);
+    sound.writeIntBigEndian (0);
+    sound.writeRepeatedByte (0x10, 9600);
+
+    body.write ("AIFFCOMM", 8);
+    body.writeIntBigEndian ((int) comm.getDataSize());
+    body << comm.getMemoryBlock();
+    body.write ("SSND", 4);
+    body.writeIntBigEndian ((int) sound.getDataSize());
+    body << sound.getMemoryBlock();
+    aiff.write ("FORM", 4);
+    aiff.writeIntBigEndian ((int) body.getDataSize());
+    aiff << body.getMemoryBlock();
+
+    const auto file = scratch["slow.aiff"];
+    ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getDataSize()));
+    juce::String refusal;
+
+    EXPECT_EQ (send (file, 5, {}, &refusal), uploadRefusedSound);
+    EXPECT_EQ (refusal, "has a sample rate of 1 Hz, less than the 1000 Hz that can be converted");
+    EXPECT_TRUE (commandIds().empty());
+    EXPECT_EQ (console.bulkBlocksReceived(), 0);
 }
 
 namespace
@@ -304,6 +332,18 @@ TEST (PadSoundConversion, EndsAtAReadThatFails)
         EXPECT_TRUE (converter.hasFailed()) << rate;
         EXPECT_EQ (converter.getFramesLeft(), 0) << rate;
     }
+}
+
+TEST (PadSoundConversion, AHugeFrameCountIsTooBigNotNegative)
+{
+    // 100 million frames at 1000 Hz become 4.8 billion at 48 kHz, past what 32 bits hold.
+    FailingReader reader (1000);
+    reader.lengthInSamples = 100000000;
+    PadSoundConverter converter (reader);
+
+    ASSERT_TRUE (converter.isValid());
+    EXPECT_EQ (converter.getNumFrames(), 4800000000LL);
+    EXPECT_EQ (converter.getNumBytes(), 9600000000LL);
 }
 
 TEST_F (PadUploadTest, CancelAfterBlockKStopsThere)

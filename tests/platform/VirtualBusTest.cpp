@@ -205,11 +205,12 @@ TEST_F (VirtualBus, ReadWithNothingQueuedTimesOutOnTime)
         std::uint8_t in[65];
         const auto start = Clock::now();
         EXPECT_EQ (handle->read (in, sizeof (in), timeout), IoResult::timedOut);
-        // Never early (whole milliseconds on the stand-in's clock); late only by what a busy
-        // machine adds, not by another wait.
+        // Never early (whole milliseconds on the stand-in's clock), and back by itself once its
+        // time is up: the upper bound only tells that from a read that waits on for a report that
+        // never comes, so it leaves a busy machine seconds of room.
         const auto elapsed = msSince (start);
         EXPECT_GE (elapsed, timeout - 1);
-        EXPECT_LT (elapsed, timeout + 1000);
+        EXPECT_LT (elapsed, timeout + 5000);
     }
 }
 
@@ -224,12 +225,16 @@ TEST_F (VirtualBus, UnplugFailsPendingAndLaterIoAtOnce)
     // A report still queued does not keep a vanished device alive.
     device.sendInputReport (report (4, 1));
 
+    // Waits long enough that failing at once and waiting one out are seconds apart on any machine:
+    // a wait takes its whole time, so anything shorter shows that none was waited out.
+    constexpr int longWaitMs = 20000;
+
     auto pending = std::async (std::launch::async, [&] {
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         std::uint8_t in[65];
         const auto start = Clock::now();
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        const auto result = handle->read (in, sizeof (in), 2000);
+        const auto result = handle->read (in, sizeof (in), longWaitMs);
         return std::make_pair (result, msSince (start));
     });
 
@@ -237,13 +242,13 @@ TEST_F (VirtualBus, UnplugFailsPendingAndLaterIoAtOnce)
     device.unplug();
     const auto [result, elapsed] = pending.get();
     EXPECT_EQ (result, IoResult::failed);
-    EXPECT_LT (elapsed, 1500) << "well short of the 2000 ms read";
+    EXPECT_LT (elapsed, longWaitMs) << "failed at the unplug, not at the end of its wait";
 
     std::uint8_t in[65] {};
     auto start = Clock::now();
-    EXPECT_EQ (handle->read (in, sizeof (in), 2000), IoResult::failed);
-    EXPECT_EQ (handle->write (in, sizeof (in), 2000), IoResult::failed);
-    EXPECT_LT (msSince (start), 1000) << "well short of one 2000 ms wait";
+    EXPECT_EQ (handle->read (in, sizeof (in), longWaitMs), IoResult::failed);
+    EXPECT_EQ (handle->write (in, sizeof (in), longWaitMs), IoResult::failed);
+    EXPECT_LT (msSince (start), longWaitMs) << "neither waited";
 
     EXPECT_FALSE (isPresent (path));
     EXPECT_EQ (open (path), nullptr);

@@ -3,6 +3,9 @@
 
 #include "engine/radio/FwuFile.h"
 
+#include <atomic>
+#include <chrono>
+
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -254,6 +257,59 @@ TEST_F (ManagerFixture, ASlowModuleGetsEveryReportOfItsBlocks)
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_TRUE (devices[i].flash == flashWithImage (sim::radioImageRecipes[i])) << i;
     EXPECT_EQ (module->stateAsJson()["badFrames"], juce::var (0));
+}
+
+TEST_F (ManagerFixture, ASlowModuleIsAliveForAsLongAsItTakesItsBlocks)
+{
+    // It asks for all the blocks of a device at once and then says nothing until it has taken
+    // them all, one every 200 ms. The stack's clock moves on 2.5 s with each block taken, as if the
+    // module took 2.5 s over each: its silence outlasts the limit twice over, while each block it
+    // takes comes well within it (the bus holds a few blocks' reports before a write waits).
+    plugModule ({}, "slow-flash:200");
+    make();
+    ASSERT_TRUE (connects());
+
+    std::atomic<std::uint32_t> skipped { 0 };
+    gfSetTickSource ([&skipped] {
+        using namespace std::chrono;
+        return static_cast<std::uint32_t> (duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count()) + skipped.load();
+    });
+    struct RealClockAfterwards
+    {
+        ~RealClockAfterwards() { gfSetTickSource (nullptr); }
+    } realClockAfterwards;
+
+    manager->startFirmwareUpdate();
+
+    // The blocks the module took, and the most of them in a row without a mail from the host
+    // other than a block in between: each is a block response the module read.
+    std::size_t blocksTaken = 0, longestRun = 0, run = 0;
+    ASSERT_TRUE (dispatchUntil ([&] {
+        const auto mails = module->mails();
+        std::size_t blocks = 0;
+        run = 0;
+        for (const auto& mail : mails)
+        {
+            const bool block = mail.programId == 1 && mail.bytes.size() >= 2 && mail.bytes[0] == 0x08 && mail.bytes[1] == 0x4F;
+            blocks += block ? 1 : 0;
+            run = block ? run + 1 : 0;
+            longestRun = std::max (longestRun, run);
+        }
+        if (blocks > blocksTaken)
+        {
+            blocksTaken = blocks;
+            skipped += 2500;
+            gfDispatch();
+        }
+        return heard.finished > 0 || ! heard.failures.empty();
+    }, 120000));
+
+    EXPECT_GT (longestRun * 2500, 2 * GfFwu::silenceLimitMs) << longestRun << " blocks in a row";
+    EXPECT_TRUE (heard.failures.empty());
+    EXPECT_EQ (heard.finished, 1);
+    const auto devices = module->devices();
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE (devices[i].flash == flashWithImage (sim::radioImageRecipes[i])) << i;
 }
 
 TEST_F (ManagerFixture, ADamagedImageIsRefusedOnceAndTheUpdateFailsAfterTheOtherDevice)

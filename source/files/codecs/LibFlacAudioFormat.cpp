@@ -27,7 +27,7 @@ public:
                                                                    metadataCallback, errorCallback, this);
 
         if (initialised == FLAC__STREAM_DECODER_INIT_STATUS_OK && FLAC__stream_decoder_process_until_end_of_metadata (decoder)
-            && numChannels > 0 && sampleRate > 0 && (lengthInSamples > 0 || countFrames()))
+            && numChannels > 0 && sampleRate > 0 && countFrames())
             setOpen();
     }
 
@@ -58,8 +58,9 @@ protected:
     }
 
 private:
-    // A header without a length: the frames are decoded once and counted, then the decoder
-    // starts again at the top.
+    // The header's sample count is the encoder's word, and a file may lie or say nothing: the
+    // length is what decodes. The frames are decoded once and counted, then the decoder starts
+    // again at the top.
     bool countFrames()
     {
         counting = true;

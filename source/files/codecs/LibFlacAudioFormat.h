@@ -7,8 +7,9 @@
     The framework's reader shifts negative samples left (undefined behaviour) and takes the block
     size and channel count of the stream header on trust; this reader scales each decoded sample to
     a float from the bit depth of its own frame, and only ever copies the channels that both the
-    stream header and the frame have. A stream whose header gives no length is decoded once to
-    count its frames (given up when the thread is asked to stop). */
+    stream header and the frame have. The header's sample count is not trusted (it may be missing,
+    or claim far more or less than the file holds): the stream is decoded once on opening to count
+    its frames, and that count is the length (given up when the thread is asked to stop). */
 class LibFlacAudioFormat : public juce::FlacAudioFormat
 {
 public:

@@ -13,15 +13,13 @@ class VorbisFileReader final : public DecodedFramesReader
 {
 public:
     explicit VorbisFileReader (juce::InputStream* in)
-        : DecodedFramesReader (in, "Ogg-Vorbis file")
+        : DecodedFramesReader (in, "Ogg-Vorbis file"),
+          streamStart (in->getPosition())
     {
-        const ov_callbacks callbacks { readStream, seekStream, nullptr, tellStream };
-
-        if (ov_open_callbacks (input, &file, nullptr, 0, callbacks) != 0)
+        if (! openAtStart())
             return;
 
-        fileOpen = true;
-        const auto* first = ov_info (&file, 0);
+        const auto* first = ov_info (&file, -1);
 
         if (first == nullptr || first->channels < 1 || first->rate < 1)
             return;
@@ -29,63 +27,118 @@ public:
         sampleRate = (double) first->rate;
         numChannels = (unsigned int) first->channels;
         bitsPerSample = 16;
-        lengthInSamples = 0;
 
-        for (int link = 0; link < (int) ov_streams (&file) && isFirstFormat (link); ++link)
-        {
-            const auto frames = ov_pcm_total (&file, link);
-
-            if (frames < 0)
-                return;
-
-            lengthInSamples += frames;
-        }
-
-        // Opening a chain leaves the decoder in its last stream: it starts again at the top.
-        if (ov_pcm_seek (&file, 0) == 0)
+        if (countFrames() && openAtStart())
             setOpen();
     }
 
-    ~VorbisFileReader() override
-    {
-        if (fileOpen)
-            ov_clear (&file);
-    }
+    ~VorbisFileReader() override { close(); }
 
 protected:
     Decoded decodeMore() override
     {
         float** pcm = nullptr;
-        int link = 0;
-        const auto frames = ov_read_float (&file, &pcm, 4096, &link);
-
-        if (frames == OV_HOLE)
-            return Decoded::frames;
+        const auto frames = readFloat (pcm, 4096);
 
         if (frames < 0)
             return Decoded::failed;
 
-        if (frames == 0 || ! isFirstFormat (link))
+        if (frames == 0)
             return Decoded::end;
 
-        auto* const* out = appendFrames ((int) frames);
+        auto* const* out = appendFrames (frames);
 
         for (int c = 0; c < (int) numChannels; ++c)
-            juce::FloatVectorOperations::copy (out[c], pcm[c], (int) frames);
+            juce::FloatVectorOperations::copy (out[c], pcm[c], frames);
 
         return Decoded::frames;
     }
 
+    // The stream is read without seeking (see openAtStart): a new position is reached by decoding
+    // from the top, leaving out the frames before it.
     bool seekDecoder (juce::int64 frame) override
     {
-        return ov_pcm_seek (&file, (ogg_int64_t) frame) == 0;
+        if (! openAtStart())
+            return false;
+
+        for (juce::int64 skipped = 0; skipped < frame;)
+        {
+            float** pcm = nullptr;
+            const auto frames = readFloat (pcm, (int) juce::jmin ((juce::int64) 4096, frame - skipped));
+
+            if (frames <= 0)
+                return false;
+
+            skipped += frames;
+        }
+
+        return true;
     }
 
 private:
-    bool isFirstFormat (int link)
+    // Opened as a stream that cannot seek: libvorbisfile then reads only the first stream's headers
+    // and meets the later ones as it decodes, where a broken one ends the sound. (Opened seekable,
+    // it walks the whole chain first and leaks on a later stream whose headers are broken.)
+    bool openAtStart()
     {
-        const auto* info = ov_info (&file, link);
-        return info != nullptr && info->channels == (int) numChannels && (double) info->rate == sampleRate;
+        close();
+
+        if (! input->setPosition (streamStart))
+            return false;
+
+        const ov_callbacks callbacks { readStream, nullptr, nullptr, nullptr };
+        fileOpen = ov_open_callbacks (input, &file, nullptr, 0, callbacks) == 0;
+        return fileOpen;
+    }
+
+    void close()
+    {
+        if (fileOpen)
+            ov_clear (&file);
+
+        fileOpen = false;
+    }
+
+    // The next decoded frames (at most maxFrames) of a stream in the first one's format: 0 at the
+    // end of the chain or at a stream in another format, negative when the decoder cannot go on.
+    int readFloat (float**& pcm, int maxFrames)
+    {
+        for (;;)
+        {
+            int link = 0;
+            const auto frames = ov_read_float (&file, &pcm, maxFrames, &link);
+
+            if (frames == OV_HOLE)
+                continue;
+
+            if (frames <= 0)
+                return (int) frames;
+
+            const auto* info = ov_info (&file, -1);
+            return info != nullptr && info->channels == (int) numChannels && (double) info->rate == sampleRate ? (int) frames : 0;
+        }
+    }
+
+    // The length is what decodes: the stream is decoded once on opening and its frames counted,
+    // since the granule positions that would give it are the encoder's word. A decoding error ends
+    // the count there, as it ends the sound (given up when the thread is asked to stop).
+    bool countFrames()
+    {
+        lengthInSamples = 0;
+
+        for (;;)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+                return false;
+
+            float** pcm = nullptr;
+            const auto frames = readFloat (pcm, 4096);
+
+            if (frames <= 0)
+                return true;
+
+            lengthInSamples += frames;
+        }
     }
 
     static size_t readStream (void* buffer, size_t size, size_t count, void* stream)
@@ -96,16 +149,7 @@ private:
                    : readInput (*static_cast<juce::InputStream*> (stream), buffer, size * count) / size;
     }
 
-    static int seekStream (void* stream, ogg_int64_t offset, int whence)
-    {
-        return seekInput (*static_cast<juce::InputStream*> (stream), offset, whence) ? 0 : -1;
-    }
-
-    static long tellStream (void* stream)
-    {
-        return (long) static_cast<juce::InputStream*> (stream)->getPosition();
-    }
-
+    const juce::int64 streamStart;
     OggVorbis_File file {};
     bool fileOpen = false;
 };

@@ -100,8 +100,16 @@ void RecordingsList::findPodcastFiles (juce::StringArray& paths)
         }
     }
 
+    // Sorted, then a folder seen through two volumes is listed once: after sorting, duplicates are
+    // neighbours and go in one pass (the framework's removeDuplicates compares every pair).
     paths.sort (false);
-    paths.removeDuplicates (false);
+    int kept = 0;
+
+    for (int i = 0; i < paths.size(); ++i)
+        if (kept == 0 || paths[i] != paths[kept - 1])
+            paths.getReference (kept++) = paths[i];
+
+    paths.removeRange (kept, paths.size() - kept);
 }
 
 std::vector<PodcastRecord> RecordingsList::readRecordings (const juce::StringArray& paths)
@@ -182,15 +190,36 @@ void RecordingsList::timerCallback()
     juce::StringArray now;
     findPodcastFiles (now);
 
-    for (const auto& path : recordingPaths)
-        if (! now.contains (path))
-            std::cout << "Deleted: " << path << std::endl;
+    // Both lists are sorted alike and free of duplicates, so one pass over the two finds what went
+    // and what came: the watch costs as much as the scan, however many recordings the card holds.
+    std::vector<int> added;
+    bool changed = false;
 
-    for (const auto& path : now)
-        if (! recordingPaths.contains (path))
-            std::cout << "Added: " << path << std::endl;
+    for (int before = 0, after = 0; before < recordingPaths.size() || after < now.size();)
+    {
+        const auto order = before == recordingPaths.size() ? 1
+                         : after == now.size()             ? -1
+                                                           : recordingPaths[before].compare (now[after]);
 
-    if (now != recordingPaths)
+        if (order == 0)
+        {
+            ++before;
+            ++after;
+            continue;
+        }
+
+        changed = true;
+
+        if (order < 0)
+            std::cout << "Deleted: " << recordingPaths[before++] << std::endl;
+        else
+            added.push_back (after++);
+    }
+
+    for (const auto index : added)
+        std::cout << "Added: " << now[index] << std::endl;
+
+    if (changed)
     {
         recordingPaths = now;
         rebuildFromCard();

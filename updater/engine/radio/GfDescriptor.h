@@ -48,6 +48,10 @@ public:
     };
     virtual std::vector<Subscription> subscriptions() { return {}; }
 
+    /** Components: the module took what the active driver wrote to it (a sign of life, like a
+        mail from it). */
+    virtual void moduleTookMail() {}
+
     /** Drivers: hands one mail's frame to the module. */
     virtual bool send (const GfMail&) { return false; }
     /** Drivers: set when the module's byte order differs (no driver of this program). */

@@ -19,8 +19,10 @@
 
     A file refused for its content (a range whose CRC does not match, more ranges than an update
     response can list, data that can no longer be read) is not offered again while the stack runs:
-    its devices are "Blocked". A module that sends nothing for silenceLimitMs while an update runs
-    leaves its waiting devices with "No response".
+    its devices are "Blocked". A module that shows no life for silenceLimitMs while an update runs
+    leaves its waiting devices with "No response": life is a mail from it, or its taking what we
+    wrote to it (a slow module that asked for many blocks at once may take minutes over them
+    without a word).
 
     Every operation runs under the runtime's lock; the hooks are called with it held. */
 class GfFwu final : public GfDescriptor
@@ -57,11 +59,11 @@ public:
         most 1029, so mails of at most 1026 bytes; the response needs 17 besides 8 per range. */
     static constexpr std::uint32_t maxUpdateRanges = (1026 - 17) / 8;
 
-    /** How long an update waits for the next mail from the module before its devices are told to
-        give no response. The longest wait the stack itself grants is the 30 s for a component's
-        pending start; the module may take 16 s to restart between devices and the transport
-        pauses 2 s after each failed read or write, so a slow module that still works is never cut
-        off. */
+    /** How long an update waits for the next sign of life from the module (a mail from it, or
+        its taking a report we wrote) before its devices are told to give no response. The longest
+        wait the stack itself grants is the 30 s for a component's pending start; the module may
+        take 16 s to restart between devices and the transport pauses 2 s after each failed read
+        or write, so a slow module that still works is never cut off. */
     static constexpr std::uint32_t silenceLimitMs = 30000;
 
     enum DeviceStatus
@@ -142,6 +144,7 @@ public:
     void stop() override { cleanUp(); }
     void statusHook (std::uint8_t status) override;
     std::vector<Subscription> subscriptions() override;
+    void moduleTookMail() override { heardFromModule(); }
 
 private:
     struct FoundFile

@@ -38,6 +38,20 @@ void gfSendMail (std::unique_ptr<GfMail> mail)
         r.activeDriver->send (*mail);
 }
 
+void gfModuleTookMail()
+{
+    auto& r = rt();
+    std::lock_guard<std::recursive_mutex> guard (r.lock);
+
+    if (r.state != gfStateRunning)
+        return;
+
+    // A component may stop the stack (and empty the list), so the list is taken first.
+    const auto components = r.components;
+    for (auto* component : components)
+        component->moduleTookMail();
+}
+
 void gfReceiveMail (std::uint8_t programId, const std::uint8_t* mail, std::size_t length)
 {
     auto& r = rt();

@@ -52,6 +52,9 @@ void gfComponentStarted (GfDescriptor& component, std::uint8_t status);
 std::unique_ptr<GfMail> gfAllocMail (std::uint8_t programId, std::size_t mailLength);
 /** Hands the mail to the active driver; without one it is dropped. */
 void gfSendMail (std::unique_ptr<GfMail> mail);
+/** The active driver's report that the module took what was written to it: every running
+    component hears of it. */
+void gfModuleTookMail();
 /** One complete mail from the module, valid only during the call: every subscriber of its primitive
     is called in turn. */
 void gfReceiveMail (std::uint8_t programId, const std::uint8_t* mail, std::size_t length);

@@ -34,8 +34,10 @@ void GfWinHidDriver::winHidInit()
     std::lock_guard<std::recursive_mutex> guard (gfLock());
     known.clear();
     receiveEvent.reset();
+    writtenEvent.reset();
     deviceEvent.reset();
     waitHost.registerWaitHandle (receiveEvent, [this] { winHidOnReceive(); });
+    waitHost.registerWaitHandle (writtenEvent, [this] { winHidOnWritten(); });
     waitHost.registerWaitHandle (deviceEvent, [this] { winHidOnDeviceEvent(); });
     running = true;
 
@@ -66,6 +68,7 @@ void GfWinHidDriver::winHidShutdown()
     // is handled once more before the events go.
     notifier.reset();
     waitHost.unregisterWaitHandle (receiveEvent);
+    waitHost.unregisterWaitHandle (writtenEvent);
     winHidOnDeviceEvent();
     waitHost.unregisterWaitHandle (deviceEvent);
     running = false;
@@ -117,6 +120,17 @@ void GfWinHidDriver::winHidOnReceive()
     }
 }
 
+// The module took reports from us since the last time: however long it then stays silent, it
+// is still working through what it asked for. Many reports taken make one call.
+void GfWinHidDriver::winHidOnWritten()
+{
+    std::lock_guard<std::recursive_mutex> guard (gfLock());
+    writtenEvent.reset();
+
+    if (connected.io != nullptr && gfActiveDriver() == this)
+        gfModuleTookMail();
+}
+
 void GfWinHidDriver::winHidOnDeviceEvent()
 {
     std::lock_guard<std::recursive_mutex> guard (gfLock());
@@ -154,10 +168,16 @@ void GfWinHidDriver::winHidOnDeviceEvent()
 
 void GfWinHidDriver::deviceArrived (const HidNot::Event& event)
 {
-    auto io = std::make_unique<HidIo> (event.handle, [this] (HidIo& from) {
-        if (&from == connectedIo.load())
-            receiveEvent.set();
-    });
+    auto io = std::make_unique<HidIo> (
+        event.handle,
+        [this] (HidIo& from) {
+            if (&from == connectedIo.load())
+                receiveEvent.set();
+        },
+        [this] (HidIo& from) {
+            if (&from == connectedIo.load())
+                writtenEvent.set();
+        });
 
     if (const int code = io->init(); code != HidIo::ok)
     {

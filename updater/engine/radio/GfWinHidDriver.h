@@ -55,6 +55,7 @@ public:
     void winHidShutdown();
     bool winHidSend (const std::uint8_t* frame, std::size_t length);
     void winHidOnReceive();
+    void winHidOnWritten();
     void winHidOnDeviceEvent();
 
 private:
@@ -71,7 +72,7 @@ private:
 
     GfWaitHost& waitHost;
     const int pollMs;
-    GfEvent receiveEvent, deviceEvent;
+    GfEvent receiveEvent, writtenEvent, deviceEvent;
     std::unique_ptr<HidNot> notifier;
     bool running = false;
 

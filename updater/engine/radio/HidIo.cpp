@@ -11,8 +11,9 @@ constexpr int writeTimeoutMs = 250;
 constexpr int errorPauseMs = 2000;
 }
 
-HidIo::HidIo (std::shared_ptr<platform::hid::Handle> handleToUse, std::function<void (HidIo&)> onReport)
-    : handle (std::move (handleToUse)), reportReceived (std::move (onReport))
+HidIo::HidIo (std::shared_ptr<platform::hid::Handle> handleToUse, std::function<void (HidIo&)> onReport,
+              std::function<void (HidIo&)> onWritten)
+    : handle (std::move (handleToUse)), reportReceived (std::move (onReport)), reportWritten (std::move (onWritten))
 {
 }
 
@@ -112,7 +113,10 @@ void HidIo::writeLoop()
         {
             const auto result = handle->write (report.data(), report.size(), writeTimeoutMs);
             if (result == platform::hid::IoResult::done)
+            {
+                reportWritten (*this);
                 break;
+            }
             if (waitForStop (result == platform::hid::IoResult::failed ? errorPauseMs : 0))
                 return;
         }

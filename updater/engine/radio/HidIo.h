@@ -26,8 +26,10 @@ public:
         nothingQueued = 259
     };
 
-    /** onReport runs on the reader thread after each report was queued. */
-    HidIo (std::shared_ptr<platform::hid::Handle> handle, std::function<void (HidIo&)> onReport);
+    /** onReport runs on the reader thread after each report was queued; onWritten on the writer
+        thread after the device took a report. */
+    HidIo (std::shared_ptr<platform::hid::Handle> handle, std::function<void (HidIo&)> onReport,
+           std::function<void (HidIo&)> onWritten);
     /** Closes: both threads are stopped and the queues freed; the handle stays with its owner. */
     ~HidIo();
 
@@ -55,7 +57,7 @@ private:
     bool waitForStop (int ms);
 
     std::shared_ptr<platform::hid::Handle> handle;
-    std::function<void (HidIo&)> reportReceived;
+    std::function<void (HidIo&)> reportReceived, reportWritten;
 
     std::mutex lock;
     std::condition_variable wake;
