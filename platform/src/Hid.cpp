@@ -17,6 +17,7 @@ namespace platform::hid
 namespace
 {
 thread_local std::string openError;
+thread_local bool openRefused = false;
 
 std::string busFolderSpelling()
 {
@@ -92,6 +93,7 @@ std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText)
 std::unique_ptr<Handle> open (const std::string& path)
 {
     openError.clear();
+    openRefused = false;
 
     if (detail::isHidrawPath (path))
         return detail::openHidraw (path);
@@ -102,6 +104,11 @@ std::unique_ptr<Handle> open (const std::string& path)
 std::string lastOpenError()
 {
     return openError;
+}
+
+bool lastOpenWasRefused()
+{
+    return openRefused;
 }
 
 std::string matchText (std::uint16_t vendorId, std::uint16_t productId)
@@ -144,9 +151,10 @@ bool pathMatches (const std::string& path, const std::string& matchText)
     return lower.find (matchText) != std::string::npos;
 }
 
-void setLastOpenError (std::string text)
+void setLastOpenError (std::string text, bool refused)
 {
     openError = std::move (text);
+    openRefused = refused;
 }
 
 IoResult waitForFd (int fd, short events, int timeoutMs)

@@ -13,7 +13,8 @@ IoResult waitForFd (int fd, short events, int timeoutMs);
 /** A second descriptor on the same open file, as a duplicated handle shares its connection. */
 int duplicateFd (int fd);
 
-void setLastOpenError (std::string text);
+/** refused: the open was refused for want of permission. */
+void setLastOpenError (std::string text, bool refused = false);
 
 /** True when the path, lower-cased, contains matchText (an empty text matches every path). */
 bool pathMatches (const std::string& path, const std::string& matchText);

@@ -288,7 +288,7 @@ std::unique_ptr<Handle> openHidraw (const std::string& path)
         if (errno == EACCES || errno == EPERM)
             setLastOpenError ("Permission denied opening " + raw.node + " (" + matchText (raw.info.vendorId, raw.info.productId)
                               + "). Install the udev rule resources/linux/70-vant-hid.rules into /etc/udev/rules.d/, "
-                                "run 'udevadm control --reload' and plug the device in again.");
+                                "run 'udevadm control --reload' and plug the device in again.", true);
         else
             setLastOpenError ("Cannot open " + raw.node + ": " + std::strerror (errno));
         return nullptr;

@@ -2,13 +2,24 @@
 
 #include "engine/ThreadExitWait.h"
 
+#include "platform/Hid.h"
+
+std::optional<std::string> HidDeviceThread::platformRefusalOfLastOpen()
+{
+    if (platform::hid::lastOpenWasRefused())
+        return platform::hid::lastOpenError();
+
+    return std::nullopt;
+}
+
 HidDeviceThread::HidDeviceThread (HidDeviceThreadListener& listenerToTell, CFirmwareUpdater& updaterToDrive,
-                                  std::atomic<int>& progressToKeep, Mode modeToRun)
+                                  std::atomic<int>& progressToKeep, Mode modeToRun, RefusalOfLastOpen refusal)
     : juce::Thread ("HID Device Thread"),
       updater (updaterToDrive),
       progress (progressToKeep),
       listener (listenerToTell),
-      mode (modeToRun)
+      mode (modeToRun),
+      refusalOfLastOpen (std::move (refusal))
 {
 }
 
@@ -38,38 +49,80 @@ void HidDeviceThread::run()
     updater.releaseDevice();
 }
 
+bool HidDeviceThread::open (bool runningFirmware)
+{
+    if (updater.isDeviceOpen())
+        return true;
+
+    updater.connectDevice (runningFirmware);
+
+    if (updater.isDeviceOpen())
+        return true;
+
+    if (! refusalTold)
+    {
+        if (const auto reason = refusalOfLastOpen())
+        {
+            listener.openRefused (*reason);
+            refusalTold = true;
+        }
+    }
+
+    return false;
+}
+
 void HidDeviceThread::watchTurn()
 {
+    // An identity that refused to be opened (its node not yet given to the user, say) is tried
+    // again on every turn, and reported once it opens: it may be opened without being plugged in
+    // again. A failed open is no connection.
+
     // The bootloader is only looked for while the running firmware is not seen.
     if (! firmwareSeen)
     {
         const bool present = updater.isBootloaderPresent();
-        if (present != bootloaderSeen)
+        const bool changed = present != bootloaderSeen;
+
+        if (changed)
         {
             updater.rebootRequestTime = 0;
-            if (present)
-                updater.connectDevice (false);
-            else
-                updater.clearDeviceInformation();
-
             bootloaderSeen = present;
-            listener.connectionChanged (present);
+
+            if (! present)
+                updater.clearDeviceInformation();
+        }
+
+        if (changed || (present && ! updater.isDeviceOpen()))
+        {
+            const bool opened = present && open (false);
+
+            if (changed || opened)
+                listener.connectionChanged (opened);
         }
     }
 
     if (! bootloaderSeen)
     {
         const bool present = updater.isRunningFirmwarePresent();
-        if (present != firmwareSeen || ! reportedOnce)
+        const bool changed = present != firmwareSeen || ! reportedOnce;
+
+        if (changed)
         {
             firmwareSeen = present;
-            if (present)
-                updater.connectDevice (true);
-            else
-                updater.clearDeviceInformation();
 
-            listener.connectionChanged (present);
-            reportedOnce = true;
+            if (! present)
+                updater.clearDeviceInformation();
+        }
+
+        if (changed || (present && ! updater.isDeviceOpen()))
+        {
+            const bool opened = present && open (true);
+
+            if (changed || opened)
+            {
+                listener.connectionChanged (opened);
+                reportedOnce = true;
+            }
         }
     }
 }
