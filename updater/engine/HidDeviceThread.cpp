@@ -59,7 +59,8 @@ bool HidDeviceThread::open (bool runningFirmware)
     if (updater.isDeviceOpen())
         return true;
 
-    if (! refusalTold)
+    // An update thread tells nothing but its end (the manager takes any news from it as that).
+    if (mode == watchMode && ! refusalTold)
     {
         if (const auto reason = refusalOfLastOpen())
         {
@@ -136,6 +137,14 @@ bool HidDeviceThread::updateTurn()
         const auto requestedAt = updater.rebootRequestTime.load();
         if (requestedAt != 0 && requestedAt != seenAt && ! waitUnlessThreadExits (bootloaderSettleMs))
             return true;
+
+        // Settled once: a later turn that comes back here does not wait again.
+        updater.rebootRequestTime = 0;
+
+        // A bootloader that refuses to be opened (its node not yet given to the user, as in the
+        // moment after it appears) is tried again on the next turn: nothing has been written yet.
+        if (! open (false))
+            return false;
 
         // From here on the flash is being written: progress 0 tells so before the first page is done.
         progress = 0;

@@ -14,10 +14,10 @@
 
     In watch mode it connects to what it finds and reports whether the product is usable (present
     and open): on its first turn, on each change of identity, and when an identity that refused to
-    be opened opens on a later turn (every turn tries again). In update mode it asks the running firmware to restart into its
-    bootloader, waits for the bootloader (giving it 2000 ms to settle after a restart it asked for),
-    runs the update once, restarts the product and ends. Every wait wakes when the thread is asked
-    to exit. */
+    be opened opens on a later turn (every turn tries again). In update mode it asks the running
+    firmware to restart into its bootloader, waits for the bootloader (giving it 2000 ms to settle
+    after a restart it asked for) until it can be opened, runs the update once, restarts the
+    product and ends. Every wait wakes when the thread is asked to exit. */
 class HidDeviceThread : public juce::Thread
 {
 public:
@@ -47,7 +47,7 @@ private:
     bool updateTurn();
 
     /** Connects to the identity unless its record is open already; true when it is open now. A
-        refusal for want of permission is told the first time. */
+        refusal for want of permission is told the first time, in watch mode. */
     bool open (bool runningFirmware);
 
     CFirmwareUpdater& updater;
