@@ -112,26 +112,36 @@ TEST_F (DeviceManagerTest, AProductThatRefusesToOpenIsNoConnectionItsReasonIsTol
     EXPECT_EQ (listener.refusals.size(), 1);
 }
 
-// A bootloader whose node is not yet the user's (the moment after it appears) is waited for: the
-// update starts once it opens, instead of failing with nothing written.
-TEST_F (DeviceManagerTest, AnUpdateWaitsForABootloaderThatRefusesToBeOpened)
+// A product whose node is not yet the user's (the moment after it appears) is waited for, running
+// its firmware or in its bootloader: the update goes on once it opens, instead of failing or
+// waiting for ever with nothing written.
+TEST_F (DeviceManagerTest, AnUpdateWaitsForAProductThatRefusesToBeOpened)
 {
     opensRefused = true;
-    const auto bootloader = makeUpdater (Kind::kq7).getProductId();
-    testsupport::UnopenableInterface refusing (bus.path(), bootloader);
-    ASSERT_TRUE (refusing.isListening());
 
-    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
-    manager.startUpdate();
-    // Turns go by, each open refused; the update neither ends nor starts writing.
-    dispatchUntil ([] { return false; }, 500);
-    EXPECT_FALSE (manager.isDone());
-    EXPECT_LT (manager.getProgress(), 0);
+    for (const bool inBootloader : { true, false })
+    {
+        SCOPED_TRACE (inBootloader ? "bootloader" : "running firmware");
+        const auto identity = static_cast<std::uint16_t> (makeUpdater (Kind::kq7).getProductId() - (inBootloader ? 0 : 1));
+        auto refusing = std::make_unique<testsupport::UnopenableInterface> (bus.path(), identity);
+        ASSERT_TRUE (refusing->isListening());
 
-    auto& product = plugProduct (Kind::kq7);
-    ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 20000));
-    EXPECT_TRUE (manager.wasSuccessful());
-    EXPECT_TRUE (product.flashEqualsImage());
+        ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+        manager.startUpdate();
+        // Turns go by, each open refused; the update neither ends nor starts writing.
+        dispatchUntil ([] { return false; }, 500);
+        EXPECT_FALSE (manager.isDone());
+        EXPECT_LT (manager.getProgress(), 0);
+
+        auto& product = plugProduct (Kind::kq7, {}, inBootloader);
+        ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 20000));
+        EXPECT_TRUE (manager.wasSuccessful());
+        EXPECT_TRUE (product.flashEqualsImage());
+        EXPECT_EQ (countEvents (product, "restart-request"), inBootloader ? 0 : 1);
+        refusing = nullptr;
+        product.unplug();
+    }
+
     EXPECT_TRUE (listener.refusals.isEmpty()) << "an update thread tells only its end";
 }
 

@@ -156,18 +156,22 @@ bool HidDeviceThread::updateTurn()
         return true;
     }
 
+    // The running firmware is asked once to restart while it stays; one that refused to be opened
+    // has not been asked yet, and is tried again each turn.
     const bool present = updater.isRunningFirmwarePresent();
-    if (present != firmwareSeen)
+    if (present != firmwareSeen || (present && ! restartRequested))
     {
         firmwareSeen = present;
-        if (present)
+        restartRequested = false;
+
+        if (! present)
+            updater.clearDeviceInformation();
+        else if (open (true))
         {
-            updater.connectDevice (true);
             updater.requestBootloader();
             updater.rebootRequestTime = juce::Time::getMillisecondCounter();
+            restartRequested = true;
         }
-        else
-            updater.clearDeviceInformation();
     }
 
     return false;

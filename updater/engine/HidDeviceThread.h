@@ -15,7 +15,7 @@
     In watch mode it connects to what it finds and reports whether the product is usable (present
     and open): on its first turn, on each change of identity, and when an identity that refused to
     be opened opens on a later turn (every turn tries again). In update mode it asks the running
-    firmware to restart into its bootloader, waits for the bootloader (giving it 2000 ms to settle
+    firmware (once it can be opened) to restart into its bootloader, waits for the bootloader (giving it 2000 ms to settle
     after a restart it asked for) until it can be opened, runs the update once, restarts the
     product and ends. Every wait wakes when the thread is asked to exit. */
 class HidDeviceThread : public juce::Thread
@@ -60,6 +60,7 @@ private:
     bool firmwareSeen = false;
     bool reportedOnce = false;
     bool refusalTold = false;
+    bool restartRequested = false;
     bool success = false;
 
     JUCE_DECLARE_NON_COPYABLE (HidDeviceThread)
