@@ -11,10 +11,25 @@
 
 namespace platform
 {
-std::string InstanceLock::lockFolder (std::string& problemOut)
+namespace
+{
+bool isPrivateFolderOfUser (const std::string& folder)
+{
+    struct stat info {};
+    return ::lstat (folder.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid()
+           && (info.st_mode & 077) == 0;
+}
+}
+
+std::string InstanceLock::lockFolder (std::string& problemOut, const std::string& usersRuntimeFolders)
 {
     if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0)
         return runtime;
+
+    // A start from outside the session (a terminal of another login, a service) lacks the variable
+    // but not the folder it names: the lock there is the one that the session's starts take.
+    if (const auto sessionFolder = usersRuntimeFolders + "/" + std::to_string (::getuid()); isPrivateFolderOfUser (sessionFolder))
+        return sessionFolder;
 
     // /tmp is shared by every user: a folder someone else made, or one others can write to, could
     // hold a lock file planted to keep the program from starting, so only a private one is used.
@@ -42,9 +57,9 @@ std::string InstanceLock::lockFolder (std::string& problemOut)
     return folder;
 }
 
-InstanceLock::InstanceLock (const std::string& fileName)
+InstanceLock::InstanceLock (const std::string& fileName, const std::string& usersRuntimeFolders)
 {
-    const auto folder = lockFolder (problem);
+    const auto folder = lockFolder (problem, usersRuntimeFolders);
     if (folder.empty())
         return;
 

@@ -2,8 +2,9 @@
 
 JUCE_IMPLEMENT_SINGLETON (DeviceManager)
 
-DeviceManager::DeviceManager()
-    : device (std::make_unique<MixdeckDevice>())
+DeviceManager::DeviceManager (HidDeviceThread::RefusalOfLastOpen refusal)
+    : device (std::make_unique<MixdeckDevice>()),
+      refusalOfLastOpen (std::move (refusal))
 {
 }
 
@@ -21,7 +22,7 @@ void DeviceManager::startThread()
 {
     stopThread();
     state = stateWatching;
-    thread = std::make_unique<HidDeviceThread> (*this, *device, &progress);
+    thread = std::make_unique<HidDeviceThread> (*this, *device, &progress, refusalOfLastOpen);
     thread->startThread();
 }
 
@@ -77,6 +78,20 @@ void DeviceManager::connectionChanged (bool isConnected)
         triggerAsyncUpdate();
 }
 
+void DeviceManager::openRefused (const std::string& reason)
+{
+    {
+        const juce::ScopedLock held (refusalLock);
+        if (refusalPassedOn)
+            return;
+
+        refusal = juce::String (reason);
+    }
+
+    if (listenerCount > 0)
+        triggerAsyncUpdate();
+}
+
 void DeviceManager::handleAsyncUpdate()
 {
     if (state == stateWatching)
@@ -86,6 +101,19 @@ void DeviceManager::handleAsyncUpdate()
         const auto name = deviceName;
         const bool isConnected = connected;
         listeners.call ([&] (DeviceManagerListener& l) { l.deviceConnectionChanged (name, isConnected); });
+
+        juce::String reason;
+        {
+            const juce::ScopedLock held (refusalLock);
+            if (! refusalPassedOn && refusal.isNotEmpty())
+            {
+                reason = refusal;
+                refusalPassedOn = true;
+            }
+        }
+
+        if (reason.isNotEmpty())
+            listeners.call ([&] (DeviceManagerListener& l) { l.deviceOpenRefused (reason); });
     }
     else
     {

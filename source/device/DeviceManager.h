@@ -12,7 +12,8 @@
 
 /** The process-wide owner of the console connection: the console's device object and the
     "HID Device Thread" that watches for it. Listeners hear of connection changes on the message
-    thread, the last registered first. */
+    thread, the last registered first, and once in the manager's life that the console is present
+    but may not be opened. */
 class DeviceManager : public juce::DeletedAtShutdown,
                       public HidDeviceThreadListener,
                       private juce::AsyncUpdater
@@ -21,8 +22,9 @@ public:
     static constexpr int stateIdle = 0;
     static constexpr int stateWatching = 1;
 
-    /** Application code uses getInstance(); a manager of its own is for tests. */
-    DeviceManager();
+    /** Application code uses getInstance(); a manager of its own is for tests, which may say how its
+        thread learns why an open failed. */
+    explicit DeviceManager (HidDeviceThread::RefusalOfLastOpen refusalOfLastOpen = HidDeviceThread::platformRefusalOfLastOpen);
     ~DeviceManager() override;
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED (DeviceManager, true)
@@ -50,6 +52,7 @@ public:
     // HidDeviceThreadListener, called on the HID device thread.
     void updateFinished (bool succeeded) override;
     void connectionChanged (bool isConnected) override;
+    void openRefused (const std::string& reason) override;
 
 private:
     void handleAsyncUpdate() override;
@@ -58,6 +61,7 @@ private:
     juce::String deviceName;
     std::unique_ptr<MixdeckDevice> device;
     std::unique_ptr<HidDeviceThread> thread;
+    const HidDeviceThread::RefusalOfLastOpen refusalOfLastOpen;
     int progress = 0;
     std::atomic<bool> success { false };
     std::atomic<bool> connected { false };
@@ -65,6 +69,10 @@ private:
     juce::ListenerList<DeviceManagerListener> listeners;
     // The HID device thread only needs to know whether anyone listens; it never touches the list.
     std::atomic<int> listenerCount { 0 };
+    // A refusal told by the thread and not yet passed on; once passed on, no other is.
+    juce::CriticalSection refusalLock;
+    juce::String refusal;
+    bool refusalPassedOn = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };

@@ -1,11 +1,22 @@
 #include "device/HidDeviceThread.h"
 
+#include "platform/Hid.h"
+
+std::optional<std::string> HidDeviceThread::platformRefusalOfLastOpen()
+{
+    if (platform::hid::lastOpenWasRefused())
+        return platform::hid::lastOpenError();
+
+    return std::nullopt;
+}
+
 HidDeviceThread::HidDeviceThread (HidDeviceThreadListener& listenerToTell, MixdeckDevice& deviceToWatch,
-                                  int* progressValue)
+                                  int* progressValue, RefusalOfLastOpen refusal)
     : juce::Thread ("HID Device Thread"),
       device (deviceToWatch),
       progress (progressValue),
-      listener (listenerToTell)
+      listener (listenerToTell),
+      refusalOfLastOpen (std::move (refusal))
 {
 }
 
@@ -17,8 +28,10 @@ HidDeviceThread::~HidDeviceThread()
 
 void HidDeviceThread::run()
 {
-    bool last = false;
+    bool wasPresent = false;
+    bool reported = false;
     bool firstPass = true;
+    bool refusalTold = false;
 
     while (! threadShouldExit())
     {
@@ -26,21 +39,36 @@ void HidDeviceThread::run()
         {
             const bool present = device.isDevicePresent();
 
-            if (present != last || firstPass)
+            // A console that refused to be opened (its node not yet given to the user, say) is
+            // tried again on every pass: it may be opened without being plugged in again.
+            if (present && (! wasPresent || ! device.isOpen()))
+                device.connectDevice();
+            else if (! present && (wasPresent || firstPass))
+                device.resetVersion();
+
+            // A stop request during the connection leaves the outcome unknown: say nothing.
+            if (threadShouldExit())
+                break;
+
+            const bool usable = present && device.isOpen();
+
+            if (usable != reported || firstPass)
             {
-                if (present)
-                    device.connectDevice();
-                else
-                    device.resetVersion();
-
-                // A stop request during the connection leaves the outcome unknown: say nothing.
-                if (threadShouldExit())
-                    break;
-
-                listener.connectionChanged (present);
-                last = present;
+                listener.connectionChanged (usable);
+                reported = usable;
                 firstPass = false;
             }
+
+            if (present && ! usable && ! refusalTold)
+            {
+                if (const auto reason = refusalOfLastOpen())
+                {
+                    listener.openRefused (*reason);
+                    refusalTold = true;
+                }
+            }
+
+            wasPresent = present;
         }
 
         // wait() rather than sleep(), so that a stop request ends the pause at once.

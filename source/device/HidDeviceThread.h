@@ -5,9 +5,15 @@
 
 #include <juce_core/juce_core.h>
 
-/** "HID Device Thread": every 200 ms checks whether the console is present; on a change (and on the
-    first pass) opens it and reads its firmware version, or forgets the version, and tells the
-    listener. Closes the console's interface when it ends. */
+#include <functional>
+#include <optional>
+#include <string>
+
+/** "HID Device Thread": every 200 ms checks whether the console is present; when it comes it opens
+    it and reads its firmware version, when it goes it forgets the version. It tells the listener on
+    the first pass and whenever the console becomes usable (present and open) or stops being so. A
+    present console that could not be opened is tried again on each pass. Closes the console's
+    interface when it ends. */
 class HidDeviceThread : public juce::Thread
 {
 public:
@@ -16,7 +22,13 @@ public:
     /** Every wait of the thread ends promptly on a stop request, so this is always enough. */
     static constexpr int stopTimeoutMs = 500;
 
-    HidDeviceThread (HidDeviceThreadListener& listener, MixdeckDevice& device, int* progress);
+    /** The sentence for the user when the last failed open on the calling thread was refused for
+        want of permission; nothing for any other failure. */
+    using RefusalOfLastOpen = std::function<std::optional<std::string>()>;
+    static std::optional<std::string> platformRefusalOfLastOpen();
+
+    HidDeviceThread (HidDeviceThreadListener& listener, MixdeckDevice& device, int* progress,
+                     RefusalOfLastOpen refusalOfLastOpen = platformRefusalOfLastOpen);
     ~HidDeviceThread() override;
 
     void run() override;
@@ -26,6 +38,7 @@ private:
     int* progress;
     HidDeviceThreadListener& listener;
     const int mode = watchMode;
+    const RefusalOfLastOpen refusalOfLastOpen;
 
     JUCE_DECLARE_NON_COPYABLE (HidDeviceThread)
 };

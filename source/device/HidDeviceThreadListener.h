@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 /** Told by the HID device thread, on that thread. */
 class HidDeviceThreadListener
 {
@@ -8,4 +10,7 @@ public:
 
     virtual void updateFinished (bool /*success*/) {}
     virtual void connectionChanged (bool /*connected*/) {}
+    /** The console is present but refuses to be opened for want of permission; reason is the
+        sentence for the user. Told once per thread. */
+    virtual void openRefused (const std::string& /*reason*/) {}
 };

@@ -1,4 +1,5 @@
 #include "support/PrivateBus.h"
+#include "support/UnopenableInterface.h"
 #include "support/WaitUntil.h"
 
 #include "device/DeviceManager.h"
@@ -45,9 +46,12 @@ struct RecordingListener : public DeviceManagerListener
             manager.removeListener (this);
     }
 
+    void deviceOpenRefused (juce::String reason) override { refusals.add (reason); }
+
     DeviceManager& manager;
     std::vector<RecordingListener*>* callOrder;
     std::vector<Call> calls;
+    juce::StringArray refusals;
     bool removeSelfWhenCalled = false;
 };
 
@@ -82,10 +86,18 @@ protected:
         dispatchUntil ([] { return false; }, milliseconds);
     }
 
+    static constexpr const char* permissionSentence = "Permission denied opening the console: install the udev rule.";
+
     testsupport::PrivateBus bus;
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     Console console;
-    DeviceManager manager;
+    // Stands for the platform's answer to why the thread's last open failed: a refusal for want
+    // of permission while set.
+    std::atomic<bool> opensRefused { false };
+    DeviceManager manager { [this]() -> std::optional<std::string> {
+        if (opensRefused)
+            return permissionSentence;
+        return std::nullopt; } };
     RecordingListener listener { manager };
 };
 
@@ -264,3 +276,36 @@ TEST_F (DeviceManagerTest, RestartingTheThreadReportsThePresenceAgain)
     EXPECT_FALSE (listener.calls[1].versionMissing);
 }
 } // namespace
+
+// Without the rule that gives the user the console's node (or in the moment before it applies) the
+// open is refused: that is no connection, the reason is told once, and the console is opened on a
+// later pass once access is granted, without being plugged in again.
+TEST_F (DeviceManagerTest, AConsoleThatRefusesToOpenIsNoConnectionItsReasonIsToldOnceAndItIsOpenedLater)
+{
+    opensRefused = true;
+    testsupport::UnopenableInterface refusing (bus.path(), MixdeckDevice::productId);
+    ASSERT_TRUE (refusing.isListening());
+
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.refusals.isEmpty(); }, 3000));
+    // Several more passes, each failing again; a new thread of the same manager fails too.
+    dispatchFor (600);
+    manager.startThread();
+    dispatchFor (600);
+
+    ASSERT_FALSE (listener.calls.empty());
+    for (const auto& call : listener.calls)
+        EXPECT_FALSE (call.connected);
+    EXPECT_FALSE (manager.isConnected());
+    EXPECT_EQ (listener.refusals, juce::StringArray (permissionSentence));
+
+    // Access granted: the console's identity never went away, and the next pass opens it.
+    const auto before = listener.calls.size();
+    console.setFirmwareVersion ({ 1, 4, 2, 0, 0, 0 });
+    ASSERT_TRUE (console.plug());
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() > before; }, 3000));
+    EXPECT_TRUE (listener.calls.back().connected);
+    EXPECT_FALSE (listener.calls.back().versionMissing);
+    EXPECT_TRUE (manager.isConnected());
+    EXPECT_EQ (listener.refusals.size(), 1);
+}

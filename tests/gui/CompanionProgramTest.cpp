@@ -306,45 +306,31 @@ TEST_F (CompanionProgram, TheWindowManagerCannotGiveTheWindowAnotherSize)
         << program.output();
     const auto window = windows[0].id;
 
-    struct Case
-    {
-        const char* what;
-        std::function<bool()> ask;
-        std::pair<int, int> given;   // the size the window manager gives
-    };
+    // The window tells the manager its one size, so that the manager offers no maximise and makes
+    // no other size, by itself (tiling) or for another program.
+    EXPECT_TRUE (waitFor ([&] { return sizeLimits (window) == SizeLimits { 320, 814, 320, 814 }; }, 10000));
 
-    // The test display is 1280 x 1024.
-    const Case cases[] {
-        { "a resize asked for by another program", [&] { return requestWindowSize (window, 800, 1000); }, { 800, 1000 } },
-        { "full screen", [&] { return requestFullScreen (window); }, { 1280, 1024 } },
-    };
+    // Another program asks for a size and for full screen, then for a move, which the manager
+    // grants. The manager handles the requests in order: once the window has moved, the others were
+    // answered, and the window kept its size.
+    int x = 0, y = 0;
+    ASSERT_TRUE (windowOrigin (window, x, y));
+    SizeChanges changes (window);
+    ASSERT_TRUE (requestWindowSize (window, 800, 1000));
+    ASSERT_TRUE (requestFullScreen (window));
+    ASSERT_TRUE (requestWindowPosition (window, x + 10, y + 10));
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        SizeChanges changes (window);
-        ASSERT_TRUE (c.ask());
+    int movedX = x, movedY = y;
+    ASSERT_TRUE (waitFor ([&] { nudgeWindow (window); return windowOrigin (window, movedX, movedY) && movedX != x; }, 10000));
+    for (const auto& size : changes.sizes())
+        EXPECT_EQ (size, std::make_pair (320, 814)) << testing::PrintToString (changes.sizes());
+    EXPECT_TRUE (sizeLimits (window) == (SizeLimits { 320, 814, 320, 814 }));
 
-        // The manager gives the window the size, and the program takes its own back.
-        const auto given = [&] { const auto& s = changes.sizes(); return std::find (s.begin(), s.end(), c.given) != s.end(); };
-        ASSERT_TRUE (waitFor ([&] { nudgeWindow (window); return given(); }, 10000)) << testing::PrintToString (changes.sizes());
-
-        // Where it then stands is the manager's to say in the end (the window asks for its old place,
-        // but the manager's own moves may come later on a busy machine): wholly on the screen.
-        int x = 0, y = 0;
-        EXPECT_TRUE (waitFor ([&] {
-            nudgeWindow (window);
-            return changes.sizes().back() == std::make_pair (320, 814) && windowOrigin (window, x, y)
-                && x >= 0 && y >= 0 && x + 320 <= 1280 && y + 814 <= 1024; }, 10000))
-            << testing::PrintToString (changes.sizes()) << " at " << x << ", " << y;
-        EXPECT_FALSE (isShownFullScreen (window));
-
-        // The content fills the window to its bottom-right corner, in the light page's white.
-        EXPECT_TRUE (waitFor ([&] {
-            nudgeWindow (window);
-            const auto shot = captureWindow (window);
-            return shot.width == 320 && shot.at (319, 813) == 0xffffffffu; }, 10000));
-    }
+    // The content fills the window to its bottom-right corner, in the light page's white.
+    EXPECT_TRUE (waitFor ([&] {
+        nudgeWindow (window);
+        const auto shot = captureWindow (window);
+        return shot.width == 320 && shot.at (319, 813) == 0xffffffffu; }, 10000));
 }
 
 // A run killed while saving a show left its show folder and the archive it was writing, each

@@ -242,6 +242,27 @@ protected:
 };
 }
 
+// The window tells the window manager its one size, so that the manager offers no maximise and makes
+// no other size (at 900 x 700 the home page's words would break apart), and keeps to it once shown.
+TEST_F (UpdaterProgram, TheWindowHasOneSizeForTheWindowManager)
+{
+    ASSERT_NO_FATAL_FAILURE (start ({}));
+    EXPECT_TRUE (waitFor ([&] { return sizeLimits (window) == SizeLimits { 660, 440, 660, 440 }; }, 10000));
+
+    // A size asked for by another program is refused: the window keeps its own while the manager
+    // answers a later request (a move) that it does grant.
+    int x = 0, y = 0;
+    ASSERT_TRUE (windowOrigin (window, x, y));
+    SizeChanges changes (window);
+    ASSERT_TRUE (requestWindowSize (window, 900, 700));
+    ASSERT_TRUE (requestWindowPosition (window, x + 10, y + 10));
+    int movedX = 0, movedY = 0;
+    ASSERT_TRUE (waitFor ([&] { nudgeWindow (window); return windowOrigin (window, movedX, movedY) && movedX != x; }, 10000));
+    for (const auto& size : changes.sizes())
+        EXPECT_EQ (size, std::make_pair (660, 440)) << testing::PrintToString (changes.sizes());
+    EXPECT_TRUE (shows (homeLook));
+}
+
 TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedWhileFlashing)
 {
     // Slow pages keep the flashing going long enough to try closing the window meanwhile.

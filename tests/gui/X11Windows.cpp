@@ -347,6 +347,43 @@ bool requestWindowSize (unsigned long id, int width, int height)
     return true;
 }
 
+SizeLimits sizeLimits (unsigned long id)
+{
+    auto display = openDisplay();
+    SizeLimits limits;
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (display != nullptr && XGetWMNormalHints (display.get(), id, &hints, &supplied) != 0)
+    {
+        if ((hints.flags & PMinSize) != 0)
+        {
+            limits.minWidth = hints.min_width;
+            limits.minHeight = hints.min_height;
+        }
+
+        if ((hints.flags & PMaxSize) != 0)
+        {
+            limits.maxWidth = hints.max_width;
+            limits.maxHeight = hints.max_height;
+        }
+    }
+
+    return limits;
+}
+
+bool requestWindowPosition (unsigned long id, int x, int y)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XMoveWindow (display.get(), id, x, y);
+    XSync (display.get(), False);
+    return true;
+}
+
 bool requestFullScreen (unsigned long id)
 {
     auto display = openDisplay();

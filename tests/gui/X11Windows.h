@@ -63,6 +63,24 @@ bool raiseWindow (unsigned long id);
 /** Asks the window manager to give the window this size, as another program may. */
 bool requestWindowSize (unsigned long id, int width, int height);
 
+/** Asks the window manager to move the window's top-left corner there, as another program may. */
+bool requestWindowPosition (unsigned long id, int x, int y);
+
+/** The smallest and largest sizes the window tells the window manager it may have (its
+    WM_NORMAL_HINTS); 0 where it names none. */
+struct SizeLimits
+{
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+
+    bool operator== (const SizeLimits& other) const
+    {
+        return minWidth == other.minWidth && minHeight == other.minHeight && maxWidth == other.maxWidth
+               && maxHeight == other.maxHeight;
+    }
+};
+
+SizeLimits sizeLimits (unsigned long id);
+
 /** Asks the window manager to show the window full screen. */
 bool requestFullScreen (unsigned long id);
 

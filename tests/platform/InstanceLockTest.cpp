@@ -89,3 +89,48 @@ TEST (InstanceLock, AMissingRuntimeFolderMakesTheLockUnavailableWithTheReason)
     EXPECT_EQ (lock.getState(), InstanceLock::State::unavailable);
     EXPECT_EQ (lock.getProblem(), runtime + "/missing/Program.lock: No such file or directory");
 }
+
+// A start from outside the user's session has no XDG_RUNTIME_DIR, but the folder the session names
+// is still there: the lock is found in it, and a copy started in the session stops the other.
+TEST (InstanceLock, WithoutTheVariableTheSessionsRuntimeFolderHoldsTheSameLock)
+{
+    const std::string runtime = std::getenv ("XDG_RUNTIME_DIR");
+    const auto usersFolders = runtime + "/users";
+    const auto sessionFolder = usersFolders + "/" + std::to_string (::getuid());
+    std::filesystem::create_directories (sessionFolder);
+    std::filesystem::permissions (sessionFolder, std::filesystem::perms::owner_all);
+
+    ::setenv ("XDG_RUNTIME_DIR", sessionFolder.c_str(), 1);
+    InstanceLock inSession ("Program.lock", usersFolders);
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    std::string problem;
+    const auto folder = InstanceLock::lockFolder (problem, usersFolders);
+    InstanceLock fromOutside ("Program.lock", usersFolders);
+    ::setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    ASSERT_EQ (inSession.getState(), InstanceLock::State::held) << inSession.getProblem();
+    EXPECT_EQ (folder, sessionFolder) << problem;
+    EXPECT_EQ (fromOutside.getState(), InstanceLock::State::heldByAnother) << fromOutside.getProblem();
+}
+
+// A runtime folder that others may enter, or none at all, is passed over for the private one in
+// /tmp.
+TEST (InstanceLock, WithoutTheVariableARuntimeFolderNotPrivateToTheUserIsNotUsed)
+{
+    const std::string runtime = std::getenv ("XDG_RUNTIME_DIR");
+    const auto usersFolders = runtime + "/open-users";
+    const auto openFolder = usersFolders + "/" + std::to_string (::getuid());
+    std::filesystem::create_directories (openFolder);
+    std::filesystem::permissions (openFolder, std::filesystem::perms::all);
+
+    for (const auto& folders : { usersFolders, runtime + "/no-users" })
+    {
+        SCOPED_TRACE (folders);
+        ::unsetenv ("XDG_RUNTIME_DIR");
+        std::string problem;
+        const auto folder = InstanceLock::lockFolder (problem, folders);
+        ::setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+        EXPECT_EQ (folder, "/tmp/vant-" + std::to_string (::getuid())) << problem;
+    }
+}

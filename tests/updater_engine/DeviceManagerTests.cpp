@@ -1,5 +1,7 @@
 #include "ProductFixture.h"
 
+#include "support/UnopenableInterface.h"
+
 #include <juce_events/juce_events.h>
 
 namespace
@@ -11,7 +13,10 @@ struct RecordingListener : public DeviceManagerListener
         calls.push_back ({ name, connected });
     }
 
+    void deviceOpenRefused (juce::String reason) override { refusals.add (reason); }
+
     std::vector<std::pair<juce::String, bool>> calls;
+    juce::StringArray refusals;
 };
 
 class DeviceManagerTest : public ProductFixture
@@ -33,8 +38,16 @@ protected:
         return true;
     }
 
+    static constexpr const char* permissionSentence = "Permission denied opening the product: install the udev rule.";
+
     juce::ScopedJuceInitialiser_GUI gui;
-    DeviceManager manager;
+    // Stands for the platform's answer to why a thread's last open failed: a refusal for want of
+    // permission while set.
+    std::atomic<bool> opensRefused { false };
+    DeviceManager manager { [this]() -> std::optional<std::string> {
+        if (opensRefused)
+            return permissionSentence;
+        return std::nullopt; } };
     RecordingListener listener;
 };
 }
@@ -64,6 +77,72 @@ TEST_F (DeviceManagerTest, WatchingReportsAbsenceOnceThenEachChange)
     manager.stopHidThread();
     EXPECT_FALSE (manager.hasHidThread());
     EXPECT_EQ (manager.getProductName(), "");
+}
+
+// Without the rule that gives the user the product's node (or in the moment before it applies) the
+// open is refused: that is no connection, whose version would read as missing; the reason is told
+// once in the program's run, and the product is opened on a later turn once access is granted,
+// without being plugged in again.
+TEST_F (DeviceManagerTest, AProductThatRefusesToOpenIsNoConnectionItsReasonIsToldOnceAndItIsOpenedLater)
+{
+    opensRefused = true;
+    const auto runningFirmware = static_cast<std::uint16_t> (makeUpdater (Kind::kq7).getProductId() - 1);
+    testsupport::UnopenableInterface refusing (bus.path(), runningFirmware);
+    ASSERT_TRUE (refusing.isListening());
+
+    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.refusals.isEmpty(); }, 3000));
+    // More turns, each failing again; choosing the product anew starts a new thread, failing too.
+    dispatchUntil ([] { return false; }, 300);
+    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    dispatchUntil ([] { return false; }, 300);
+
+    ASSERT_FALSE (listener.calls.empty());
+    for (const auto& call : listener.calls)
+        EXPECT_FALSE (call.second);
+    EXPECT_FALSE (manager.isConnected());
+    EXPECT_EQ (listener.refusals, juce::StringArray (permissionSentence));
+
+    const auto before = listener.calls.size();
+    plugProduct (Kind::kq7, {}, false);
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() > before; }, 3000));
+    EXPECT_TRUE (listener.calls.back().second);
+    EXPECT_TRUE (manager.isConnected());
+    EXPECT_TRUE (manager.getUpdater()->getDeviceVersion() == (FirmwareVersion { 1, 2, 2 }));
+    EXPECT_EQ (listener.refusals.size(), 1);
+}
+
+// A product whose node is not yet the user's (the moment after it appears) is waited for, running
+// its firmware or in its bootloader: the update goes on once it opens, instead of failing or
+// waiting for ever with nothing written.
+TEST_F (DeviceManagerTest, AnUpdateWaitsForAProductThatRefusesToBeOpened)
+{
+    opensRefused = true;
+
+    for (const bool inBootloader : { true, false })
+    {
+        SCOPED_TRACE (inBootloader ? "bootloader" : "running firmware");
+        const auto identity = static_cast<std::uint16_t> (makeUpdater (Kind::kq7).getProductId() - (inBootloader ? 0 : 1));
+        auto refusing = std::make_unique<testsupport::UnopenableInterface> (bus.path(), identity);
+        ASSERT_TRUE (refusing->isListening());
+
+        ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+        manager.startUpdate();
+        // Turns go by, each open refused; the update neither ends nor starts writing.
+        dispatchUntil ([] { return false; }, 500);
+        EXPECT_FALSE (manager.isDone());
+        EXPECT_LT (manager.getProgress(), 0);
+
+        auto& product = plugProduct (Kind::kq7, {}, inBootloader);
+        ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 20000));
+        EXPECT_TRUE (manager.wasSuccessful());
+        EXPECT_TRUE (product.flashEqualsImage());
+        EXPECT_EQ (countEvents (product, "restart-request"), inBootloader ? 0 : 1);
+        refusing = nullptr;
+        product.unplug();
+    }
+
+    EXPECT_TRUE (listener.refusals.isEmpty()) << "an update thread tells only its end";
 }
 
 TEST_F (DeviceManagerTest, AnUnknownProductChangesNothing)

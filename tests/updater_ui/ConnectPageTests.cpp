@@ -9,6 +9,8 @@
 #include "sim/UsbProductDevice.h"
 #include "ui/pages/ConnectProductPage.h"
 
+#include "support/SavedPicture.h"
+
 #include <optional>
 
 namespace
@@ -133,4 +135,56 @@ TEST_F (ConnectPage, OnlyAProductRunningTheImagesVersionIsUpToDate)
         DeviceManager::getInstance()->stopHidThread();
         product = nullptr;
     }
+}
+
+// A product plugged in that may not be opened: the page says why, and what mends it, between its
+// invitation and its arrow, until the product opens.
+TEST_F (ConnectPage, APlugInProductThatMayNotBeOpenedIsSaidSoUntilItOpens)
+{
+    struct Texts : Page::TextObserver
+    {
+        Texts() { Page::setTextObserver (this); }
+        ~Texts() override { Page::setTextObserver (nullptr); }
+
+        void pageTextDrawn (const Page&, const juce::String& text, juce::Rectangle<float> box) override
+        {
+            drawn.push_back ({ text, box });
+        }
+
+        /** Where the page drew the text in one paint; empty when it did not. */
+        juce::Rectangle<float> boxOf (Page& page, const juce::String& text)
+        {
+            drawn.clear();
+            juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+            juce::Graphics g (image);
+            page.paintEntireComponent (g, false);
+
+            for (const auto& [t, box] : drawn)
+                if (t == text)
+                    return box;
+            return {};
+        }
+
+        std::vector<std::pair<juce::String, juce::Rectangle<float>>> drawn;
+    } texts;
+
+    const juce::String reason = "Permission denied opening /dev/hidraw3 (vid_2a4d&pid_000a). Install the udev rule "
+                                "resources/linux/70-vant-hid.rules into /etc/udev/rules.d/, run 'udevadm control --reload' "
+                                "and plug the device in again.";
+    auto& page = showConnectPage();
+    ASSERT_TRUE (dispatchUntil ([&] { return reports == 1; }, 5000));
+    EXPECT_TRUE (texts.boxOf (page, reason).isEmpty());
+
+    page.deviceOpenRefused (reason);
+    const auto box = texts.boxOf (page, reason);
+    EXPECT_EQ (box.toNearestInt(), juce::Rectangle<int> (33, 330, 594, 40));
+    EXPECT_TRUE (testsupport::savePicture (page.createComponentSnapshot (page.getLocalBounds()),
+                                           juce::File (VANT_SCREENSHOT_DIR).getChildFile ("connect-refused.png")));
+    EXPECT_FALSE (page.nextButton.isEnabled());
+
+    page.deviceConnectionChanged ({}, false);
+    EXPECT_EQ (texts.boxOf (page, reason), box) << "still refused";
+
+    page.deviceConnectionChanged ({}, true);
+    EXPECT_TRUE (texts.boxOf (page, reason).isEmpty());
 }

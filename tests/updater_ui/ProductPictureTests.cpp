@@ -5,6 +5,7 @@
 
 #include "WizardFixture.h"
 
+#include "ui/pages/ChooseProductPage.h"
 #include "ui/pages/ConnectProductPage.h"
 #include "ui/pages/UpdatingProductPage.h"
 
@@ -72,5 +73,51 @@ TEST_F (WizardFixture, TheConnectAndInstallingPagesShowTheProductPictureFillingI
                 << drawn.toString();
             EXPECT_TRUE (pictureArea.expanded (2.0f).contains (drawn)) << drawn.toString();
         }
+    }
+}
+
+// The chooser fits each picture's view box into the space its tile leaves for it: a square of the
+// tile's width, less a seventh of it scaled by the view box's proportions across and along, 9
+// pixels above the tile's middle. The tiles of a 660 x 440 page are 204 x 224 at x 12, 228 and
+// 444, y 128.
+TEST_F (WizardFixture, TheChooserDrawsEachPictureFillingTheSpaceItsViewBoxGives)
+{
+    ChooseProductPage chooser;
+    const auto image = drawPage (chooser);
+    saveForALook (image, "chooser");
+
+    const struct
+    {
+        const char* name;
+        float viewBoxWidth, viewBoxHeight;
+    } pictures[] = { { "KQ-7", 474.98f, 174.28f }, { "Orvane", 93.9f, 263.3f }, { "Halvex Pro", 170.0787354f, 130.3937073f } };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& p = pictures[i];
+        SCOPED_TRACE (p.name);
+
+        const juce::Rectangle<float> tile (12.0f + 216.0f * (float) i, 128.0f, 204.0f, 224.0f);
+        const float s = 204.0f;
+        const auto space = juce::Rectangle<float> (s, s).withCentre (tile.getCentre())
+                               .reduced (s / 7.0f * p.viewBoxHeight / p.viewBoxWidth, s / 7.0f * p.viewBoxWidth / p.viewBoxHeight)
+                               .translated (0.0f, -9.0f);
+        const auto expected = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                                  .appliedTo (juce::Rectangle<float> (p.viewBoxWidth, p.viewBoxHeight), space);
+
+        // What the picture drew: the pixels of the tile, inside its outline and above its name
+        // strip, that are not the tile's white.
+        juce::Rectangle<int> drawn;
+        for (int y = (int) tile.getY() + 2; y < (int) tile.getBottom() - 26; ++y)
+            for (int x = (int) tile.getX() + 2; x < (int) tile.getRight() - 2; ++x)
+                if (image.getPixelAt (x, y).getARGB() != 0xffffffff)
+                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+        // The drawing spans its view box in one direction at least, and stays within it (a pixel
+        // of anti-aliasing either side).
+        const auto d = drawn.toFloat();
+        EXPECT_TRUE (d.getWidth() >= 0.9f * expected.getWidth() || d.getHeight() >= 0.9f * expected.getHeight())
+            << d.toString() << " in " << expected.toString();
+        EXPECT_TRUE (expected.expanded (2.0f).contains (d)) << d.toString() << " in " << expected.toString();
     }
 }

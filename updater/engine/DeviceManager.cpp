@@ -18,7 +18,9 @@ const std::uint8_t* bytes (const char* data)
 }
 }
 
-DeviceManager::DeviceManager() = default;
+DeviceManager::DeviceManager (HidDeviceThread::RefusalOfLastOpen refusal) : refusalOfLastOpen (std::move (refusal))
+{
+}
 
 DeviceManager::~DeviceManager()
 {
@@ -94,7 +96,7 @@ void DeviceManager::startThread (HidDeviceThread::Mode mode)
     // delivered in update mode, it would stop the new thread before its update and end it as done.
     cancelPendingUpdate();
     thread = nullptr;
-    thread = std::make_unique<HidDeviceThread> (*this, *updater, progress, mode);
+    thread = std::make_unique<HidDeviceThread> (*this, *updater, progress, mode, refusalOfLastOpen);
     thread->startThread();
 }
 
@@ -123,6 +125,19 @@ void DeviceManager::connectionChanged (bool isConnected)
     triggerAsyncUpdate();
 }
 
+void DeviceManager::openRefused (const std::string& reason)
+{
+    {
+        const juce::ScopedLock held (refusalLock);
+        if (refusalPassedOn)
+            return;
+
+        refusal = juce::String (reason);
+    }
+
+    triggerAsyncUpdate();
+}
+
 void DeviceManager::handleAsyncUpdate()
 {
     if (state == watching)
@@ -131,6 +146,19 @@ void DeviceManager::handleAsyncUpdate()
         const auto name = productName;
         const bool isConnected = connected;
         listeners.call ([&] (DeviceManagerListener& l) { l.deviceConnectionChanged (name, isConnected); });
+
+        juce::String reason;
+        {
+            const juce::ScopedLock held (refusalLock);
+            if (! refusalPassedOn && refusal.isNotEmpty())
+            {
+                reason = refusal;
+                refusalPassedOn = true;
+            }
+        }
+
+        if (reason.isNotEmpty())
+            listeners.call ([&] (DeviceManagerListener& l) { l.deviceOpenRefused (reason); });
         return;
     }
 

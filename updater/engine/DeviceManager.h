@@ -27,7 +27,8 @@ public:
         updating = 2
     };
 
-    DeviceManager();
+    /** A manager of its own (tests) may say how its threads learn why an open failed. */
+    explicit DeviceManager (HidDeviceThread::RefusalOfLastOpen refusalOfLastOpen = HidDeviceThread::platformRefusalOfLastOpen);
     ~DeviceManager() override;
 
     /** The process-wide manager, made on first use and deleted at shutdown; null after that. */
@@ -60,6 +61,8 @@ public:
     // HidDeviceThreadListener, called on the HID device thread.
     void updateFinished (bool success) override;
     void connectionChanged (bool connected) override;
+    /** Passed on to the listeners once in the manager's life. */
+    void openRefused (const std::string& reason) override;
 
 private:
     void handleAsyncUpdate() override;
@@ -69,11 +72,16 @@ private:
     juce::String productName;
     std::unique_ptr<CFirmwareUpdater> updater;
     std::unique_ptr<HidDeviceThread> thread;
+    const HidDeviceThread::RefusalOfLastOpen refusalOfLastOpen;
     std::atomic<int> progress { 0 };
     std::atomic<bool> success { false };
     std::atomic<bool> done { false };
     std::atomic<bool> connected { false };
     juce::ListenerList<DeviceManagerListener> listeners;
+    // A refusal told by a thread and not yet passed on; once passed on, no other is.
+    juce::CriticalSection refusalLock;
+    juce::String refusal;
+    bool refusalPassedOn = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };

@@ -9,4 +9,7 @@ public:
     virtual ~DeviceManagerListener() = default;
 
     virtual void deviceConnectionChanged (juce::String /*productName*/, bool /*connected*/) {}
+    /** The chosen product is plugged in but the program may not open it; reason says why and how
+        to mend it. Told once per program run. */
+    virtual void deviceOpenRefused (juce::String /*reason*/) {}
 };

@@ -2,13 +2,24 @@
 
 #include "engine/ThreadExitWait.h"
 
+#include "platform/Hid.h"
+
+std::optional<std::string> HidDeviceThread::platformRefusalOfLastOpen()
+{
+    if (platform::hid::lastOpenWasRefused())
+        return platform::hid::lastOpenError();
+
+    return std::nullopt;
+}
+
 HidDeviceThread::HidDeviceThread (HidDeviceThreadListener& listenerToTell, CFirmwareUpdater& updaterToDrive,
-                                  std::atomic<int>& progressToKeep, Mode modeToRun)
+                                  std::atomic<int>& progressToKeep, Mode modeToRun, RefusalOfLastOpen refusal)
     : juce::Thread ("HID Device Thread"),
       updater (updaterToDrive),
       progress (progressToKeep),
       listener (listenerToTell),
-      mode (modeToRun)
+      mode (modeToRun),
+      refusalOfLastOpen (std::move (refusal))
 {
 }
 
@@ -38,38 +49,81 @@ void HidDeviceThread::run()
     updater.releaseDevice();
 }
 
+bool HidDeviceThread::open (bool runningFirmware)
+{
+    if (updater.isDeviceOpen())
+        return true;
+
+    updater.connectDevice (runningFirmware);
+
+    if (updater.isDeviceOpen())
+        return true;
+
+    // An update thread tells nothing but its end (the manager takes any news from it as that).
+    if (mode == watchMode && ! refusalTold)
+    {
+        if (const auto reason = refusalOfLastOpen())
+        {
+            listener.openRefused (*reason);
+            refusalTold = true;
+        }
+    }
+
+    return false;
+}
+
 void HidDeviceThread::watchTurn()
 {
+    // An identity that refused to be opened (its node not yet given to the user, say) is tried
+    // again on every turn, and reported once it opens: it may be opened without being plugged in
+    // again. A failed open is no connection.
+
     // The bootloader is only looked for while the running firmware is not seen.
     if (! firmwareSeen)
     {
         const bool present = updater.isBootloaderPresent();
-        if (present != bootloaderSeen)
+        const bool changed = present != bootloaderSeen;
+
+        if (changed)
         {
             updater.rebootRequestTime = 0;
-            if (present)
-                updater.connectDevice (false);
-            else
-                updater.clearDeviceInformation();
-
             bootloaderSeen = present;
-            listener.connectionChanged (present);
+
+            if (! present)
+                updater.clearDeviceInformation();
+        }
+
+        if (changed || (present && ! updater.isDeviceOpen()))
+        {
+            const bool opened = present && open (false);
+
+            if (changed || opened)
+                listener.connectionChanged (opened);
         }
     }
 
     if (! bootloaderSeen)
     {
         const bool present = updater.isRunningFirmwarePresent();
-        if (present != firmwareSeen || ! reportedOnce)
+        const bool changed = present != firmwareSeen || ! reportedOnce;
+
+        if (changed)
         {
             firmwareSeen = present;
-            if (present)
-                updater.connectDevice (true);
-            else
-                updater.clearDeviceInformation();
 
-            listener.connectionChanged (present);
-            reportedOnce = true;
+            if (! present)
+                updater.clearDeviceInformation();
+        }
+
+        if (changed || (present && ! updater.isDeviceOpen()))
+        {
+            const bool opened = present && open (true);
+
+            if (changed || opened)
+            {
+                listener.connectionChanged (opened);
+                reportedOnce = true;
+            }
         }
     }
 }
@@ -84,6 +138,14 @@ bool HidDeviceThread::updateTurn()
         if (requestedAt != 0 && requestedAt != seenAt && ! waitUnlessThreadExits (bootloaderSettleMs))
             return true;
 
+        // Settled once: a later turn that comes back here does not wait again.
+        updater.rebootRequestTime = 0;
+
+        // A bootloader that refuses to be opened (its node not yet given to the user, as in the
+        // moment after it appears) is tried again on the next turn: nothing has been written yet.
+        if (! open (false))
+            return false;
+
         // From here on the flash is being written: progress 0 tells so before the first page is done.
         progress = 0;
         if (updater.update (progress))
@@ -94,18 +156,22 @@ bool HidDeviceThread::updateTurn()
         return true;
     }
 
+    // The running firmware is asked once to restart while it stays; one that refused to be opened
+    // has not been asked yet, and is tried again each turn.
     const bool present = updater.isRunningFirmwarePresent();
-    if (present != firmwareSeen)
+    if (present != firmwareSeen || (present && ! restartRequested))
     {
         firmwareSeen = present;
-        if (present)
+        restartRequested = false;
+
+        if (! present)
+            updater.clearDeviceInformation();
+        else if (open (true))
         {
-            updater.connectDevice (true);
             updater.requestBootloader();
             updater.rebootRequestTime = juce::Time::getMillisecondCounter();
+            restartRequested = true;
         }
-        else
-            updater.clearDeviceInformation();
     }
 
     return false;

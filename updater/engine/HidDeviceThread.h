@@ -6,14 +6,18 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
 
 /** The "HID Device Thread": every 100 ms it looks at the two USB identities of one product.
 
-    In watch mode it reports each change of presence (the first turn always reports once) and
-    connects to what it finds. In update mode it asks the running firmware to restart into its
-    bootloader, waits for the bootloader (giving it 2000 ms to settle after a restart it asked for),
-    runs the update once, restarts the product and ends. Every wait wakes when the thread is asked
-    to exit. */
+    In watch mode it connects to what it finds and reports whether the product is usable (present
+    and open): on its first turn, on each change of identity, and when an identity that refused to
+    be opened opens on a later turn (every turn tries again). In update mode it asks the running
+    firmware (once it can be opened) to restart into its bootloader, waits for the bootloader (giving it 2000 ms to settle
+    after a restart it asked for) until it can be opened, runs the update once, restarts the
+    product and ends. Every wait wakes when the thread is asked to exit. */
 class HidDeviceThread : public juce::Thread
 {
 public:
@@ -23,8 +27,14 @@ public:
         updateMode = 2
     };
 
+    /** The sentence for the user when the last failed open on the calling thread was refused for
+        want of permission; nothing for any other failure. */
+    using RefusalOfLastOpen = std::function<std::optional<std::string>()>;
+    static std::optional<std::string> platformRefusalOfLastOpen();
+
     /** updater and progress are not owned and must outlive the thread. */
-    HidDeviceThread (HidDeviceThreadListener& listener, CFirmwareUpdater& updater, std::atomic<int>& progress, Mode mode);
+    HidDeviceThread (HidDeviceThreadListener& listener, CFirmwareUpdater& updater, std::atomic<int>& progress, Mode mode,
+                     RefusalOfLastOpen refusalOfLastOpen = platformRefusalOfLastOpen);
     ~HidDeviceThread() override;
 
     void run() override;
@@ -36,14 +46,21 @@ private:
     void watchTurn();
     bool updateTurn();
 
+    /** Connects to the identity unless its record is open already; true when it is open now. A
+        refusal for want of permission is told the first time, in watch mode. */
+    bool open (bool runningFirmware);
+
     CFirmwareUpdater& updater;
     std::atomic<int>& progress;
     HidDeviceThreadListener& listener;
     const Mode mode;
+    const RefusalOfLastOpen refusalOfLastOpen;
 
     bool bootloaderSeen = false;
     bool firmwareSeen = false;
     bool reportedOnce = false;
+    bool refusalTold = false;
+    bool restartRequested = false;
     bool success = false;
 
     JUCE_DECLARE_NON_COPYABLE (HidDeviceThread)

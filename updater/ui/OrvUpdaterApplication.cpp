@@ -5,6 +5,7 @@
 #include "ui/MainContentComponent.h"
 
 #include "platform/Display.h"
+#include "platform/FixedWindowSize.h"
 
 #include <iostream>
 
@@ -86,6 +87,33 @@ OrvUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
 
     addToDesktop();
     setVisible (true);
+    holdContentSize (true);
+}
+
+void OrvUpdaterApplication::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    holdContentSize();
+}
+
+void OrvUpdaterApplication::MainWindow::resized()
+{
+    DocumentWindow::resized();
+    holdContentSize();
+}
+
+void OrvUpdaterApplication::MainWindow::holdContentSize (bool firstPaintNow)
+{
+    // The framework writes the window's size hints afresh whenever it places the window.
+    auto* peer = getPeer();
+    auto* content = getContentComponent();
+
+    if (peer != nullptr && content != nullptr)
+    {
+        const auto border = getContentComponentBorder();
+        platform::holdWindowSize (*peer, content->getWidth() + border.getLeftAndRight(),
+                                  content->getHeight() + border.getTopAndBottom(), firstPaintNow);
+    }
 }
 
 void OrvUpdaterApplication::MainWindow::closeButtonPressed()

@@ -39,8 +39,14 @@ public:
     public:
         explicit MainWindow (const juce::String& name);
         void closeButtonPressed() override;
+        void moved() override;
+        void resized() override;
 
     private:
+        /** Tells the window manager that the window has the content's size and no other: it then
+            neither offers maximise nor gives the window another size. See holdWindowSize. */
+        void holdContentSize (bool firstPaintNow = false);
+
         JUCE_DECLARE_NON_COPYABLE (MainWindow)
     };
 

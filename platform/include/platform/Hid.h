@@ -92,6 +92,7 @@ std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText);
     lastOpenError() then tells why in a sentence for the user. */
 std::unique_ptr<Handle> open (const std::string& path);
 std::string lastOpenError();
+/** True when the last failed open on this thread was refused for want of permission. */
 bool lastOpenWasRefused();
 
 /** Formats the match text "vid_%04x&pid_%04x" that every interface path contains. */

@@ -18,8 +18,12 @@ public:
         unavailable    // the folder or the file cannot be used: see getProblem
     };
 
-    /** Tries once, without waiting, to take the lock of that file name in lockFolder(). */
-    explicit InstanceLock (const std::string& fileName);
+    /** Where the system makes each user's runtime folder, named by the user id. */
+    static constexpr const char* systemRuntimeFolders = "/run/user";
+
+    /** Tries once, without waiting, to take the lock of that file name in lockFolder(). Tests name
+        another place for the users' runtime folders. */
+    explicit InstanceLock (const std::string& fileName, const std::string& usersRuntimeFolders = systemRuntimeFolders);
     ~InstanceLock();
 
     InstanceLock (const InstanceLock&) = delete;
@@ -30,9 +34,11 @@ public:
     /** Why the lock is unavailable: the path concerned and the system's reason. */
     const std::string& getProblem() const noexcept { return problem; }
 
-    /** $XDG_RUNTIME_DIR; without it /tmp/vant-<uid>, made private to the user when missing and
-        refused (empty, with the reason) when it exists but is not a private folder of the user. */
-    static std::string lockFolder (std::string& problem);
+    /** $XDG_RUNTIME_DIR. Without it (a start from outside the user's session) the folder the
+        session would name: usersRuntimeFolders/<uid> when that is a folder private to the user.
+        Without such a folder /tmp/vant-<uid>, made private to the user when missing and refused
+        (empty, with the reason) when it exists but is not a private folder of the user. */
+    static std::string lockFolder (std::string& problem, const std::string& usersRuntimeFolders = systemRuntimeFolders);
 
 private:
     int file = -1;

@@ -3,6 +3,8 @@
 #include "files/Settings.h"
 #include "ui/main/MenuBarColours.h"
 
+#include "platform/FixedWindowSize.h"
+
 MixdeckApp::MainWindow::MainWindow (const juce::String& title)
     : juce::DocumentWindow (title,
                             juce::Desktop::getInstance().getDefaultLookAndFeel()
@@ -31,6 +33,9 @@ MixdeckApp::MainWindow::MainWindow (const juce::String& title)
 
     if (auto* bar = getMenuBarComponent())
         setMenuBarColours (*bar, 0.2f);
+
+    repaint();
+    holdOwnSize (true);
 }
 
 MixdeckApp::MainWindow::~MainWindow()
@@ -53,6 +58,7 @@ void MixdeckApp::MainWindow::resized()
     {
         ownPosition = getPosition();
         sizeTakenBack = {};
+        holdOwnSize();
         return;
     }
 
@@ -70,7 +76,16 @@ void MixdeckApp::MainWindow::moved()
     DocumentWindow::moved();
 
     if (mainComponent != nullptr && hasOwnSize())
+    {
         ownPosition = getPosition();
+        holdOwnSize();
+    }
+}
+
+void MixdeckApp::MainWindow::holdOwnSize (bool firstPaintNow)
+{
+    if (auto* peer = getPeer())
+        platform::holdWindowSize (*peer, getWidth(), getHeight(), firstPaintNow);
 }
 
 void MixdeckApp::MainWindow::takeBackGivenSize()

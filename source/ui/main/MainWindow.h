@@ -27,6 +27,9 @@ private:
     /** Whether the window has the content's own size with the menu bar. */
     bool hasOwnSize();
     void takeBackGivenSize();
+    /** Tells the window manager that the window has its present size, its own, and no other: it
+        then neither offers maximise nor gives the window another size. See holdWindowSize. */
+    void holdOwnSize (bool firstPaintNow = false);
 
     MainComponent* mainComponent = nullptr;
     // Where the window stood at its own size, and the size last given to it by someone else and

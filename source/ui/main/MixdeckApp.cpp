@@ -7,6 +7,7 @@
 #include "files/Settings.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/ApplicationVersion.h"
+#include "ui/main/ConsoleAccessNotice.h"
 #include "ui/main/DesktopDarkMode.h"
 #include "ui/main/MainWindow.h"
 #include "ui/translation/TranslationChoice.h"
@@ -51,6 +52,9 @@ void MixdeckApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     mainWindow->repaint();
+    // The window made the device manager and started its thread; what that thread finds is
+    // passed on only from the message loop, which runs once this returns.
+    accessNotice = std::make_unique<ConsoleAccessNotice> (*DeviceManager::getInstance());
 }
 
 bool MixdeckApp::takeInstanceLock()
@@ -75,6 +79,7 @@ void MixdeckApp::refuseToStart (const juce::String& message)
 
 void MixdeckApp::shutdown()
 {
+    accessNotice = nullptr;
     mainWindow = nullptr;
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class ConsoleAccessNotice;
+
 /** The companion application: one instance per user at a time, one main window. */
 class MixdeckApp : public juce::JUCEApplication
 {
@@ -42,6 +44,7 @@ private:
 
     std::unique_ptr<platform::InstanceLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<ConsoleAccessNotice> accessNotice;
 
     JUCE_DECLARE_NON_COPYABLE (MixdeckApp)
 };

@@ -8,6 +8,16 @@
 namespace
 {
 constexpr int productCount = 3;
+
+/** The picture's own frame: the view box of its drawing, which gives its proportions. What it
+    draws may leave parts of the box empty, or reach past it, so its outline is no guide. */
+juce::Rectangle<float> viewBoxOf (const juce::Drawable& picture)
+{
+    if (const auto* drawing = dynamic_cast<const juce::DrawableComposite*> (&picture))
+        return drawing->getContentArea();
+
+    return picture.getDrawableBounds();
+}
 }
 
 ChooseProductPage::ChooseProductPage() : Page ({}, 1)
@@ -54,7 +64,7 @@ void ChooseProductPage::resized()
         const float s = juce::jmin (item.getWidth(), item.getHeight());
         auto square = juce::Rectangle<float> (s, s).withCentre (item.getCentre());
 
-        const auto own = picture->getDrawableBounds();
+        const auto own = viewBoxOf (*picture);
         if (own.isEmpty())
             continue;
 
@@ -63,7 +73,7 @@ void ChooseProductPage::resized()
                      .translated (0.0f, -9.0f);
 
         if (! square.isEmpty())
-            picture->setTransformToFit (square, juce::RectanglePlacement::centred);
+            picture->setTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (own, square));
     }
 
     Page::resized();

@@ -43,6 +43,17 @@ void ConnectProductPage::deviceConnectionChanged (juce::String, bool connected)
         }
 
     nextButton.setEnabled (connected);
+
+    if (connected)
+        refusal.clear();
+
+    repaint();
+}
+
+void ConnectProductPage::deviceOpenRefused (juce::String reason)
+{
+    refusal = reason;
+    repaint();
 }
 
 void ConnectProductPage::buttonClicked (juce::Button* button)
@@ -74,4 +85,9 @@ void ConnectProductPage::paint (juce::Graphics& g)
     drawStandardHeader (g, true);
     drawPageText (g, "Connect " + PageManager::getInstance()->getProductName() + " interface to your computer",
                   relativeBounds (*this, 0.0f, 0.68f, 1.0f, 0.045f), "Heavy", 1.5f, juce::Justification::centred, 1);
+
+    // Between the invitation and the arrow: why the product, though plugged in, is not taken.
+    if (refusal.isNotEmpty())
+        drawPageText (g, refusal, relativeBounds (*this, 0.05f, 0.75f, 0.9f, 0.09f), "Book", 0.32f,
+                      juce::Justification::centred, 3);
 }
