@@ -369,6 +369,13 @@ void ConsoleSimulator::setReplyDelay (int milliseconds)
     replyDelayMs = std::max (0, milliseconds);
 }
 
+void ConsoleSimulator::faultReply (int n, const Fault& fault)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    repliesBeforeFault = std::max (0, n);
+    replyFault = fault;
+}
+
 void ConsoleSimulator::sendStrayBeforeNextReply (std::uint8_t reportId)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -864,10 +871,22 @@ void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload
     report[0] = reportId;
     std::memcpy (report.data() + 1, payload, length);
 
-    if (replyDelayMs > 0)
+    if (repliesBeforeFault == 0)
+    {
+        repliesBeforeFault = -1;
+        sendInputReport (std::move (report), replyFault);
+    }
+    else if (replyDelayMs > 0)
+    {
         sendInputReport (std::move (report), Fault { Fault::Kind::delay, replyDelayMs, 0 });
+    }
     else
+    {
         sendInputReport (std::move (report));
+    }
+
+    if (repliesBeforeFault > 0)
+        --repliesBeforeFault;
 }
 
 void ConsoleSimulator::logCommand (const std::uint8_t* payload, bool isDataBlock)
@@ -1208,6 +1227,10 @@ bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
         dropReplies (argument.getIntValue());
     else if (kind == "drop-final" && argument.isEmpty())
         dropNextFinalReply();
+    else if (kind == "at-reply" && argument.upToFirstOccurrenceOf (":", false, false).isNotEmpty()
+             && argument.upToFirstOccurrenceOf (":", false, false).containsOnly ("0123456789")
+             && Fault::parse (argument.fromFirstOccurrenceOf (":", false, false)))
+        faultReply (argument.getIntValue(), *Fault::parse (argument.fromFirstOccurrenceOf (":", false, false)));
     else if (kind == "reply-delay" && numeric)
         setReplyDelay (argument.getIntValue());
     else if (kind == "no-version" && argument.isEmpty())

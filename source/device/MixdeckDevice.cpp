@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int replyTimeoutMs = 4999;
 constexpr int attempts = 3;
 constexpr int uploadNameBytes = 12;
 
@@ -175,7 +174,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
     // A closed or lost connection, or a thread or job asked to stop, ends the wait at once instead
     // of spinning on failing reads until the deadline.
     while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop()
-           && std::chrono::steady_clock::now() - start <= std::chrono::milliseconds (replyTimeoutMs))
+           && std::chrono::steady_clock::now() - start <= std::chrono::milliseconds (replyWaitMs))
     {
         std::memset (receiveBuffer, 0, sizeof (receiveBuffer));
         std::uint8_t reportId = 0;
@@ -186,6 +185,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
                 std::memcpy (out, receiveBuffer, (size_t) length);
 
             unanswered.store (false);
+            ++repliesTaken;
             return true;
         }
     }
@@ -234,8 +234,15 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
     putU16 (frame.data() + 6, count);
     std::memcpy (frame.data() + 8, args.data(), args.size());
 
+    const juce::ScopedLock sl (lock);
+    unanswered.store (false);
+
     for (int attempt = 0; attempt < attempts && ! isAskedToStop(); ++attempt)
     {
+        // The console sends nothing unasked: whatever waits now answered an earlier frame (it came
+        // after its wait gave up, or came twice) and would be taken for this frame's answer.
+        drainInputReports (record);
+
         if (! writeCommandReport (frame.data()))
             continue;
 
@@ -253,6 +260,9 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
             && AwaitHidReport4 (data.data()))
             return true;
     }
+
+    if (unanswered.load())
+        ++unansweredExchanges;
 
     data.fill (0);
     return false;
