@@ -531,7 +531,7 @@ void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
     if (frame[8] == Command::settingsTransfer)
     {
         ++blocksSent;
-        sendInputReport (ConsoleSettingsTransfer::downloadReport (settings, reportLength));
+        sendLate (ConsoleSettingsTransfer::downloadReport (settings, reportLength));
     }
 }
 
@@ -823,7 +823,7 @@ void ConsoleSimulator::continueStream()
         }
 
         ++blocksSent;
-        sendInputReport (std::move (report));
+        sendLate (std::move (report));
     }
 
     if (stream.active && burst == streamBurstBlocks)
@@ -876,17 +876,22 @@ void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload
         repliesBeforeFault = -1;
         sendInputReport (std::move (report), replyFault);
     }
-    else if (replyDelayMs > 0)
-    {
-        sendInputReport (std::move (report), Fault { Fault::Kind::delay, replyDelayMs, 0 });
-    }
     else
     {
-        sendInputReport (std::move (report));
+        sendLate (std::move (report));
     }
 
     if (repliesBeforeFault > 0)
         --repliesBeforeFault;
+}
+
+void ConsoleSimulator::sendLate (std::vector<std::uint8_t> report)
+{
+    // Every report of the console is equally late, so they still arrive in the order sent.
+    if (replyDelayMs > 0)
+        sendInputReport (std::move (report), Fault { Fault::Kind::delay, replyDelayMs, 0 });
+    else
+        sendInputReport (std::move (report));
 }
 
 void ConsoleSimulator::logCommand (const std::uint8_t* payload, bool isDataBlock)

@@ -70,7 +70,18 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
     return soundFile;
 }
 
-/** False when the console did not answer (the user was told, the jobs were cancelled). */
+// After a read-back failed: whether the console is still the one the save began with and answers
+// a question. A stream that broke off says nothing of that by itself.
+bool consoleStillAnswers (PodcastComms& comms, const ConsoleSession& session)
+{
+    if (! session.isCurrent())
+        return false;
+
+    comms.requestFreeMemory (false);
+    return comms.waitForPendingJobs() && session.isCurrent();
+}
+
+/** False when the console did not answer or went away (the user was told, no more waits are due). */
 bool assembleAndWriteShow (PodcastComms& comms)
 {
     const auto& dialogs = ShowDialogs::get();
@@ -132,6 +143,17 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
             if (! soundFile.existsAsFile())
             {
+                // A sound the console could not give is left out; a console gone or gone quiet
+                // would leave out every sound after it, and an older complete show at the
+                // target is worth more than that.
+                if (! consoleStillAnswers (comms, session))
+                {
+                    dialogs.showMessage ("The console stopped answering or was disconnected: the show was not saved"
+                                         + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was."
+                                                                  : juce::String (".")));
+                    return false;
+                }
+
                 ++soundsLost;
                 continue;
             }

@@ -247,6 +247,31 @@ TEST_F (FactorySoundsTest, NamesAreSetWhenMemoryRunsOutAfterThreeSounds)
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
+TEST_F (FactorySoundsTest, ASlowConsoleIsClearedWholeAndFilled)
+{
+    // Every reply 450 ms late while the banks are cleared (together far longer than one reply
+    // wait), then at once again for the sounds.
+    console.setReplyDelay (450);
+    testsupport::WhenThen lift ([this]
+    {
+        const auto ids = frameIds();
+        return std::count (ids.begin(), ids.end(), 19) == 8;
+    }, [this] { console.setReplyDelay (0); });
+
+    restoreFactorySounds();
+    ASSERT_TRUE (comms->waitUntilIdle());
+
+    EXPECT_TRUE (lift.fired);
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    const auto ids = frameIds();
+    EXPECT_EQ (std::count (ids.begin(), ids.end(), 19), 8);
+    EXPECT_EQ (std::count (ids.begin(), ids.end(), 3), 8);
+    EXPECT_EQ (console.pad (7).name, "Harp");
+
+    for (int pad = 8; pad < 64; ++pad)
+        EXPECT_EQ (console.pad (pad).name, "") << pad;
+}
+
 TEST_F (FactorySoundsTest, ClearingTheShownBankSendsOnlyItsClearBetweenPauseAndResume)
 {
     currentBank = 3;

@@ -271,6 +271,24 @@ TEST_F (SettingsDialogs, AFileThatIsNotASettingsFileIsRefusedWithAMessage)
     EXPECT_EQ (console.settingsBlock(), otherBlock);
 }
 
+TEST_F (SettingsDialogs, ASlowConsoleIsNotTakenForASilentOne)
+{
+    // Every reply 2.6 s late: each transfer's replies together take longer than one reply wait,
+    // but the console never goes quiet for one.
+    const auto block = pcmPattern (1024, 5);
+    console.setSettingsBlock (block);
+    console.setReplyDelay (2600);
+
+    chosen = scratch["slow.hvxsettings"];
+    saveSettingsDialog();
+    chosen = settingsFile ("other.hvxsettings", 6);
+    loadSettingsDialog();
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (readBytes (scratch["slow.hvxsettings"]).size(), header.size() + block.size());
+    EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 6));
+}
+
 //==============================================================================
 // A console that stays plugged in but stops answering: each dialog waits out the 5 s bound of
 // waitForPendingJobs once.

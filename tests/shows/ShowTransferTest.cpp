@@ -864,3 +864,74 @@ TEST_F (SilentConsoleShows, ALoadCutOffMidwayStopsWithOneMessage)
     EXPECT_TRUE (showFolders().isEmpty());
     answerAgain();
 }
+
+TEST_F (SilentConsoleShows, ASaveThatLosesItsConsoleKeepsTheOlderShow)
+{
+    // The console is pulled out, or stops answering, while the first of two sounds is read back.
+    for (const bool unplugged : { true, false })
+    {
+        SCOPED_TRACE (unplugged ? "unplugged" : "muted");
+        plug (consoleA);
+        consoleA.setMuted (false);
+        deleteSoundsCache();
+        messages.clear();
+        errors.clear();
+
+        setSound (consoleA, 0, "Long", 1, pcmPattern (20 * 2048, 1));
+        setSound (consoleA, 1, "Next", 1, pcmPattern (2048, 2));
+        consoleA.stallStreamAfter (2);
+        saveTarget = scratch["kept.hvxshow"];
+        saveTarget.replaceWithText ("older show");
+
+        testsupport::WhenThen lose ([this] { return consoleA.bulkBlocksSent() >= 3; }, [this, unplugged]
+        {
+            if (unplugged)
+                consoleA.unplug();
+            else
+                consoleA.setMuted (true);
+        });
+        saveShow();
+
+        EXPECT_TRUE (lose.fired);
+        // The read-back's own alert comes first; it cannot yet tell a lost console from a lost
+        // sound.
+        EXPECT_EQ (errors, juce::StringArray ({ "Error downloading sound" }));
+        EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
+        EXPECT_EQ (messages, juce::StringArray ({ "The console stopped answering or was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
+        EXPECT_TRUE (showFolders().isEmpty());
+    }
+
+    consoleA.setMuted (false);
+}
+
+//==============================================================================
+// A console that answers every command, only late: 15 ms after the frame, as a HID device polled
+// every 10 ms does. The queue of a save or load takes far longer than one reply wait.
+TEST_F (ShowTransfer, ASlowConsoleSavesAndLoadsWithoutComplaint)
+{
+    fillConsoleA();
+    consoleA.setReplyDelay (15);
+    save (scratch["slow.hvxshow"]);
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (memberNames (scratch["slow.hvxshow"]).size(), 7);
+
+    plug (consoleB);
+    consoleB.setReplyDelay (15);
+    EXPECT_TRUE (loadShow (scratch["slow.hvxshow"]));
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ (consoleB.pad (i).name, consoleA.pad (i).name) << i;
+        EXPECT_EQ (consoleB.padSound (i), consoleA.padSound (i)) << i;
+    }
+
+    for (int bank = 0; bank < 8; ++bank)
+        EXPECT_EQ (consoleB.bankName (bank), consoleA.bankName (bank));
+
+    EXPECT_EQ (consoleB.settingsBlock(), consoleA.settingsBlock());
+}

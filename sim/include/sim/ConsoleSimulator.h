@@ -152,7 +152,8 @@ public:
     void dropReplies (int count);
     /** The next write command's final reply (after its data block) is not sent. */
     void dropNextFinalReply();
-    /** Every reply arrives this much later (0: at once). */
+    /** Every report the console sends (replies, settings block, streamed audio) arrives this much
+        later, until set to 0 again. */
     void setReplyDelay (int milliseconds);
     /** Reply n from now (0: the next one) meets the fault: it is dropped, delayed, sent twice, or
         a stray report comes just before it. */
@@ -221,6 +222,8 @@ private:
     std::uint64_t heldBytes() const;
     void reply (std::uint8_t reportId, const std::uint8_t* payload, std::size_t length, bool isFinalReply);
     void logCommand (const std::uint8_t* payload, bool isDataBlock);
+    /** Sends a report of the console's own after the reply delay. */
+    void sendLate (std::vector<std::uint8_t> report);
     juce::var consoleStateAsJson() const;
     void loadConsoleState (const juce::var& json);
     std::optional<juce::String> handleSetCommand (const juce::StringArray& words, const juce::String& line);
