@@ -7,6 +7,7 @@
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "device/SoundKey.h"
+#include "device_model/ConsoleFixture.h"
 #include "device_model/MessageLoop.h"
 #include "device/CurrentBank.h"
 #include "files/PadTransfers.h"
@@ -934,4 +935,114 @@ TEST_F (ShowTransfer, ASlowConsoleSavesAndLoadsWithoutComplaint)
         EXPECT_EQ (consoleB.bankName (bank), consoleA.bankName (bank));
 
     EXPECT_EQ (consoleB.settingsBlock(), consoleA.settingsBlock());
+}
+
+//==============================================================================
+// One reply gone wrong somewhere in a save or a load: sent twice, after a stray report, later than
+// the reply wait, or not at all. The exchange it races may be spoiled, but after the operation and
+// the re-read that the resumed poll makes, the model is the console's, and nothing was written
+// that the user did not ask for.
+namespace
+{
+struct ReplyFault
+{
+    const char* name;
+    sim::Fault fault;
+};
+
+const ReplyFault replyFaults[] = {
+    { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
+    { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
+    { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
+    { "drop", { sim::Fault::Kind::drop, 0, 0 } },
+};
+
+// Replies counted from the start of the operation: among the first commands, and midway.
+const int faultedReplies[] = { 3, 300 };
+
+class OneReplyAstray : public ShowTransfer
+{
+protected:
+    /** The poll resumed after an operation re-reads everything once. */
+    void pollAfterOperation (sim::ConsoleSimulator& console)
+    {
+        ASSERT_TRUE (comms().waitUntilIdle());
+        console.clearCommandLog();
+        comms().requestRefresh();
+        comms().pollDevice();
+        ASSERT_TRUE (comms().waitUntilIdle());
+
+        devicetest::expectModelMatchesConsole (comms().getShowData(), console);
+        EXPECT_TRUE (writeCommands (console).empty());
+    }
+
+    /** Whether the fault is one that only delays an answer: the operation must then be whole. */
+    static bool onlyDelays (const ReplyFault& fault)
+    {
+        return fault.fault.kind != sim::Fault::Kind::strayFirst;
+    }
+};
+} // namespace
+
+TEST_F (OneReplyAstray, InASave)
+{
+    fillConsoleA();
+
+    for (const auto& fault : replyFaults)
+    {
+        for (int reply : faultedReplies)
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            messages.clear();
+            errors.clear();
+            deleteSoundsCache();
+
+            consoleA.faultReply (reply, fault.fault);
+            save (scratch["astray.hvxshow"]);
+
+            if (onlyDelays (fault))
+            {
+                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+                EXPECT_EQ (memberNames (scratch["astray.hvxshow"]).size(), 7);
+            }
+
+            pollAfterOperation (consoleA);
+        }
+    }
+}
+
+TEST_F (OneReplyAstray, InALoad)
+{
+    fillConsoleA();
+    save (scratch["a.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    plug (consoleB);
+
+    for (const auto& fault : replyFaults)
+    {
+        for (int reply : faultedReplies)
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            messages.clear();
+            errors.clear();
+
+            consoleB.faultReply (reply, fault.fault);
+            EXPECT_TRUE (loadShow (scratch["a.hvxshow"]));
+
+            if (onlyDelays (fault))
+            {
+                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+                for (int i = 0; i < 64; ++i)
+                {
+                    EXPECT_EQ (consoleB.pad (i).name, consoleA.pad (i).name) << i;
+                    EXPECT_EQ (consoleB.padSound (i), consoleA.padSound (i)) << i;
+                }
+            }
+
+            pollAfterOperation (consoleB);
+        }
+    }
 }
