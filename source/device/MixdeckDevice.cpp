@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
 constexpr int attempts = 3;
 constexpr int uploadNameBytes = 12;
+// A console that answers a frame twice sends the copy right after the reply: the next frame waits
+// this long after the last reply taken, so that the copy is already there to be dropped rather than
+// taken for the next answer (which would put every exchange after it one behind as well).
+constexpr auto replySettleTime = std::chrono::milliseconds (2);
 
 // Console exchanges block for seconds: they belong on a worker thread.
 void assertNotOnMessageThread()
@@ -186,6 +191,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
 
             unanswered.store (false);
             ++repliesTaken;
+            lastReplyTaken = std::chrono::steady_clock::now();
             return true;
         }
     }
@@ -241,6 +247,7 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
     {
         // The console sends nothing unasked: whatever waits now answered an earlier frame (it came
         // after its wait gave up, or came twice) and would be taken for this frame's answer.
+        std::this_thread::sleep_until (lastReplyTaken + replySettleTime);
         drainInputReports (record);
 
         if (! writeCommandReport (frame.data()))

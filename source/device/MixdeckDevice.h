@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -258,4 +259,5 @@ private:
     std::atomic<bool> unanswered { false };
     std::atomic<std::uint64_t> repliesTaken { 0 };
     std::atomic<std::uint64_t> unansweredExchanges { 0 };
+    std::chrono::steady_clock::time_point lastReplyTaken;   // under the device lock
 };
