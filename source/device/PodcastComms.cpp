@@ -92,7 +92,18 @@ void PodcastComms::jobFinished()
         jobDone.notify_all();
 }
 
-bool PodcastComms::waitForPendingJobs()
+bool PodcastComms::waitForPendingJobsFor (int milliseconds)
+{
+    std::unique_lock<std::mutex> lock (queueLock);
+    const auto target = jobsQueued;
+    const auto registration = waitTargets.insert (target);
+    const bool finished = jobDone.wait_for (lock, std::chrono::milliseconds (milliseconds),
+                                            [this, target] { return jobsFinished >= target; });
+    waitTargets.erase (registration);
+    return finished;
+}
+
+bool PodcastComms::waitForPendingJobs (const std::function<bool (double)>& whileWaiting)
 {
     auto* manager = DeviceManager::getInstanceWithoutCreating();
     const auto* device = manager != nullptr ? &manager->getDevice() : nullptr;
@@ -107,6 +118,7 @@ bool PodcastComms::waitForPendingJobs()
     const auto target = jobsQueued;
     const auto registration = waitTargets.insert (target);
 
+    const auto firstFinished = jobsFinished;
     auto lastFinished = jobsFinished;
     auto lastReplies = device != nullptr ? device->getRepliesTaken() : 0;
     auto lastMove = std::chrono::steady_clock::now();
@@ -135,6 +147,17 @@ bool PodcastComms::waitForPendingJobs()
         else if (now - lastMove > quietLimit)
         {
             break;
+        }
+
+        if (whileWaiting != nullptr)
+        {
+            const auto done = (double) (jobsFinished - firstFinished) / (double) (target - firstFinished);
+            lock.unlock();
+            const bool goOn = whileWaiting (done);
+            lock.lock();
+
+            if (! goOn)
+                break;
         }
 
         jobDone.wait_for (lock, std::chrono::milliseconds (movementCheckMs));

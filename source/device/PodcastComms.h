@@ -80,8 +80,16 @@ public:
         exchange went unanswered on every attempt, or for a reply wait (and a margin) no job finished
         and no reply came. The jobs still queued are then dropped and the running one is asked to
         stop (see cancelPendingJobs), so that none of them reaches the console after the caller has
-        given up. Returns false then. */
-    bool waitForPendingJobs();
+        given up. Returns false then.
+
+        whileWaiting, when given, is called every few milliseconds (without the queue lock) with the
+        fraction of the awaited jobs done so far; when it returns false the wait ends there, and the
+        jobs are cancelled all the same. */
+    bool waitForPendingJobs (const std::function<bool (double)>& whileWaiting = {});
+
+    /** Waits at most milliseconds for the job queued last before this call; true when it has
+        finished. Nothing is cancelled. */
+    bool waitForPendingJobsFor (int milliseconds);
 
     /** Drops every job queued so far that has not started (each then counts as finished without
         running) and asks the running one to stop, so its console waits end at once and it queues

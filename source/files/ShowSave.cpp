@@ -8,6 +8,7 @@
 #include "device/CurrentBank.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
+#include "files/ConsoleJobsWait.h"
 #include "files/MakeUniqueFile.h"
 #include "files/PadTransfers.h"
 #include "files/Settings.h"
@@ -81,7 +82,8 @@ bool consoleStillAnswers (PodcastComms& comms, const ConsoleSession& session)
     return comms.waitForPendingJobs() && session.isCurrent();
 }
 
-/** False when the console did not answer or went away (the user was told, no more waits are due). */
+/** False when the console did not answer or went away (the user was told), or the user cancelled
+    a wait for it: no more waits are due. */
 bool assembleAndWriteShow (PodcastComms& comms)
 {
     const auto& dialogs = ShowDialogs::get();
@@ -114,9 +116,12 @@ bool assembleAndWriteShow (PodcastComms& comms)
     comms.saveDeviceSettings (folder.get().getChildFile (ShowArchive::settingsMemberName));
 
     // The model is not taken for the console's until its re-read has come back.
-    if (! comms.waitForPendingJobs())
+    if (const auto waited = ConsoleJobsWait::run (comms, target.getFileNameWithoutExtension());
+        waited != ConsoleJobsWait::Result::done)
     {
-        dialogs.showMessage ("The console is not answering: the show was not saved.");
+        if (waited == ConsoleJobsWait::Result::consoleQuiet)
+            dialogs.showMessage ("The console is not answering: the show was not saved.");
+
         return false;
     }
 
@@ -198,7 +203,7 @@ void saveShow()
     comms.setPolling (false);
 
     if (assembleAndWriteShow (comms))
-        comms.waitForPendingJobs();
+        ConsoleJobsWait::run (comms, "Save Show");
 
     comms.setPolling (true);
 }

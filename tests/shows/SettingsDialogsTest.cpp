@@ -9,11 +9,13 @@
 #include "device/PollingTarget.h"
 #include "device_model/MessageLoop.h"
 #include "files/ConsoleSettingsDialogs.h"
+#include "files/ProgressComponent.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
 #include "files/ShowDialogs.h"
 #include "sim/ConsoleSimulator.h"
 #include "support/PrivateBus.h"
+#include "support/ProgressWindowActions.h"
 
 #include <mutex>
 #include <utility>
@@ -279,14 +281,41 @@ TEST_F (SettingsDialogs, ASlowConsoleIsNotTakenForASilentOne)
     console.setSettingsBlock (block);
     console.setReplyDelay (2600);
 
+    // The wait runs behind the progress window, the message loop going on.
+    testsupport::WhenThen shown ([]
+    {
+        auto* window = ProgressComponent::getSharedWindow();
+        return window != nullptr && window->isCurrentlyModal (false);
+    }, [] {});
+
     chosen = scratch["slow.hvxsettings"];
     saveSettingsDialog();
     chosen = settingsFile ("other.hvxsettings", 6);
     loadSettingsDialog();
 
+    EXPECT_TRUE (shown.fired);
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
     EXPECT_EQ (readBytes (scratch["slow.hvxsettings"]).size(), header.size() + block.size());
     EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 6));
+}
+
+TEST_F (SettingsDialogs, CancellingTheWaitForASlowConsoleStopsWithoutAMessage)
+{
+    console.setReplyDelay (2600);
+    testsupport::WhenThen cancel ([]
+    {
+        auto* window = ProgressComponent::getSharedWindow();
+        return window != nullptr && window->isCurrentlyModal (false);
+    }, testsupport::pressEscapeOnProgressWindow);
+
+    chosen = scratch["cancelled.hvxsettings"];
+    saveSettingsDialog();
+
+    EXPECT_TRUE (cancel.fired);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
 }
 
 //==============================================================================
