@@ -4,8 +4,9 @@
 
 namespace
 {
-// A wait shorter than this shows no window: it would only flash.
-constexpr int momentMs = 300;
+// A wait shorter than this shows no window: it would only flash (a settings transfer or a few
+// writes take a fraction of it even on a busy machine).
+constexpr int momentMs = 1000;
 }
 
 ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::String& title)
