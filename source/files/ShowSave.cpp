@@ -72,14 +72,15 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
 }
 
 // After a read-back failed: whether the console is still the one the save began with and answers
-// a question. A stream that broke off says nothing of that by itself.
-bool consoleStillAnswers (PodcastComms& comms, const ConsoleSession& session)
+// a question (done), or went away or quiet. A stream that broke off says nothing of that by itself.
+ConsoleJobsWait::Result askConsole (PodcastComms& comms, const ConsoleSession& session, const juce::String& title)
 {
     if (! session.isCurrent())
-        return false;
+        return ConsoleJobsWait::Result::consoleQuiet;
 
     comms.requestFreeMemory (false);
-    return comms.waitForPendingJobs() && session.isCurrent();
+    const auto result = ConsoleJobsWait::run (comms, title);
+    return result == ConsoleJobsWait::Result::done && ! session.isCurrent() ? ConsoleJobsWait::Result::consoleQuiet : result;
 }
 
 /** False when the console did not answer or went away (the user was told), or the user cancelled
@@ -151,11 +152,13 @@ bool assembleAndWriteShow (PodcastComms& comms)
                 // A sound the console could not give is left out; a console gone or gone quiet
                 // would leave out every sound after it, and an older complete show at the
                 // target is worth more than that.
-                if (! consoleStillAnswers (comms, session))
+                if (const auto asked = askConsole (comms, session, target.getFileNameWithoutExtension());
+                    asked != ConsoleJobsWait::Result::done)
                 {
-                    dialogs.showMessage ("The console stopped answering or was disconnected: the show was not saved"
-                                         + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was."
-                                                                  : juce::String (".")));
+                    if (asked == ConsoleJobsWait::Result::consoleQuiet)
+                        dialogs.showMessage ("The console stopped answering or was disconnected: the show was not saved"
+                                             + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was."
+                                                                      : juce::String (".")));
                     return false;
                 }
 
