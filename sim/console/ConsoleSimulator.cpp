@@ -369,6 +369,13 @@ void ConsoleSimulator::setReplyDelay (int milliseconds)
     replyDelayMs = std::max (0, milliseconds);
 }
 
+void ConsoleSimulator::faultReply (int n, const Fault& fault)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    repliesBeforeFault = std::max (0, n);
+    replyFault = fault;
+}
+
 void ConsoleSimulator::sendStrayBeforeNextReply (std::uint8_t reportId)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -524,7 +531,7 @@ void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
     if (frame[8] == Command::settingsTransfer)
     {
         ++blocksSent;
-        sendInputReport (ConsoleSettingsTransfer::downloadReport (settings, reportLength));
+        sendLate (ConsoleSettingsTransfer::downloadReport (settings, reportLength));
     }
 }
 
@@ -816,7 +823,7 @@ void ConsoleSimulator::continueStream()
         }
 
         ++blocksSent;
-        sendInputReport (std::move (report));
+        sendLate (std::move (report));
     }
 
     if (stream.active && burst == streamBurstBlocks)
@@ -864,6 +871,23 @@ void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload
     report[0] = reportId;
     std::memcpy (report.data() + 1, payload, length);
 
+    if (repliesBeforeFault == 0)
+    {
+        repliesBeforeFault = -1;
+        sendInputReport (std::move (report), replyFault);
+    }
+    else
+    {
+        sendLate (std::move (report));
+    }
+
+    if (repliesBeforeFault > 0)
+        --repliesBeforeFault;
+}
+
+void ConsoleSimulator::sendLate (std::vector<std::uint8_t> report)
+{
+    // Every report of the console is equally late, so they still arrive in the order sent.
     if (replyDelayMs > 0)
         sendInputReport (std::move (report), Fault { Fault::Kind::delay, replyDelayMs, 0 });
     else
@@ -1208,6 +1232,10 @@ bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
         dropReplies (argument.getIntValue());
     else if (kind == "drop-final" && argument.isEmpty())
         dropNextFinalReply();
+    else if (kind == "at-reply" && argument.upToFirstOccurrenceOf (":", false, false).isNotEmpty()
+             && argument.upToFirstOccurrenceOf (":", false, false).containsOnly ("0123456789")
+             && Fault::parse (argument.fromFirstOccurrenceOf (":", false, false)))
+        faultReply (argument.getIntValue(), *Fault::parse (argument.fromFirstOccurrenceOf (":", false, false)));
     else if (kind == "reply-delay" && numeric)
         setReplyDelay (argument.getIntValue());
     else if (kind == "no-version" && argument.isEmpty())

@@ -271,6 +271,32 @@ bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t lengt
     return true;
 }
 
+int drainInputReports (HidDeviceRecord& record, int maxReports)
+{
+    if (record.handle == nullptr)
+        return 0;
+
+    const int reportLength = std::min (record.inputReportLength > 0 ? record.inputReportLength : reportBufferSize,
+                                       reportBufferSize);
+    int dropped = 0;
+
+    while (dropped < maxReports)
+    {
+        std::size_t received = 0;
+        const auto result = record.handle->read (readBuffer.data(), (size_t) reportLength, 0, &received);
+
+        if (result == platform::hid::IoResult::failed)
+            record.connectionLost = true;
+
+        if (result != platform::hid::IoResult::done)
+            break;
+
+        ++dropped;
+    }
+
+    return dropped;
+}
+
 bool isAskedToStop()
 {
     if (juce::Thread::currentThreadShouldExit())

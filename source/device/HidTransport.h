@@ -52,6 +52,11 @@ bool writeReport (HidDeviceRecord& record, std::uint8_t reportId, const std::uin
     reportId are untouched on failure or time-out. Gives up early when isAskedToStop(). */
 bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId);
 
+/** Drops every input report already waiting on the record's handle, at most maxReports of them,
+    without waiting for more: a reply that came after its wait gave up, or came twice, must not be
+    taken as the answer to the next command. Returns how many were dropped. */
+int drainInputReports (HidDeviceRecord& record, int maxReports = 4096);
+
 /** Completes a write of this thread that could not go out at once, waiting up to 2000 ms. False
     when no write is pending. */
 bool waitForOverlappedIo (HidDeviceRecord& record);

@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
-constexpr int replyTimeoutMs = 4999;
 constexpr int attempts = 3;
 constexpr int uploadNameBytes = 12;
+// A console that answers a frame twice sends the copy right after the reply: the next frame waits
+// this long after the last reply taken, so that the copy is already there to be dropped rather than
+// taken for the next answer (which would put every exchange after it one behind as well).
+constexpr auto replySettleTime = std::chrono::milliseconds (2);
 
 // Console exchanges block for seconds: they belong on a worker thread.
 void assertNotOnMessageThread()
@@ -146,7 +150,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
     // A closed or lost connection, or a thread or job asked to stop, ends the wait at once instead
     // of spinning on failing reads until the deadline.
     while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop()
-           && std::chrono::steady_clock::now() - start <= std::chrono::milliseconds (replyTimeoutMs))
+           && std::chrono::steady_clock::now() - start <= std::chrono::milliseconds (replyWaitMs))
     {
         std::memset (receiveBuffer, 0, sizeof (receiveBuffer));
         std::uint8_t reportId = 0;
@@ -157,6 +161,8 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
                 std::memcpy (out, receiveBuffer, (size_t) length);
 
             unanswered.store (false);
+            ++repliesTaken;
+            lastReplyTaken = std::chrono::steady_clock::now();
             return true;
         }
     }
@@ -205,8 +211,16 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
     putU16 (frame.data() + 6, count);
     std::memcpy (frame.data() + 8, args.data(), args.size());
 
+    const juce::ScopedLock sl (lock);
+    unanswered.store (false);
+
     for (int attempt = 0; attempt < attempts && ! isAskedToStop(); ++attempt)
     {
+        // The console sends nothing unasked: whatever waits now answered an earlier frame (it came
+        // after its wait gave up, or came twice) and would be taken for this frame's answer.
+        std::this_thread::sleep_until (lastReplyTaken + replySettleTime);
+        drainInputReports (record);
+
         if (! writeCommandReport (frame.data()))
             continue;
 
@@ -224,6 +238,9 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
             && AwaitHidReport4 (data.data()))
             return true;
     }
+
+    if (unanswered.load())
+        ++unansweredExchanges;
 
     data.fill (0);
     return false;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
@@ -96,8 +97,18 @@ public:
 
     /** True when the last wait for a report ran out of time while the connection stayed open and
         nobody asked the waiting thread to stop: a console that is plugged in but does not answer.
-        False again once a report is taken. Any thread. */
+        It speaks for the latest exchange only: false again once a report is taken and when the next
+        command exchange starts. Any thread. */
     bool isUnanswered() const noexcept { return unanswered.load(); }
+
+    /** How long one wait for a report lasts before the console counts as not answering it. */
+    static constexpr int replyWaitMs = 4999;
+
+    /** Counts, since the object was made, of the reports taken as answers and of the command
+        exchanges whose every attempt went unanswered: a caller watching a long queue compares them
+        to tell a slow console (still answering) from one that has gone quiet. Any thread. */
+    std::uint64_t getRepliesTaken() const noexcept { return repliesTaken.load(); }
+    std::uint64_t getUnansweredExchanges() const noexcept { return unansweredExchanges.load(); }
 
     //==============================================================================
     // Firmware version: all six bytes are 0xFF while missing.
@@ -202,7 +213,8 @@ public:
 
     /** One command exchange, up to three attempts. For a read, data receives the 64-byte answer;
         for a write, data holds the block to send and receives the final reply. A failed exchange
-        leaves data zero. */
+        leaves data zero. Every input report already waiting is dropped before each command frame,
+        so a late or repeated reply can spoil at most the exchange it races, never the ones after. */
     bool sendCommand (std::uint8_t mode, std::uint8_t target, std::uint16_t count,
                       const std::array<std::uint8_t, 4>& args, Frame& data);
 
@@ -245,4 +257,7 @@ private:
     std::atomic<bool> alternateIdentity { false };
     std::atomic<bool> recordOpen { false };
     std::atomic<bool> unanswered { false };
+    std::atomic<std::uint64_t> repliesTaken { 0 };
+    std::atomic<std::uint64_t> unansweredExchanges { 0 };
+    std::chrono::steady_clock::time_point lastReplyTaken;   // under the device lock
 };

@@ -1,8 +1,18 @@
 #include "device/PodcastComms.h"
 
 #include "device/DeviceManager.h"
+#include "device/MixdeckDevice.h"
 
 JUCE_IMPLEMENT_SINGLETON (PodcastComms)
+
+namespace
+{
+// A wait for the queue allows this much beyond one reply wait before it takes the console for
+// quiet (a reply that the second attempt of an exchange brings comes just after the first gave up).
+constexpr int quietMarginMs = 1000;
+// How often the wait looks whether the queue or the console moved.
+constexpr int movementCheckMs = 50;
+}
 
 DeviceManagerBeforePodcastComms::DeviceManagerBeforePodcastComms()
 {
@@ -82,13 +92,77 @@ void PodcastComms::jobFinished()
         jobDone.notify_all();
 }
 
-bool PodcastComms::waitForPendingJobs()
+bool PodcastComms::waitForPendingJobsFor (int milliseconds)
 {
     std::unique_lock<std::mutex> lock (queueLock);
     const auto target = jobsQueued;
     const auto registration = waitTargets.insert (target);
-    const bool finished = jobDone.wait_for (lock, std::chrono::milliseconds (5000),
+    const bool finished = jobDone.wait_for (lock, std::chrono::milliseconds (milliseconds),
                                             [this, target] { return jobsFinished >= target; });
+    waitTargets.erase (registration);
+    return finished;
+}
+
+bool PodcastComms::waitForPendingJobs (const std::function<bool (double)>& whileWaiting)
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    const auto* device = manager != nullptr ? &manager->getDevice() : nullptr;
+    const auto unansweredAtStart = device != nullptr ? device->getUnansweredExchanges() : 0;
+
+    // The queue may be long (a full re-read is hundreds of exchanges) and the console slow: the
+    // wait goes on while jobs finish or replies come, and ends only once the console has gone
+    // quiet: an exchange went unanswered on every attempt, or nothing moved for a reply wait.
+    const auto quietLimit = std::chrono::milliseconds (MixdeckDevice::replyWaitMs + quietMarginMs);
+
+    std::unique_lock<std::mutex> lock (queueLock);
+    const auto target = jobsQueued;
+    const auto registration = waitTargets.insert (target);
+
+    const auto firstFinished = jobsFinished;
+    auto lastFinished = jobsFinished;
+    auto lastReplies = device != nullptr ? device->getRepliesTaken() : 0;
+    auto lastMove = std::chrono::steady_clock::now();
+    bool finished = false;
+
+    for (;;)
+    {
+        if (jobsFinished >= target)
+        {
+            finished = true;
+            break;
+        }
+
+        if (device != nullptr && device->getUnansweredExchanges() != unansweredAtStart)
+            break;
+
+        const auto replies = device != nullptr ? device->getRepliesTaken() : 0;
+        const auto now = std::chrono::steady_clock::now();
+
+        if (jobsFinished != lastFinished || replies != lastReplies)
+        {
+            lastFinished = jobsFinished;
+            lastReplies = replies;
+            lastMove = now;
+        }
+        else if (now - lastMove > quietLimit)
+        {
+            break;
+        }
+
+        if (whileWaiting != nullptr)
+        {
+            const auto done = (double) (jobsFinished - firstFinished) / (double) (target - firstFinished);
+            lock.unlock();
+            const bool goOn = whileWaiting (done);
+            lock.lock();
+
+            if (! goOn)
+                break;
+        }
+
+        jobDone.wait_for (lock, std::chrono::milliseconds (movementCheckMs));
+    }
+
     waitTargets.erase (registration);
     lock.unlock();
 
@@ -105,6 +179,9 @@ void PodcastComms::cancelPendingJobs()
     // to queue from then on (see addJob).
     const std::lock_guard<std::mutex> lg (queueLock);
     jobsCancelled.store (jobsQueued);
+
+    // A poll dropped here never runs to say it is done.
+    pollQueued.store (false);
 
     struct RunningJob : juce::ThreadPool::JobSelector
     {

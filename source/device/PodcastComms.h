@@ -75,11 +75,21 @@ public:
     /** Queues a job on the job thread, after everything queued before it. */
     void addJob (std::function<void()> job);
 
-    /** Waits until the job queued last before this call has finished, at most 5000 ms. When that
-        time runs out the console is not answering: the jobs still queued are dropped and the running
-        one is asked to stop (see cancelPendingJobs), so that none of them reaches the console after
-        the caller has given up. Returns false then. */
-    bool waitForPendingJobs();
+    /** Waits until the job queued last before this call has finished, however long the queue, as
+        long as the console keeps answering. It gives up once the console has gone quiet: a command
+        exchange went unanswered on every attempt, or for a reply wait (and a margin) no job finished
+        and no reply came. The jobs still queued are then dropped and the running one is asked to
+        stop (see cancelPendingJobs), so that none of them reaches the console after the caller has
+        given up. Returns false then.
+
+        whileWaiting, when given, is called every few milliseconds (without the queue lock) with the
+        fraction of the awaited jobs done so far; when it returns false the wait ends there, and the
+        jobs are cancelled all the same. */
+    bool waitForPendingJobs (const std::function<bool (double)>& whileWaiting = {});
+
+    /** Waits at most milliseconds for the job queued last before this call; true when it has
+        finished. Nothing is cancelled. */
+    bool waitForPendingJobsFor (int milliseconds);
 
     /** Drops every job queued so far that has not started (each then counts as finished without
         running) and asks the running one to stop, so its console waits end at once and it queues
@@ -93,6 +103,7 @@ public:
     //==============================================================================
     // Posters: callable from any thread; they only queue.
 
+    /** Queues a poll unless one is queued or running already. */
     void pollDevice();
     void queueNotifyAll();
     /** The full re-read followed by a data notification. */
@@ -185,6 +196,9 @@ private:
 
     std::atomic<int> pendingNotification { notifyNothing };
     std::atomic<bool> refreshRequested { false };
+    // A poll is queued and has not yet run to its end: the timer queues no other meanwhile, so a
+    // slow or muted console does not pile up a poll per tick.
+    std::atomic<bool> pollQueued { false };
 
     // Jobs are counted as they are queued and as they finish; the pool runs them in order on one
     // thread, so "finished >= n" means the first n queued jobs are done.

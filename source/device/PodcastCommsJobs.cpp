@@ -32,7 +32,14 @@ std::uint8_t toPadByte (int pad)
 //==============================================================================
 void PodcastComms::pollDevice()
 {
-    addJob ([this] { runPoll(); });
+    if (pollQueued.exchange (true))
+        return;
+
+    addJob ([this]
+    {
+        runPoll();
+        pollQueued.store (false);
+    });
 }
 
 void PodcastComms::runPoll()

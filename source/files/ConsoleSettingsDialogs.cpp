@@ -3,6 +3,7 @@
 #include "device/ConsoleSession.h"
 #include "device/ConsoleSettingsFile.h"
 #include "device/PodcastComms.h"
+#include "files/ConsoleJobsWait.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
 #include "files/ShowDialogs.h"
@@ -31,7 +32,7 @@ void runWithPollPaused (const std::function<juce::File()>& choose,
     {
         transfer (comms, chosen);
 
-        if (! comms.waitForPendingJobs())
+        if (ConsoleJobsWait::run (comms, chosen.getFileNameWithoutExtension()) == ConsoleJobsWait::Result::consoleQuiet)
             ShowDialogs::get().showMessage ("The console is not answering: " + whenNotAnswering);
     }
 

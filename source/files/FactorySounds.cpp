@@ -4,6 +4,7 @@
 #include "device/DeviceManager.h"
 #include "device/MixdeckDevice.h"
 #include "device/PodcastComms.h"
+#include "files/ConsoleJobsWait.h"
 #include "files/LeftoverRecord.h"
 #include "files/PadTransfers.h"
 
@@ -59,10 +60,12 @@ void restoreFactorySounds()
         names.add (sound.padName);
 
     // A console that has not taken the clearing will not take the sounds either.
-    if (! comms->waitForPendingJobs())
+    if (const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds"); waited != ConsoleJobsWait::Result::done)
     {
-        AudioUtils::PadTransfers::getDialogs().showError (
-            "The console is not answering: the factory sounds were not restored, and its banks may have been cleared.");
+        if (waited == ConsoleJobsWait::Result::consoleQuiet)
+            AudioUtils::PadTransfers::getDialogs().showError (
+                "The console is not answering: the factory sounds were not restored, and its banks may have been cleared.");
+
         comms->setPolling (true);
         return;
     }

@@ -21,8 +21,8 @@ const std::array<FactorySound, 8>& getFactorySounds();
 /** Empties every bank of the console and puts the factory sounds, with their names, onto the eight
     pads of the first bank, whichever bank the soundboard shows; the soundboard then shows bank 0.
     The transfers run behind the progress window; the names are set even when memory ran out or
-    the user cancelled. A console that does not take the clearing within the wait (at most
-    5000 ms) is not answering: nothing more is sent and the user is told. */
+    the user cancelled. A console that goes quiet before it has taken the clearing is not
+    answering: nothing more is sent and the user is told. */
 void restoreFactorySounds();
 
 /** Erases every pad of one bank (0-7) with the poll paused around it; the full re-read that

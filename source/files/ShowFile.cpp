@@ -9,6 +9,7 @@
 #include "device/DeviceManager.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
+#include "files/ConsoleJobsWait.h"
 #include "files/Settings.h"
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
@@ -105,15 +106,16 @@ juce::String padsWithoutSoundMessage (const SoundsLoaded& sounds)
            + juce::String (pads.size()) + (pads.size() == 1 ? " pad: " : " pads: ") + pads.joinIntoString (", ") + ".";
 }
 
-// Waits for the jobs queued so far; when the console does not answer in time (the jobs are then
-// cancelled) the user is told what became of the load, and false is returned.
+// Waits for the jobs queued so far; when the console went quiet (the jobs are then cancelled) the
+// user is told what became of the load, and false is returned, as when the user cancelled the wait.
 bool waitForConsole (PodcastComms& comms, const juce::File& archive, const juce::String& whatHappened)
 {
-    if (comms.waitForPendingJobs())
-        return true;
+    const auto result = ConsoleJobsWait::run (comms, archive.getFileNameWithoutExtension());
 
-    ShowDialogs::get().showMessage ("The console is not answering: \"" + archive.getFileName() + "\" " + whatHappened);
-    return false;
+    if (result == ConsoleJobsWait::Result::consoleQuiet)
+        ShowDialogs::get().showMessage ("The console is not answering: \"" + archive.getFileName() + "\" " + whatHappened);
+
+    return result == ConsoleJobsWait::Result::done;
 }
 
 /** False when the console stopped answering (the user was told); the pending jobs then need no
@@ -264,7 +266,7 @@ bool loadShow (const juce::File& archive)
 
     if (waitForConsole (comms, archive, "was not loaded, and the console was not changed.")
         && unpackAndLoad (comms, archive, session))
-        comms.waitForPendingJobs();
+        ConsoleJobsWait::run (comms, archive.getFileNameWithoutExtension());
 
     comms.setPolling (true);
     return true;

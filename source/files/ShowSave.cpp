@@ -8,6 +8,7 @@
 #include "device/CurrentBank.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
+#include "files/ConsoleJobsWait.h"
 #include "files/MakeUniqueFile.h"
 #include "files/PadTransfers.h"
 #include "files/Settings.h"
@@ -70,7 +71,20 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
     return soundFile;
 }
 
-/** False when the console did not answer (the user was told, the jobs were cancelled). */
+// After a read-back failed: whether the console is still the one the save began with and answers
+// a question (done), or went away or quiet. A stream that broke off says nothing of that by itself.
+ConsoleJobsWait::Result askConsole (PodcastComms& comms, const ConsoleSession& session, const juce::String& title)
+{
+    if (! session.isCurrent())
+        return ConsoleJobsWait::Result::consoleQuiet;
+
+    comms.requestFreeMemory (false);
+    const auto result = ConsoleJobsWait::run (comms, title);
+    return result == ConsoleJobsWait::Result::done && ! session.isCurrent() ? ConsoleJobsWait::Result::consoleQuiet : result;
+}
+
+/** False when the console did not answer or went away (the user was told), or the user cancelled
+    a wait for it: no more waits are due. */
 bool assembleAndWriteShow (PodcastComms& comms)
 {
     const auto& dialogs = ShowDialogs::get();
@@ -103,9 +117,12 @@ bool assembleAndWriteShow (PodcastComms& comms)
     comms.saveDeviceSettings (folder.get().getChildFile (ShowArchive::settingsMemberName));
 
     // The model is not taken for the console's until its re-read has come back.
-    if (! comms.waitForPendingJobs())
+    if (const auto waited = ConsoleJobsWait::run (comms, target.getFileNameWithoutExtension());
+        waited != ConsoleJobsWait::Result::done)
     {
-        dialogs.showMessage ("The console is not answering: the show was not saved.");
+        if (waited == ConsoleJobsWait::Result::consoleQuiet)
+            dialogs.showMessage ("The console is not answering: the show was not saved.");
+
         return false;
     }
 
@@ -132,6 +149,19 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
             if (! soundFile.existsAsFile())
             {
+                // A sound the console could not give is left out; a console gone or gone quiet
+                // would leave out every sound after it, and an older complete show at the
+                // target is worth more than that.
+                if (const auto asked = askConsole (comms, session, target.getFileNameWithoutExtension());
+                    asked != ConsoleJobsWait::Result::done)
+                {
+                    if (asked == ConsoleJobsWait::Result::consoleQuiet)
+                        dialogs.showMessage ("The console stopped answering or was disconnected: the show was not saved"
+                                             + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was."
+                                                                      : juce::String (".")));
+                    return false;
+                }
+
                 ++soundsLost;
                 continue;
             }
@@ -176,7 +206,7 @@ void saveShow()
     comms.setPolling (false);
 
     if (assembleAndWriteShow (comms))
-        comms.waitForPendingJobs();
+        ConsoleJobsWait::run (comms, "Save Show");
 
     comms.setPolling (true);
 }

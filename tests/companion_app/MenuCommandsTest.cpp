@@ -176,6 +176,9 @@ TEST (MenuCommands, ShowSettingsAndCacheItemsReachTheirCommands)
     addSoundToCache ("12345678_00000960", cachedSound);
     ASSERT_NE (getCachedSound ("12345678_00000960"), juce::File());
 
+    // The save show above waited for the console's re-read behind the progress window, which
+    // hides itself a moment after.
+    ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     app.menu().menuItemSelected (MenuBar::deleteSoundsCacheItem, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (getCachedSound ("12345678_00000960"), juce::File());

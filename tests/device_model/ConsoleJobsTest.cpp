@@ -2,7 +2,6 @@
 
 #include "ConsoleFixture.h"
 
-#include "device/SoundKey.h"
 #include "support/WaitUntil.h"
 
 using namespace devicetest;
@@ -13,23 +12,6 @@ class ConsoleJobs : public ConsoleTest
 {
 };
 
-void expectModelMatchesConsole (const ShowData& model, const sim::ConsoleSimulator& console)
-{
-    for (int i = 0; i < 64; ++i)
-    {
-        const auto pad = model.getPad (i);
-        const auto expected = console.pad (i);
-        EXPECT_EQ (pad.colour, 0xff000000u | (juce::uint32) (expected.red << 16 | expected.green << 8 | expected.blue)) << i;
-        EXPECT_EQ (pad.playStyle, expected.style) << i;
-        EXPECT_EQ (pad.name, juce::String (expected.name)) << i;
-        EXPECT_EQ (pad.jingleSize, (int) expected.soundSize) << i;
-        EXPECT_EQ (pad.crc, makeSoundKey (expected.checksum, expected.soundSize)) << i;
-        EXPECT_EQ (pad.normalise, expected.normalise) << i;
-    }
-
-    for (int bank = 0; bank < 8; ++bank)
-        EXPECT_EQ (model.getBankName (bank), juce::String (console.bankName (bank)));
-}
 } // namespace
 
 TEST_F (ConsoleJobs, ConnectingReadsEverythingInOrderAndNotifiesOnce)
@@ -63,11 +45,40 @@ TEST_F (ConsoleJobs, ConnectingReadsEverythingInOrderAndNotifiesOnce)
 TEST_F (ConsoleJobs, PollAsksOnlyForChangesWhileNothingChanged)
 {
     comms->pollDevice();
+    drainAndDeliver();
     comms->pollDevice();
     drainAndDeliver();
 
     EXPECT_EQ (frames(), (std::vector<Exchange> { { 13, 0 }, { 13, 0 } }));
     EXPECT_TRUE (journal.isEmpty());
+}
+
+TEST_F (ConsoleJobs, PollsDoNotPileUpBehindABusyQueue)
+{
+    // The timer goes on ticking while the queue is held up (a slow or muted console): one poll
+    // waits, the others are not queued.
+    juce::WaitableEvent release;
+    comms->addJob ([&] { release.wait (10000); });
+
+    for (int tick = 0; tick < 20; ++tick)
+        comms->pollDevice();
+
+    release.signal();
+    drainAndDeliver();
+    EXPECT_EQ (frames(), (std::vector<Exchange> { { 13, 0 } }));
+
+    // Once it has run, the next tick polls again, and a poll dropped by a cancel does not block
+    // the ones after it.
+    comms->pollDevice();
+    drainAndDeliver();
+    comms->addJob ([&] { release.wait (10000); });
+    comms->pollDevice();
+    comms->cancelPendingJobs();
+    release.signal();
+    drainAndDeliver();
+    comms->pollDevice();
+    drainAndDeliver();
+    EXPECT_EQ (frames(), (std::vector<Exchange> { { 13, 0 }, { 13, 0 }, { 13, 0 } }));
 }
 
 TEST_F (ConsoleJobs, PollAfterAChangeOnTheConsoleRereadsEverything)

@@ -205,6 +205,17 @@ TEST_F (JobQueue, WaitForPendingJobsGivesUpAfterFiveSecondsAndCancelsWhatItWaite
     EXPECT_FALSE (behindRan);
 }
 
+TEST_F (JobQueue, WaitForPendingJobsGoesOnWhileJobsKeepFinishing)
+{
+    // Together far longer than the wait allows for a queue that does not move.
+    std::atomic<int> ran { 0 };
+    for (int i = 0; i < 40; ++i)
+        comms->addJob ([&] { juce::Thread::sleep (200); ++ran; });
+
+    EXPECT_TRUE (comms->waitForPendingJobs());
+    EXPECT_EQ (ran, 40);
+}
+
 TEST_F (JobQueue, CancellingDropsWhatIsQueuedAndStopsTheRunningJob)
 {
     juce::WaitableEvent running;

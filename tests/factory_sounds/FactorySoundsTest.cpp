@@ -1,6 +1,7 @@
 // Restoring the factory sounds and clearing one bank, with the process's PodcastComms and
 // DeviceManager against the simulated console, and a stand-in for the main component's poll.
 
+#include "device_model/ConsoleFixture.h"
 #include "device_model/MessageLoop.h"
 #include "pad_sounds/PadSoundFixtures.h"
 
@@ -265,6 +266,31 @@ TEST_F (FactorySoundsTest, NamesAreSetWhenMemoryRunsOutAfterThreeSounds)
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
+TEST_F (FactorySoundsTest, ASlowConsoleIsClearedWholeAndFilled)
+{
+    // Every reply 450 ms late while the banks are cleared (together far longer than one reply
+    // wait), then at once again for the sounds.
+    console.setReplyDelay (450);
+    testsupport::WhenThen lift ([this]
+    {
+        const auto ids = frameIds();
+        return std::count (ids.begin(), ids.end(), 19) == 8;
+    }, [this] { console.setReplyDelay (0); });
+
+    restoreFactorySounds();
+    ASSERT_TRUE (comms->waitUntilIdle());
+
+    EXPECT_TRUE (lift.fired);
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    const auto ids = frameIds();
+    EXPECT_EQ (std::count (ids.begin(), ids.end(), 19), 8);
+    EXPECT_EQ (std::count (ids.begin(), ids.end(), 3), 8);
+    EXPECT_EQ (console.pad (7).name, "Harp");
+
+    for (int pad = 8; pad < 64; ++pad)
+        EXPECT_EQ (console.pad (pad).name, "") << pad;
+}
+
 TEST_F (FactorySoundsTest, ClearingTheShownBankSendsOnlyItsClearBetweenPauseAndResume)
 {
     currentBank = 3;
@@ -340,4 +366,53 @@ TEST_F (SilentConsoleFactorySounds, ARestoreCutOffMidwayStopsWithOneMessageAndSe
     ASSERT_TRUE (comms->waitUntilIdle());
     EXPECT_TRUE (console.commandLog().empty());
     EXPECT_EQ (console.pad (0).soundSize, 0u);
+}
+
+//==============================================================================
+// One reply sent twice, after a stray report, or later than the reply wait, at a step of the
+// restore: after it and the re-read of the resumed poll, the model is the console's, and the poll
+// writes nothing.
+TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
+{
+    const struct
+    {
+        const char* name;
+        sim::Fault fault;
+    } faults[] = {
+        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
+        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
+        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
+    };
+    const char* names[] = { "Intro Outro", "Laughter", "Applause", "Sad Trombone", "Rim Shot", "Scary", "Crickets", "Harp" };
+
+    // While the banks are cleared, and within the first sound.
+    for (const auto& fault : faults)
+    {
+        for (int reply : { 2, 40 })
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            errors.clear();
+
+            console.faultReply (reply, fault.fault);
+            restoreFactorySounds();
+            ASSERT_TRUE (comms->waitUntilIdle());
+
+            if (fault.fault.kind != sim::Fault::Kind::strayFirst)
+            {
+                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+                for (int pad = 0; pad < 8; ++pad)
+                    EXPECT_EQ (console.pad (pad).name, names[pad]) << pad;
+            }
+
+            console.clearCommandLog();
+            comms->requestRefresh();
+            comms->pollDevice();
+            ASSERT_TRUE (comms->waitUntilIdle());
+
+            devicetest::expectModelMatchesConsole (comms->getShowData(), console);
+            const auto log = console.commandLog();
+            EXPECT_TRUE (std::none_of (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; }));
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "PadSoundFixtures.h"
 
 #include "device/DeviceManager.h"
+#include "device_model/ConsoleFixture.h"
 #include "device_model/MessageLoop.h"
 #include "device/PodcastComms.h"
 #include "files/PadTransfers.h"
@@ -416,4 +417,74 @@ TEST_F (PadTransfersTest, AnErrorBoxOfABatchIsStillShownAfterIt)
     findBox()->exitModalState (0);
     pumpUntil ([&] { return findBox() == nullptr; }, 2000);
 }
+}
+
+//==============================================================================
+// One reply sent twice, after a stray report, or later than the reply wait, at a step of an upload
+// or a download, and an upload cancelled midway: after the transfer and the re-read of the resumed
+// poll, the model is the console's, and the poll writes nothing.
+TEST_F (PadTransfersTest, OneReplyAstrayOrACancelLeavesTheModelInStep)
+{
+    const struct
+    {
+        const char* name;
+        sim::Fault fault;
+    } faults[] = {
+        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
+        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
+        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
+    };
+    const auto first = tone ("first.wav"), second = tone ("second.wav");
+    const auto copy = scratch["copy.wav"];
+
+    const auto pollAndCompare = [this]
+    {
+        ASSERT_TRUE (comms->waitUntilIdle());
+        console.clearCommandLog();
+        comms->requestRefresh();
+        comms->pollDevice();
+        ASSERT_TRUE (comms->waitUntilIdle());
+        devicetest::expectModelMatchesConsole (comms->getShowData(), console);
+        const auto log = console.commandLog();
+        EXPECT_TRUE (std::none_of (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; }));
+    };
+
+    for (const auto& fault : faults)
+    {
+        for (int reply : { 1, 6 })
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            const bool onlyDelays = fault.fault.kind != sim::Fault::Kind::strayFirst;
+            errors.clear();
+
+            console.faultReply (reply, fault.fault);
+            const bool sent = transfer ({ first, second }, 0, 2);
+
+            if (onlyDelays)
+            {
+                EXPECT_TRUE (sent);
+                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+                EXPECT_EQ (console.pad (1).name, "second");
+            }
+
+            pollAndCompare();
+
+            copy.create();
+            console.faultReply (reply, fault.fault);
+            EXPECT_TRUE (comms->downloadPadSound (copy, 0));
+
+            if (onlyDelays)
+                EXPECT_EQ (copy.getSize(), 44 + (juce::int64) console.pad (0).soundSize);
+
+            copy.deleteFile();
+            pollAndCompare();
+        }
+    }
+
+    // A long upload cancelled while its blocks are acknowledged.
+    errors.clear();
+    WhenThen cancel ([this] { return console.bulkBlocksReceived() >= 4; }, pressEscapeOnProgressWindow);
+    EXPECT_FALSE (transfer ({ tone ("long.wav", 2.0) }, 2, 3));
+    EXPECT_TRUE (cancel.fired);
+    pollAndCompare();
 }

@@ -7,13 +7,16 @@
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "device/PollingTarget.h"
+#include "device_model/ConsoleFixture.h"
 #include "device_model/MessageLoop.h"
 #include "files/ConsoleSettingsDialogs.h"
+#include "files/ProgressComponent.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
 #include "files/ShowDialogs.h"
 #include "sim/ConsoleSimulator.h"
 #include "support/PrivateBus.h"
+#include "support/ProgressWindowActions.h"
 
 #include <mutex>
 #include <utility>
@@ -269,6 +272,114 @@ TEST_F (SettingsDialogs, AFileThatIsNotASettingsFileIsRefusedWithAMessage)
     ASSERT_TRUE (comms().waitUntilIdle());
     EXPECT_TRUE (messages.isEmpty());
     EXPECT_EQ (console.settingsBlock(), otherBlock);
+}
+
+TEST_F (SettingsDialogs, ASlowConsoleIsNotTakenForASilentOne)
+{
+    // Every reply 2.6 s late: each transfer's replies together take longer than one reply wait,
+    // but the console never goes quiet for one.
+    const auto block = pcmPattern (1024, 5);
+    console.setSettingsBlock (block);
+    console.setReplyDelay (2600);
+
+    // The wait runs behind the progress window, the message loop going on.
+    testsupport::WhenThen shown ([]
+    {
+        auto* window = ProgressComponent::getSharedWindow();
+        return window != nullptr && window->isCurrentlyModal (false);
+    }, [] {});
+
+    chosen = scratch["slow.hvxsettings"];
+    saveSettingsDialog();
+    chosen = settingsFile ("other.hvxsettings", 6);
+    loadSettingsDialog();
+
+    EXPECT_TRUE (shown.fired);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (readBytes (scratch["slow.hvxsettings"]).size(), header.size() + block.size());
+    EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 6));
+}
+
+TEST_F (SettingsDialogs, CancellingTheWaitForASlowConsoleStopsWithoutAMessage)
+{
+    console.setReplyDelay (2600);
+    testsupport::WhenThen cancel ([]
+    {
+        auto* window = ProgressComponent::getSharedWindow();
+        return window != nullptr && window->isCurrentlyModal (false);
+    }, testsupport::pressEscapeOnProgressWindow);
+
+    chosen = scratch["cancelled.hvxsettings"];
+    saveSettingsDialog();
+
+    EXPECT_TRUE (cancel.fired);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    ASSERT_TRUE (comms().waitUntilIdle());
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
+}
+
+TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
+{
+    // One reply of each transfer sent twice, after a stray report, or later than the reply wait.
+    const struct
+    {
+        const char* name;
+        sim::Fault fault;
+    } faults[] = {
+        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
+        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
+        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
+    };
+    const auto block = pcmPattern (1024, 7);
+    console.setSettingsBlock (block);
+
+    for (const auto& fault : faults)
+    {
+        for (int reply : { 0, 1 })
+        {
+            // The answer to the transfer command is followed at once by the block it announces: a
+            // console whose answer is late sends the block later still.
+            if (fault.fault.kind == sim::Fault::Kind::delay && reply == 1)
+                continue;
+
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            const bool onlyDelays = fault.fault.kind != sim::Fault::Kind::strayFirst;
+            messages.clear();
+
+            chosen = scratch["astray.hvxsettings"];
+            chosen.deleteFile();
+            console.faultReply (reply, fault.fault);
+            saveSettingsDialog();
+            ASSERT_TRUE (comms().waitUntilIdle());
+
+            if (onlyDelays)
+            {
+                auto expected = header;
+                expected.insert (expected.end(), block.begin(), block.end());
+                EXPECT_EQ (readBytes (chosen), expected);
+            }
+
+            chosen = settingsFile ("sent.hvxsettings", 8 + reply);
+            console.faultReply (reply, fault.fault);
+            loadSettingsDialog();
+            ASSERT_TRUE (comms().waitUntilIdle());
+
+            if (onlyDelays)
+            {
+                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+                EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 8 + reply));
+            }
+
+            console.setSettingsBlock (block);
+            console.clearCommandLog();
+            comms().requestRefresh();
+            comms().pollDevice();
+            ASSERT_TRUE (comms().waitUntilIdle());
+            devicetest::expectModelMatchesConsole (comms().getShowData(), console);
+            EXPECT_EQ (framesOf (settingsTransferCommand), 0);
+        }
+    }
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "device/SoundKey.h"
+#include "device_model/ConsoleFixture.h"
 #include "device_model/MessageLoop.h"
 #include "device/CurrentBank.h"
 #include "device/ConsoleSettingsFile.h"
@@ -996,4 +997,185 @@ TEST_F (SilentConsoleShows, ALoadCutOffMidwayStopsWithOneMessage)
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
     EXPECT_TRUE (showFolders().isEmpty());
     answerAgain();
+}
+
+TEST_F (SilentConsoleShows, ASaveThatLosesItsConsoleKeepsTheOlderShow)
+{
+    // The console is pulled out, or stops answering, while the first of two sounds is read back.
+    for (const bool unplugged : { true, false })
+    {
+        SCOPED_TRACE (unplugged ? "unplugged" : "muted");
+        plug (consoleA);
+        consoleA.setMuted (false);
+        deleteSoundsCache();
+        messages.clear();
+        errors.clear();
+
+        setSound (consoleA, 0, "Long", 1, pcmPattern (20 * 2048, 1));
+        setSound (consoleA, 1, "Next", 1, pcmPattern (2048, 2));
+        consoleA.stallStreamAfter (2);
+        saveTarget = scratch["kept.hvxshow"];
+        saveTarget.replaceWithText ("older show");
+
+        testsupport::WhenThen lose ([this] { return consoleA.bulkBlocksSent() >= 3; }, [this, unplugged]
+        {
+            if (unplugged)
+                consoleA.unplug();
+            else
+                consoleA.setMuted (true);
+        });
+        saveShow();
+
+        EXPECT_TRUE (lose.fired);
+        // The read-back's own alert comes first; it cannot yet tell a lost console from a lost
+        // sound.
+        EXPECT_EQ (errors, juce::StringArray ({ "Error downloading sound" }));
+        EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
+        EXPECT_EQ (messages, juce::StringArray ({ "The console stopped answering or was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
+        EXPECT_TRUE (showFolders().isEmpty());
+    }
+
+    consoleA.setMuted (false);
+}
+
+//==============================================================================
+// A console that answers every command, only late: 15 ms after the frame, as a HID device polled
+// every 10 ms does. The queue of a save or load takes far longer than one reply wait.
+TEST_F (ShowTransfer, ASlowConsoleSavesAndLoadsWithoutComplaint)
+{
+    fillConsoleA();
+    consoleA.setReplyDelay (15);
+    save (scratch["slow.hvxshow"]);
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (memberNames (scratch["slow.hvxshow"]).size(), 7);
+
+    plug (consoleB);
+    consoleB.setReplyDelay (15);
+    EXPECT_TRUE (loadShow (scratch["slow.hvxshow"]));
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ (consoleB.pad (i).name, consoleA.pad (i).name) << i;
+        EXPECT_EQ (consoleB.padSound (i), consoleA.padSound (i)) << i;
+    }
+
+    for (int bank = 0; bank < 8; ++bank)
+        EXPECT_EQ (consoleB.bankName (bank), consoleA.bankName (bank));
+
+    EXPECT_EQ (consoleB.settingsBlock(), consoleA.settingsBlock());
+}
+
+//==============================================================================
+// One reply gone wrong somewhere in a save or a load: sent twice, after a stray report, later than
+// the reply wait, or not at all. The exchange it races may be spoiled, but after the operation and
+// the re-read that the resumed poll makes, the model is the console's, and nothing was written
+// that the user did not ask for.
+namespace
+{
+struct ReplyFault
+{
+    const char* name;
+    sim::Fault fault;
+};
+
+const ReplyFault replyFaults[] = {
+    { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
+    { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
+    { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
+    { "drop", { sim::Fault::Kind::drop, 0, 0 } },
+};
+
+// Replies counted from the start of the operation: among the first commands, and midway.
+const int faultedReplies[] = { 3, 300 };
+
+class OneReplyAstray : public ShowTransfer
+{
+protected:
+    /** The poll resumed after an operation re-reads everything once. */
+    void pollAfterOperation (sim::ConsoleSimulator& console)
+    {
+        ASSERT_TRUE (comms().waitUntilIdle());
+        console.clearCommandLog();
+        comms().requestRefresh();
+        comms().pollDevice();
+        ASSERT_TRUE (comms().waitUntilIdle());
+
+        devicetest::expectModelMatchesConsole (comms().getShowData(), console);
+        EXPECT_TRUE (writeCommands (console).empty());
+    }
+
+    /** Whether the fault is one that only delays an answer: the operation must then be whole. */
+    static bool onlyDelays (const ReplyFault& fault)
+    {
+        return fault.fault.kind != sim::Fault::Kind::strayFirst;
+    }
+};
+} // namespace
+
+TEST_F (OneReplyAstray, InASave)
+{
+    fillConsoleA();
+
+    for (const auto& fault : replyFaults)
+    {
+        for (int reply : faultedReplies)
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            messages.clear();
+            errors.clear();
+            deleteSoundsCache();
+
+            consoleA.faultReply (reply, fault.fault);
+            save (scratch["astray.hvxshow"]);
+
+            if (onlyDelays (fault))
+            {
+                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+                EXPECT_EQ (memberNames (scratch["astray.hvxshow"]).size(), 7);
+            }
+
+            pollAfterOperation (consoleA);
+        }
+    }
+}
+
+TEST_F (OneReplyAstray, InALoad)
+{
+    fillConsoleA();
+    save (scratch["a.hvxshow"]);
+    ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    plug (consoleB);
+
+    for (const auto& fault : replyFaults)
+    {
+        for (int reply : faultedReplies)
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            messages.clear();
+            errors.clear();
+
+            consoleB.faultReply (reply, fault.fault);
+            EXPECT_TRUE (loadShow (scratch["a.hvxshow"]));
+
+            if (onlyDelays (fault))
+            {
+                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+                for (int i = 0; i < 64; ++i)
+                {
+                    EXPECT_EQ (consoleB.pad (i).name, consoleA.pad (i).name) << i;
+                    EXPECT_EQ (consoleB.padSound (i), consoleA.padSound (i)) << i;
+                }
+            }
+
+            pollAfterOperation (consoleB);
+        }
+    }
 }

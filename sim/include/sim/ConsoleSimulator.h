@@ -152,8 +152,12 @@ public:
     void dropReplies (int count);
     /** The next write command's final reply (after its data block) is not sent. */
     void dropNextFinalReply();
-    /** Every reply arrives this much later (0: at once). */
+    /** Every report the console sends (replies, settings block, streamed audio) arrives this much
+        later, until set to 0 again. */
     void setReplyDelay (int milliseconds);
+    /** Reply n from now (0: the next one) meets the fault: it is dropped, delayed, sent twice, or
+        a stray report comes just before it. */
+    void faultReply (int n, const Fault& fault);
     /** Just before the next reply a report of this id (zero payload) arrives. */
     void sendStrayBeforeNextReply (std::uint8_t reportId);
     /** A console that hangs while plugged in: while muted it takes no report from the host (they
@@ -194,7 +198,8 @@ public:
     std::optional<juce::String> handleCommand (const juce::String& line) override;
 
     /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version, mute,
-        refuse-block:K, drop-ack:K, withhold-ack, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size. */
+        refuse-block:K, drop-ack:K, withhold-ack, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size,
+        at-reply:N:FAULT (a report fault on reply N from now, e.g. at-reply:40:duplicate). */
     bool applyFaultSpec (const juce::String& spec) override;
 
 protected:
@@ -217,6 +222,8 @@ private:
     std::uint64_t heldBytes() const;
     void reply (std::uint8_t reportId, const std::uint8_t* payload, std::size_t length, bool isFinalReply);
     void logCommand (const std::uint8_t* payload, bool isDataBlock);
+    /** Sends a report of the console's own after the reply delay. */
+    void sendLate (std::vector<std::uint8_t> report);
     juce::var consoleStateAsJson() const;
     void loadConsoleState (const juce::var& json);
     std::optional<juce::String> handleSetCommand (const juce::StringArray& words, const juce::String& line);
@@ -246,6 +253,8 @@ private:
     int replyDelayMs = 0;
     int strayReportId = -1;
     bool muted = false;
+    int repliesBeforeFault = -1;
+    Fault replyFault;
 
     // The pad upload in progress.
     struct Upload

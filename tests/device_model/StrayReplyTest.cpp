@@ -1,0 +1,75 @@
+// Replies that come twice, late, or after a stray report while the model is read: the one
+// exchange such a reply races may be spoiled, never the ones after it, so the re-read that follows
+// every long operation brings the model back in step with the console.
+
+#include "ConsoleFixture.h"
+
+using namespace devicetest;
+
+namespace
+{
+struct ReplyFault
+{
+    const char* name;
+    sim::Fault fault;
+};
+
+// A delay beyond the reply wait: the exchange's second attempt is under way when the reply comes.
+const ReplyFault replyFaults[] = {
+    { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
+    { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
+    { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
+};
+
+// Replies of the full re-read: its first, one in the middle and its last.
+const int faultedReplies[] = { 0, 230, 457 };
+
+class StrayReplies : public ConsoleTest
+{
+protected:
+    /** The write frames that reached the console since the log was cleared. */
+    int writesSent() const
+    {
+        int writes = 0;
+
+        for (const auto& entry : console.commandLog())
+            writes += (! entry.isDataBlock && entry.mode() == 0) ? 1 : 0;
+
+        return writes;
+    }
+};
+} // namespace
+
+TEST_F (StrayReplies, SpoilAtMostTheExchangeTheyRace)
+{
+    for (const auto& fault : replyFaults)
+    {
+        for (int reply : faultedReplies)
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+
+            // The operation: the full re-read, with one reply faulted.
+            console.faultReply (reply, fault.fault);
+            comms->onConnectionChanged (true);
+            drainAndDeliver();
+
+            // The poll resumed after it re-reads everything once, with nothing faulted.
+            comms->requestRefresh();
+            comms->pollDevice();
+            drainAndDeliver();
+
+            expectModelMatchesConsole (comms->getShowData(), console);
+            EXPECT_EQ (comms->getShowData().getFreeMemory(), console.freeMemory());
+            EXPECT_EQ (comms->getShowData().getLastBankIndex(), console.lastBankIndex());
+
+            // The next command after the faulted operation is answered by its own reply.
+            comms->getShowData().setPadName (9, "");
+            comms->requestPadName (9);
+            drainAndDeliver();
+            EXPECT_EQ (comms->getShowData().getPad (9).name, "Pad 9");
+            EXPECT_EQ (writesSent(), 0);
+
+            console.clearCommandLog();
+        }
+    }
+}
