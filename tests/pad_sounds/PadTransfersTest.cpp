@@ -474,7 +474,9 @@ TEST_F (PadTransfersTest, OneReplyAstrayOrACancelLeavesTheModelInStep)
             EXPECT_TRUE (comms->downloadPadSound (copy, 0));
 
             if (onlyDelays)
+            {
                 EXPECT_EQ (copy.getSize(), 44 + (juce::int64) console.pad (0).soundSize);
+            }
 
             copy.deleteFile();
             pollAndCompare();
