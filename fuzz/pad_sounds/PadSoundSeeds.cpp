@@ -5,6 +5,7 @@
 // and Ogg-Vorbis chains whose second stream breaks off inside its headers.
 
 #include "files/FactorySounds.h"
+#include "support/HandMadeAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -38,46 +39,24 @@ bool writeTone (juce::AudioFormat& format, const juce::File& file, double rate, 
     return writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples());
 }
 
-// The 36-bit sample count of a FLAC stream header, after "fLaC" and the block header.
-bool claimFlacLength (const juce::File& source, const juce::File& file, std::uint64_t frames)
+// A copy of source whose FLAC stream header claims frames.
+bool writeClaimingLength (const juce::File& source, const juce::File& file, std::uint64_t frames)
 {
     juce::MemoryBlock bytes;
-
-    if (! source.loadFileAsData (bytes) || bytes.getSize() < 26)
-        return false;
-
-    auto* b = static_cast<std::uint8_t*> (bytes.getData());
-    b[21] = (std::uint8_t) ((b[21] & 0xF0) | ((frames >> 32) & 0x0F));
-    for (int i = 0; i < 4; ++i)
-        b[22 + i] = (std::uint8_t) (frames >> (24 - 8 * i));
-
-    return file.replaceWithData (bytes.getData(), bytes.getSize());
+    return source.loadFileAsData (bytes) && claimFlacLength (bytes, frames)
+        && file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
-// Half a second of 16-bit mono at 500 Hz: COMM with its 80-bit rate, then SSND.
+// Half a second of 16-bit mono at 500 Hz.
 bool writeSlowAiff (const juce::File& file)
 {
-    juce::MemoryOutputStream comm, sound, body, aiff;
-    comm.writeShortBigEndian (1);
-    comm.writeIntBigEndian (250);
-    comm.writeShortBigEndian (16);
     const std::uint8_t rate500[] = { 0x40, 0x07, 0xFA, 0, 0, 0, 0, 0, 0, 0 };
-    comm.write (rate500, sizeof (rate500));
-    sound.writeIntBigEndian (0);
-    sound.writeIntBigEndian (0);
+    juce::MemoryOutputStream sound;
     for (int i = 0; i < 250; ++i)
         sound.writeShortBigEndian ((short) (i * 97));
 
-    body.write ("AIFFCOMM", 8);
-    body.writeIntBigEndian ((int) comm.getDataSize());
-    body << comm.getMemoryBlock();
-    body.write ("SSND", 4);
-    body.writeIntBigEndian ((int) sound.getDataSize());
-    body << sound.getMemoryBlock();
-    aiff.write ("FORM", 4);
-    aiff.writeIntBigEndian ((int) body.getDataSize());
-    aiff << body.getMemoryBlock();
-    return file.replaceWithData (aiff.getData(), aiff.getDataSize());
+    const auto aiff = monoAiff (rate500, 250, sound.getMemoryBlock());
+    return file.replaceWithData (aiff.getData(), aiff.getSize());
 }
 
 // Two tones of the same format chained, the second cut off after its first bytes.
@@ -136,8 +115,8 @@ int main (int argc, char** argv)
         ok = writeTone (seed.format, corpus.getChildFile (seed.name), seed.rate, seed.channels, seed.bits) && ok;
 
     ok = writeSlowAiff (corpus.getChildFile ("mono-500Hz.aiff")) && ok;
-    ok = claimFlacLength (corpus.getChildFile ("mono-16.flac"), corpus.getChildFile ("claims-ten-times.flac"), 10 * 44100 / 20) && ok;
-    ok = claimFlacLength (corpus.getChildFile ("stereo-24.flac"), corpus.getChildFile ("claims-most.flac"), ((std::uint64_t) 1 << 36) - 1) && ok;
+    ok = writeClaimingLength (corpus.getChildFile ("mono-16.flac"), corpus.getChildFile ("claims-ten-times.flac"), 10 * 44100 / 20) && ok;
+    ok = writeClaimingLength (corpus.getChildFile ("stereo-24.flac"), corpus.getChildFile ("claims-most.flac"), ((std::uint64_t) 1 << 36) - 1) && ok;
 
     // The two stereo streams have serial numbers of their own, so the second is a new stream.
     ok = writeTone (ogg, corpus.getChildFile ("stereo-2.ogg"), 44100, 2, 16) && ok;

@@ -5,11 +5,11 @@
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
+#include "support/ZipMemberNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -46,26 +46,6 @@ void writeContents (const juce::File& file)
     }
 
     saveTreeAsXmlFile (file, show);
-}
-
-// Gives every member of archive named from (in its local header and its central directory entry)
-// the stored name to, of the same length, byte for byte.
-void renameMember (const juce::File& archive, const std::string& from, const std::string& to)
-{
-    juce::MemoryBlock bytes;
-    archive.loadFileAsData (bytes);
-    auto* data = static_cast<char*> (bytes.getData());
-
-    for (size_t at = 0; at + 46 + from.size() <= bytes.getSize(); ++at)
-    {
-        const auto signature = juce::ByteOrder::littleEndianInt (data + at);
-        const size_t nameAt = signature == 0x04034b50 ? at + 30 : signature == 0x02014b50 ? at + 46 : 0;
-
-        if (nameAt != 0 && std::memcmp (data + nameAt, from.data(), from.size()) == 0)
-            std::memcpy (data + nameAt, to.data(), to.size());
-    }
-
-    archive.replaceWithData (bytes.getData(), bytes.getSize());
 }
 
 void writeTone (const juce::File& file)
@@ -114,7 +94,7 @@ int main (int argc, char** argv)
         member.replaceWithText ("unused");
         const auto file = corpus.getChildFile (juce::String (seed) + ".hvxshow");
         ShowArchive::write (folder, file);
-        renameMember (file, placeholder, name);
+        renameZipMember (file, placeholder, name);
         member.deleteFile();
     }
 

@@ -8,6 +8,7 @@
 #include "files/FactorySounds.h"
 #include "files/PadSoundUpload.h"
 #include "files/VantAudioFormatManager.h"
+#include "support/HandMadeAudio.h"
 
 using namespace padtest;
 using namespace AudioUtils;
@@ -170,16 +171,6 @@ void writeFlac (const juce::File& file, int channels, int bits, const std::vecto
     ASSERT_TRUE (writer->write (pointers.data(), (int) samples.size()));
 }
 
-/** Writes the 36-bit sample count of a FLAC file's stream header (after "fLaC" and the block
-    header); 0 says that the length is not known. */
-void claimFlacLength (const juce::File& file, std::uint64_t frames)
-{
-    auto bytes = readBytes (file);
-    bytes[21] = (std::uint8_t) ((bytes[21] & 0xF0) | ((frames >> 32) & 0x0F));
-    for (int i = 0; i < 4; ++i)
-        bytes[(size_t) (22 + i)] = (std::uint8_t) (frames >> (24 - 8 * i));
-    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
-}
 }
 
 TEST_F (DecodedSounds, FlacSamplesComeBackExactlyAndTheLengthIsWhatDecodesWhateverTheHeaderClaims)
@@ -207,7 +198,11 @@ TEST_F (DecodedSounds, FlacSamplesComeBackExactlyAndTheLengthIsWhatDecodesWhatev
         writeFlac (file, channels, bits, samples);
 
         if (claimed != asWritten)
-            claimFlacLength (file, claimed);
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.loadFileAsData (bytes) && claimFlacLength (bytes, claimed)
+                         && file.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
 
         // Counting the frames gives up on a thread asked to stop (an upload being cancelled).
         std::unique_ptr<juce::AudioFormatReader> opened;

@@ -7,6 +7,7 @@
 #include "files/PadSoundConverter.h"
 #include "files/PadSoundUpload.h"
 #include "files/TransferJingleToHVXThread.h"
+#include "support/HandMadeAudio.h"
 
 #include <thread>
 
@@ -261,28 +262,14 @@ TEST_F (PadUploadTest, SoundsThatCannotBeConvertedAreRefusedBeforeAnySoundIsSent
 TEST_F (PadUploadTest, AnAiffBelowOneHertzIsRefusedBeforeAnySoundIsSent)
 {
     // 4800 frames of 16-bit mono at 0.5 Hz (read as 1 Hz): 230 million frames on the pad.
-    juce::MemoryOutputStream comm, sound, body, aiff;
-    comm.writeShortBigEndian (1);
-    comm.writeIntBigEndian (4800);
-    comm.writeShortBigEndian (16);
     const std::uint8_t halfHertz[] = { 0x3F, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0 };
-    comm.write (halfHertz, sizeof (halfHertz));
-    sound.writeIntBigEndian (0);
-    sound.writeIntBigEndian (0);
-    sound.writeRepeatedByte (0x10, 9600);
-
-    body.write ("AIFFCOMM", 8);
-    body.writeIntBigEndian ((int) comm.getDataSize());
-    body << comm.getMemoryBlock();
-    body.write ("SSND", 4);
-    body.writeIntBigEndian ((int) sound.getDataSize());
-    body << sound.getMemoryBlock();
-    aiff.write ("FORM", 4);
-    aiff.writeIntBigEndian ((int) body.getDataSize());
-    aiff << body.getMemoryBlock();
+    juce::MemoryBlock samples;
+    samples.setSize (9600);
+    samples.fillWith (0x10);
+    const auto aiff = monoAiff (halfHertz, 4800, samples);
 
     const auto file = scratch["slow.aiff"];
-    ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getDataSize()));
+    ASSERT_TRUE (file.replaceWithData (aiff.getData(), aiff.getSize()));
     juce::String refusal;
 
     EXPECT_EQ (send (file, 5, {}, &refusal), uploadRefusedSound);

@@ -21,6 +21,7 @@
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
 #include "support/ProgressWindowActions.h"
+#include "support/ZipMemberNames.h"
 
 #include <algorithm>
 
@@ -353,34 +354,13 @@ protected:
         ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
     }
 
-    /** Gives each member whose stored name is from the stored name to (as many bytes), in its local
-        header and its central directory entry: names that no juce::String could be made from. */
-    static void renameMember (const juce::File& archive, const std::string& from, const std::string& to)
-    {
-        ASSERT_EQ (from.size(), to.size());
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (archive.loadFileAsData (bytes));
-        auto* data = static_cast<char*> (bytes.getData());
-
-        for (size_t at = 0; at + 46 + from.size() <= bytes.getSize(); ++at)
-        {
-            const auto signature = juce::ByteOrder::littleEndianInt (data + at);
-            const size_t nameAt = signature == 0x04034b50 ? at + 30 : signature == 0x02014b50 ? at + 46 : 0;
-
-            if (nameAt != 0 && std::memcmp (data + nameAt, from.data(), from.size()) == 0)
-                std::memcpy (data + nameAt, to.data(), to.size());
-        }
-
-        ASSERT_TRUE (archive.replaceWithData (bytes.getData(), bytes.getSize()));
-    }
-
     /** A good show with one unused member, stored under name. */
     juce::File archiveWithMemberNamed (const juce::String& file, const std::string& name)
     {
         const std::string placeholder (name.size(), 'q');
         const auto result = archive (file, { { "show.hvxcontents", contents() }, { "s.wav", sound() },
                                              { juce::String (placeholder), textBlock ("unused") } });
-        renameMember (result, placeholder, name);
+        EXPECT_TRUE (renameZipMember (result, placeholder, name));
         return result;
     }
 };
