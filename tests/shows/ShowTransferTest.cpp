@@ -1104,7 +1104,7 @@ protected:
         comms().pollDevice();
         ASSERT_TRUE (comms().waitUntilIdle());
 
-        devicetest::expectModelMatchesConsole (comms().getShowData(), console);
+        testsupport::expectModelMatchesConsole (comms().getShowData(), console);
         EXPECT_TRUE (writeCommands (console).empty());
     }
 
