@@ -126,6 +126,10 @@ public:
     void setPadPlayStyle (int pad, int style, bool notify);
     void setPadName (int pad, const juce::String& name);
     void setBankName (int bank, const juce::String& name);
+    /** Sends defaultName as the bank's name only when the console's own name, read afresh, is empty
+        or another "Bank" name: a name the model lost to a spoiled reply is read back (and the
+        listeners told) instead of overwritten. */
+    void giveBankDefaultName (int bank, const juce::String& defaultName);
     /** Only when the model holds a sound for the pad. */
     void clearPad (int pad, bool notify);
     void clearBank (int bank);

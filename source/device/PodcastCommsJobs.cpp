@@ -280,6 +280,38 @@ void PodcastComms::setBankName (int bank, const juce::String& newName)
     });
 }
 
+void PodcastComms::giveBankDefaultName (int bank, const juce::String& defaultName)
+{
+    if (! PadIndex::isValidBank (bank))
+    {
+        jassertfalse;
+        return;
+    }
+
+    addJob ([this, bank, name = ConsoleName::fit (defaultName)]
+    {
+        auto* device = getDevice();
+        juce::String held;
+
+        if (device == nullptr || ! device->getBankName ((std::uint8_t) bank, held))
+            return;
+
+        if (held.isEmpty() || (held.startsWith ("Bank") && held != name))
+        {
+            if (device->setBankName ((std::uint8_t) bank, name))
+                showData.setBankName (bank, name);
+
+            return;
+        }
+
+        if (held != showData.getBankName (bank))
+        {
+            showData.setBankName (bank, held);
+            notify (notifyData);
+        }
+    });
+}
+
 void PodcastComms::clearPad (int pad, bool notifyChange)
 {
     if (showData.getPad (pad).jingleSize == 0)

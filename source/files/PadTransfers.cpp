@@ -57,26 +57,32 @@ bool namesExistingFile (const juce::String& path)
     return path != "Not Found" && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 }
 
-// Copies the pad's sound into target behind the progress window titled title; see downloadPadSound.
-bool runDownload (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad)
+// Copies the pad's sound into target behind the progress window titled title; see readPadSound.
+PadTransfers::ReadResult runRead (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad)
 {
     if (! target.existsAsFile())
-        return true;
+        return PadTransfers::ReadResult::copied;
 
     auto thread = std::make_unique<TransferJingleToComputerThread> (target, title, pad, DeviceManager::getInstance()->getDevice());
 
     if (thread->runThread())
-    {
-        if (! thread->getResult())
-            PadTransfers::getDialogs().showError ("Error downloading sound");
-
-        return true;
-    }
+        return thread->getResult() ? PadTransfers::ReadResult::copied : PadTransfers::ReadResult::failed;
 
     thread.reset();
     comms.cancelDeviceTransfer();
     comms.waitForPendingJobs();
-    return false;
+    return PadTransfers::ReadResult::cancelled;
+}
+
+// As runRead, telling the user of a failure: false only when the user cancelled.
+bool runDownload (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad)
+{
+    const auto result = runRead (comms, target, title, pad);
+
+    if (result == PadTransfers::ReadResult::failed)
+        PadTransfers::getDialogs().showError ("Error downloading sound");
+
+    return result != PadTransfers::ReadResult::cancelled;
 }
 }
 
@@ -211,6 +217,13 @@ bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& targ
     JUCE_ASSERT_MESSAGE_THREAD
 
     return runDownload (comms, target, target.getFileNameWithoutExtension(), pad);
+}
+
+PadTransfers::ReadResult PadTransfers::readPadSound (PodcastComms& comms, const juce::File& target, int pad)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    return runRead (comms, target, target.getFileNameWithoutExtension(), pad);
 }
 
 void PadTransfers::choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred)

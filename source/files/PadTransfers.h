@@ -56,6 +56,12 @@ public:
         the user cancelled. */
     static bool downloadPadSound (PodcastComms& comms, const juce::File& target, int pad);
 
+    enum class ReadResult { copied, failed, cancelled };
+
+    /** As downloadPadSound, but a failed read is only returned, not told: a caller that can
+        explain it better (a console gone rather than a sound lost) tells it once itself. */
+    static ReadResult readPadSound (PodcastComms& comms, const juce::File& target, int pad);
+
     /** Lets the user choose audio files and sends them to pad and the pads after it in its bank. */
     static void choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred);
 

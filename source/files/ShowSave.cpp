@@ -39,9 +39,9 @@ juce::String memberNameForPad (const juce::String& padName, int pad)
 }
 
 // One pad's sound into the show folder: the file written, which does not exist when the sound
-// could not be had. cancelled tells that the user cancelled a read-back.
+// could not be had. read tells how a read-back from the console went, if one was made.
 juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const juce::ValueTree& padNode, int pad,
-                          bool& cancelled)
+                          AudioUtils::PadTransfers::ReadResult& read)
 {
     const auto key = padNode[Pad_CRC].toString();
 
@@ -60,11 +60,10 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
     const auto soundFile = makeUniqueFile (folder.getChildFile (memberNameForPad (padNode[Pad_Name].toString(), pad)));
     soundFile.create();
 
-    if (! comms.downloadPadSound (soundFile, pad))
-    {
-        cancelled = true;
+    read = AudioUtils::PadTransfers::readPadSound (comms, soundFile, pad);
+
+    if (read == AudioUtils::PadTransfers::ReadResult::cancelled)
         return {};
-    }
 
     // A failed read-back leaves no file behind, so nothing is cached and the pad counts as lost.
     addSoundToCache (key, soundFile);
@@ -141,17 +140,18 @@ bool assembleAndWriteShow (PodcastComms& comms)
                 continue;
 
             const auto padNode = bankNode.getChild (p);
-            bool cancelled = false;
-            const auto soundFile = storePadSound (comms, folder.get(), padNode, pad, cancelled);
+            auto read = AudioUtils::PadTransfers::ReadResult::copied;
+            const auto soundFile = storePadSound (comms, folder.get(), padNode, pad, read);
 
-            if (cancelled)
+            if (read == AudioUtils::PadTransfers::ReadResult::cancelled)
                 return true;
 
             if (! soundFile.existsAsFile())
             {
                 // A sound the console could not give is left out; a console gone or gone quiet
                 // would leave out every sound after it, and an older complete show at the
-                // target is worth more than that.
+                // target is worth more than that. Which of the two it was is only known now, so
+                // the read-back's own alert waits for it: a lost console is told once.
                 if (const auto asked = askConsole (comms, session, target.getFileNameWithoutExtension());
                     asked != ConsoleJobsWait::Result::done)
                 {
@@ -161,6 +161,9 @@ bool assembleAndWriteShow (PodcastComms& comms)
                                                                       : juce::String (".")));
                     return false;
                 }
+
+                if (read == AudioUtils::PadTransfers::ReadResult::failed)
+                    AudioUtils::PadTransfers::getDialogs().showError ("Error downloading sound");
 
                 ++soundsLost;
                 continue;

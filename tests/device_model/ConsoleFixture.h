@@ -8,8 +8,8 @@
 
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
-#include "device/SoundKey.h"
 #include "sim/ConsoleSimulator.h"
+#include "support/ModelMatchesConsole.h"
 #include "support/PrivateBus.h"
 
 #include <gtest/gtest.h>
@@ -40,25 +40,6 @@ inline std::vector<Exchange> fullRereadExchanges()
     }
 
     return expected;
-}
-
-/** Every pad field and bank name of the model against the console's own. */
-inline void expectModelMatchesConsole (const ShowData& model, const sim::ConsoleSimulator& console)
-{
-    for (int i = 0; i < 64; ++i)
-    {
-        const auto pad = model.getPad (i);
-        const auto expected = console.pad (i);
-        EXPECT_EQ (pad.colour, 0xff000000u | (juce::uint32) (expected.red << 16 | expected.green << 8 | expected.blue)) << i;
-        EXPECT_EQ (pad.playStyle, expected.style) << i;
-        EXPECT_EQ (pad.name, juce::String (expected.name)) << i;
-        EXPECT_EQ (pad.jingleSize, (int) expected.soundSize) << i;
-        EXPECT_EQ (pad.crc, makeSoundKey (expected.checksum, expected.soundSize)) << i;
-        EXPECT_EQ (pad.normalise, expected.normalise) << i;
-    }
-
-    for (int bank = 0; bank < 8; ++bank)
-        EXPECT_EQ (model.getBankName (bank), juce::String (console.bankName (bank))) << bank;
 }
 
 class ConsoleTest : public ::testing::Test

@@ -35,7 +35,7 @@ TEST_F (ConsoleJobs, ConnectingReadsEverythingInOrderAndNotifiesOnce)
     EXPECT_EQ (journal, juce::StringArray ({ "page:data:connected", "page:memory:connected" }));
 
     const auto& model = comms->getShowData();
-    expectModelMatchesConsole (model, console);
+    testsupport::expectModelMatchesConsole (model, console);
     EXPECT_EQ (model.getPad (0).crc, "");
     EXPECT_EQ (model.getPad (1).crc, "12400000_10000000");
     EXPECT_EQ (model.getFreeMemory(), 5u * 1048576u);
@@ -114,7 +114,7 @@ TEST_F (ConsoleJobs, RequestedRefreshRereadsWithoutAsking)
     ASSERT_EQ (sent.size(), 458u);
     EXPECT_EQ (sent[0], Exchange (12, 0));
     EXPECT_EQ (sent[1], Exchange (8, 0));
-    expectModelMatchesConsole (comms->getShowData(), console);
+    testsupport::expectModelMatchesConsole (comms->getShowData(), console);
 }
 
 TEST_F (ConsoleJobs, TwoQuickStyleWritesNotifyOnceAfterTheSecond)
@@ -235,7 +235,7 @@ TEST_F (ConsoleJobs, UnpluggingDuringTheRereadFailsTheRestAtOnce)
 {
     comms->onConnectionChanged (true);
     drainAndDeliver();
-    expectModelMatchesConsole (comms->getShowData(), console);
+    testsupport::expectModelMatchesConsole (comms->getShowData(), console);
 
     comms->onConnectionChanged (true);
     ASSERT_TRUE (pumpUntil ([this] { return console.commandLog().size() >= 100; }));

@@ -58,7 +58,7 @@ TEST_F (StrayReplies, SpoilAtMostTheExchangeTheyRace)
             comms->pollDevice();
             drainAndDeliver();
 
-            expectModelMatchesConsole (comms->getShowData(), console);
+            testsupport::expectModelMatchesConsole (comms->getShowData(), console);
             EXPECT_EQ (comms->getShowData().getFreeMemory(), console.freeMemory());
             EXPECT_EQ (comms->getShowData().getLastBankIndex(), console.lastBankIndex());
 

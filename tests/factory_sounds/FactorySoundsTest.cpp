@@ -410,7 +410,7 @@ TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
             comms->pollDevice();
             ASSERT_TRUE (comms->waitUntilIdle());
 
-            devicetest::expectModelMatchesConsole (comms->getShowData(), console);
+            testsupport::expectModelMatchesConsole (comms->getShowData(), console);
             const auto log = console.commandLog();
             EXPECT_TRUE (std::none_of (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; }));
         }

@@ -2,10 +2,16 @@
 
 #include "companion_app/AppTestSupport.h"
 #include "device/PodcastComms.h"
+#include "files/Constants.h"
+#include "support/ModelMatchesConsole.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/MainWindow.h"
 #include "ui/recordings/PodcastMenuCallout.h"
 #include "ui/recordings/RecordingsPage.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -199,4 +205,106 @@ TEST (DeletePodcast, TheCalloutsDeleteButtonClosesItAndAsks)
     EXPECT_TRUE (apptest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000));
     EXPECT_TRUE (card.file ("PODCAST_0004_B.WAV").existsAsFile());
     window->clearContentComponent();
+}
+
+//==============================================================================
+// One reply sent twice, after a stray report, or later than the reply wait, among the exchanges
+// that follow a deletion: the pages' refresh and the poll's re-read of a console whose content
+// changed. After one more poll the model is the console's, and nothing was written to the console
+// (the soundboard's refresh writes a bank name only where the model holds none).
+TEST (DeletePodcast, OneReplyAstrayAroundItLeavesTheModelTheConsoles)
+{
+    const struct
+    {
+        const char* name;
+        sim::Fault fault;
+    } faults[] = {
+        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
+        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
+        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
+    };
+
+    // Counted from the deletion: the poll's question whether the content changed, the last pad
+    // reply of the re-read's first bank, and that bank's name, which the soundboard shows.
+    const int faultedReplies[] = { 0, 58, 59 };
+
+    sim::ConsoleSimulator console;
+
+    for (int i = 0; i < 64; ++i)
+    {
+        sim::ConsoleSimulator::Pad pad;
+        pad.red = (std::uint8_t) (i * 3);
+        pad.green = (std::uint8_t) (i * 2);
+        pad.blue = (std::uint8_t) i;
+        pad.style = (std::uint8_t) (i % 4);
+        pad.name = "Pad " + std::to_string (i);
+        pad.soundSize = (std::uint32_t) (1000 * i);
+        pad.checksum = (std::uint32_t) (123 + i);
+        pad.channels = 2;
+        console.setPad (i, pad);
+    }
+
+    const auto nameBanks = [&console]
+    {
+        for (int bank = 0; bank < 8; ++bank)
+            console.setBankName (bank, "Show " + std::to_string (bank));
+    };
+    nameBanks();
+
+    ASSERT_TRUE (console.plug());
+    MixdeckApp::MainWindow window { productName };
+    ASSERT_TRUE (apptest::waitForConnection (window.getMainComponent(), true));
+
+    auto& comms = *PodcastComms::getInstance();
+    auto& list = window.getMainComponent().getRecordingsPage().getList();
+
+    // The cases start from the model the connection's re-read made.
+    ASSERT_TRUE (comms.waitUntilIdle());
+    apptest::pumpFor (50);
+    const auto writesSent = [&console]
+    {
+        const auto log = console.commandLog();
+        return std::count_if (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; });
+    };
+
+    for (const auto& fault : faults)
+    {
+        for (int reply : faultedReplies)
+        {
+            SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
+            // The names a case's failure may have overwritten come back, and the model with them.
+            nameBanks();
+            comms.requestRefresh();
+            comms.pollDevice();
+            ASSERT_TRUE (comms.waitUntilIdle());
+
+            FixtureCard card;
+            comms.notifyDataChanged();
+            ASSERT_TRUE (apptest::pumpUntil ([&] { return list.getRecords().size() == 5; }));
+            ASSERT_TRUE (comms.waitUntilIdle());
+            apptest::pumpFor (50);
+
+            console.clearCommandLog();
+            console.setContentChanged (true);
+            console.faultReply (reply, fault.fault);
+            list.deletePodcast (list.getRecords().front());
+            EXPECT_EQ (list.getRecords().size(), 4u);
+
+            // The faulted reply has gone by, and so has the exchange it raced.
+            ASSERT_TRUE (apptest::pumpUntil ([&] { return (int) console.commandLog().size() > reply + 2; }, 20000));
+            ASSERT_TRUE (comms.waitUntilIdle());
+            apptest::pumpFor (50);
+
+            comms.requestRefresh();
+            comms.pollDevice();
+            ASSERT_TRUE (comms.waitUntilIdle());
+            apptest::pumpFor (50);
+
+            testsupport::expectModelMatchesConsole (comms.getShowData(), console);
+            EXPECT_EQ (writesSent(), 0);
+        }
+    }
+
+    console.unplug();
+    EXPECT_TRUE (apptest::waitForConnection (window.getMainComponent(), false));
 }

@@ -376,7 +376,7 @@ TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
             comms().requestRefresh();
             comms().pollDevice();
             ASSERT_TRUE (comms().waitUntilIdle());
-            devicetest::expectModelMatchesConsole (comms().getShowData(), console);
+            testsupport::expectModelMatchesConsole (comms().getShowData(), console);
             EXPECT_EQ (framesOf (settingsTransferCommand), 0);
         }
     }

@@ -1007,9 +1007,8 @@ TEST_F (SilentConsoleShows, ASaveThatLosesItsConsoleKeepsTheOlderShow)
         saveShow();
 
         EXPECT_TRUE (lose.fired);
-        // The read-back's own alert comes first; it cannot yet tell a lost console from a lost
-        // sound.
-        EXPECT_EQ (errors, juce::StringArray ({ "Error downloading sound" }));
+        // One box: the read-back's own alert would only say less about the same failure.
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
         EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
         EXPECT_EQ (messages, juce::StringArray ({ "The console stopped answering or was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
         EXPECT_TRUE (showFolders().isEmpty());
@@ -1085,7 +1084,7 @@ protected:
         comms().pollDevice();
         ASSERT_TRUE (comms().waitUntilIdle());
 
-        devicetest::expectModelMatchesConsole (comms().getShowData(), console);
+        testsupport::expectModelMatchesConsole (comms().getShowData(), console);
         EXPECT_TRUE (writeCommands (console).empty());
     }
 

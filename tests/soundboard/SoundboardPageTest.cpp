@@ -5,6 +5,8 @@
 
 #include "ui/soundboard/SoundboardPadEditor.h"
 
+#include <algorithm>
+
 using juce::Rectangle;
 using namespace soundboardtest;
 
@@ -52,36 +54,48 @@ TEST_F (ConnectedSoundboard, ShowsTheBankNameAndWritesTheDefaultBackForNamesItDo
     {
         int bank;
         const char* stored;
+        const char* held;   // by the console: other than stored when a reply was spoiled
         const char* shown;
         bool writtenBack;
     };
 
     const Case cases[] {
-        { 0, "Bank of X", "Bank 1", true },
-        { 0, "bank of x", "bank of x", false },
-        { 4, "", "Bank 5", true },
-        { 2, "Interviews", "Interviews", false },
+        { 0, "Bank of X", "Bank of X", "Bank 1", true },
+        { 0, "bank of x", "bank of x", "bank of x", false },
+        { 4, "", "", "Bank 5", true },
+        { 2, "Interviews", "Interviews", "Interviews", false },
+        { 3, "Bank 4", "Bank 4", "Bank 4", false },
+        { 5, "", "Guests", "Bank 6", false },
+    };
+
+    const auto bankNameWrites = [this]
+    {
+        comms->waitUntilIdle();
+        const auto log = console.commandLog();
+        return std::count_if (log.begin(), log.end(), [] (const auto& e)
+                              { return ! e.isDataBlock && e.mode() == 0 && e.command() == bankNameCommand; });
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored);
         comms->getShowData().setBankName (c.bank, c.stored);
-        console.setBankName (c.bank, c.stored);
+        console.setBankName (c.bank, c.held);
         console.clearCommandLog();
         currentBank = (std::uint8_t) c.bank;
 
         page.deviceDataChanged (true);
         EXPECT_EQ (page.getBankLabel().getText(), c.shown);
-        EXPECT_EQ (framesAfterJobs (bankNameCommand), c.writtenBack ? 1 : 0);
-        EXPECT_EQ (console.bankName (c.bank), c.writtenBack ? c.shown : c.stored);
+        EXPECT_EQ (bankNameWrites(), c.writtenBack ? 1 : 0);
+        EXPECT_EQ (console.bankName (c.bank), c.writtenBack ? c.shown : c.held);
+        EXPECT_EQ (comms->getShowData().getBankName (c.bank), c.writtenBack ? c.shown : c.held);
     }
 
     // A name typed into the label goes to the console of the bank shown.
     console.clearCommandLog();
     page.getBankLabel().setText ("Studio B", juce::sendNotificationSync);
     EXPECT_EQ (framesAfterJobs (bankNameCommand), 1);
-    EXPECT_EQ (console.bankName (2), "Studio B");
+    EXPECT_EQ (console.bankName (5), "Studio B");
 }
 
 TEST_F (ConnectedSoundboard, TellsTheFreeMemoryAndKeepsTheTextWhenTheConsoleCouldNotTell)

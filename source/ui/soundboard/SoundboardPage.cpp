@@ -138,13 +138,18 @@ void SoundboardPage::deviceDataChanged (bool connected)
     bankLabel.setEnabled (connected);
 
     // A name the console holds is shown as it is, unless it is empty or starts with "Bank": the
-    // console then gets the default name of the bank.
+    // console then gets the default name of the bank, unless it holds that already. The model's
+    // name may come from a spoiled reply, so the console's own is asked before it is replaced.
     auto bankName = model.getBankName (bank);
 
     if (bankName.isEmpty() || bankName.startsWith ("Bank"))
     {
-        bankName = "Bank " + juce::String (bank + 1);
-        comms->setBankName (bank, bankName);
+        const auto defaultName = "Bank " + juce::String (bank + 1);
+
+        if (bankName != defaultName)
+            comms->giveBankDefaultName (bank, defaultName);
+
+        bankName = defaultName;
     }
 
     bankLabel.setText (bankName, juce::dontSendNotification);
