@@ -3,24 +3,12 @@
 // every long operation brings the model back in step with the console.
 
 #include "ConsoleFixture.h"
+#include "support/AstrayReplies.h"
 
 using namespace devicetest;
 
 namespace
 {
-struct ReplyFault
-{
-    const char* name;
-    sim::Fault fault;
-};
-
-// A delay beyond the reply wait: the exchange's second attempt is under way when the reply comes.
-const ReplyFault replyFaults[] = {
-    { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
-    { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
-    { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
-};
-
 // Replies of the full re-read: its first, one in the middle and its last.
 const int faultedReplies[] = { 0, 230, 457 };
 
@@ -42,7 +30,7 @@ protected:
 
 TEST_F (StrayReplies, SpoilAtMostTheExchangeTheyRace)
 {
-    for (const auto& fault : replyFaults)
+    for (const auto& fault : testsupport::astrayReplies)
     {
         for (int reply : faultedReplies)
         {

@@ -12,6 +12,7 @@
 #include "files/PadTransfers.h"
 #include "files/SoundsCache.h"
 #include "files/VantAudioFormatManager.h"
+#include "support/AstrayReplies.h"
 #include "support/ProgressWindowActions.h"
 
 #include <cstdlib>
@@ -374,19 +375,10 @@ TEST_F (SilentConsoleFactorySounds, ARestoreCutOffMidwayStopsWithOneMessageAndSe
 // writes nothing.
 TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
 {
-    const struct
-    {
-        const char* name;
-        sim::Fault fault;
-    } faults[] = {
-        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
-        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
-        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
-    };
     const char* names[] = { "Intro Outro", "Laughter", "Applause", "Sad Trombone", "Rim Shot", "Scary", "Crickets", "Harp" };
 
     // While the banks are cleared, and within the first sound.
-    for (const auto& fault : faults)
+    for (const auto& fault : testsupport::astrayReplies)
     {
         for (int reply : { 2, 40 })
         {

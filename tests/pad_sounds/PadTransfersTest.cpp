@@ -13,6 +13,7 @@
 #include "files/TransferJingleToComputerThread.h"
 #include "files/TransferJingleToHVXThread.h"
 #include "files/VantAudioFormatManager.h"
+#include "support/AstrayReplies.h"
 #include "support/ProgressWindowActions.h"
 
 #include <sys/stat.h>
@@ -425,15 +426,6 @@ TEST_F (PadTransfersTest, AnErrorBoxOfABatchIsStillShownAfterIt)
 // poll, the model is the console's, and the poll writes nothing.
 TEST_F (PadTransfersTest, OneReplyAstrayOrACancelLeavesTheModelInStep)
 {
-    const struct
-    {
-        const char* name;
-        sim::Fault fault;
-    } faults[] = {
-        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
-        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
-        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
-    };
     const auto first = tone ("first.wav"), second = tone ("second.wav");
     const auto copy = scratch["copy.wav"];
 
@@ -449,7 +441,7 @@ TEST_F (PadTransfersTest, OneReplyAstrayOrACancelLeavesTheModelInStep)
         EXPECT_TRUE (std::none_of (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; }));
     };
 
-    for (const auto& fault : faults)
+    for (const auto& fault : testsupport::astrayReplies)
     {
         for (int reply : { 1, 6 })
         {

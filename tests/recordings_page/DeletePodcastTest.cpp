@@ -3,6 +3,7 @@
 #include "companion_app/AppTestSupport.h"
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "support/AstrayReplies.h"
 #include "support/ModelMatchesConsole.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainWindow.h"
@@ -214,15 +215,6 @@ TEST (DeletePodcast, TheCalloutsDeleteButtonClosesItAndAsks)
 // (the soundboard's refresh writes a bank name only where the model holds none).
 TEST (DeletePodcast, OneReplyAstrayAroundItLeavesTheModelTheConsoles)
 {
-    const struct
-    {
-        const char* name;
-        sim::Fault fault;
-    } faults[] = {
-        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
-        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
-        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
-    };
 
     // Counted from the deletion: the poll's question whether the content changed, the last pad
     // reply of the re-read's first bank, and that bank's name, which the soundboard shows.
@@ -267,7 +259,7 @@ TEST (DeletePodcast, OneReplyAstrayAroundItLeavesTheModelTheConsoles)
         return std::count_if (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; });
     };
 
-    for (const auto& fault : faults)
+    for (const auto& fault : testsupport::astrayReplies)
     {
         for (int reply : faultedReplies)
         {

@@ -15,6 +15,7 @@
 #include "files/SettingsChoosers.h"
 #include "files/ShowDialogs.h"
 #include "sim/ConsoleSimulator.h"
+#include "support/AstrayReplies.h"
 #include "support/PrivateBus.h"
 #include "support/ProgressWindowActions.h"
 
@@ -322,19 +323,10 @@ TEST_F (SettingsDialogs, CancellingTheWaitForASlowConsoleStopsWithoutAMessage)
 TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
 {
     // One reply of each transfer sent twice, after a stray report, or later than the reply wait.
-    const struct
-    {
-        const char* name;
-        sim::Fault fault;
-    } faults[] = {
-        { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
-        { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
-        { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
-    };
     const auto block = pcmPattern (1024, 7);
     console.setSettingsBlock (block);
 
-    for (const auto& fault : faults)
+    for (const auto& fault : testsupport::astrayReplies)
     {
         for (int reply : { 0, 1 })
         {

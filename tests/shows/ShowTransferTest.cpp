@@ -21,9 +21,11 @@
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
 #include "support/ProgressWindowActions.h"
+#include "support/AstrayReplies.h"
 #include "support/ZipMemberNames.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace ShowIdentifiers;
 using namespace showtest;
@@ -1056,18 +1058,15 @@ TEST_F (ShowTransfer, ASlowConsoleSavesAndLoadsWithoutComplaint)
 // that the user did not ask for.
 namespace
 {
-struct ReplyFault
-{
-    const char* name;
-    sim::Fault fault;
-};
+using testsupport::AstrayReply;
 
-const ReplyFault replyFaults[] = {
-    { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
-    { "stray:4", { sim::Fault::Kind::strayFirst, 0, 4 } },
-    { "delay:5100", { sim::Fault::Kind::delay, 5100, 0 } },
-    { "drop", { sim::Fault::Kind::drop, 0, 0 } },
-};
+// The replies astray, and one that never comes.
+const std::vector<AstrayReply> replyFaults = []
+{
+    std::vector<AstrayReply> faults (std::begin (testsupport::astrayReplies), std::end (testsupport::astrayReplies));
+    faults.push_back ({ "drop", { sim::Fault::Kind::drop, 0, 0 } });
+    return faults;
+}();
 
 // Replies counted from the start of the operation: among the first commands, and midway.
 const int faultedReplies[] = { 3, 300 };
@@ -1089,7 +1088,7 @@ protected:
     }
 
     /** Whether the fault is one that only delays an answer: the operation must then be whole. */
-    static bool onlyDelays (const ReplyFault& fault)
+    static bool onlyDelays (const AstrayReply& fault)
     {
         return fault.fault.kind != sim::Fault::Kind::strayFirst;
     }
