@@ -397,14 +397,7 @@ TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
                     EXPECT_EQ (console.pad (pad).name, names[pad]) << pad;
             }
 
-            console.clearCommandLog();
-            comms->requestRefresh();
-            comms->pollDevice();
-            ASSERT_TRUE (comms->waitUntilIdle());
-
-            testsupport::expectModelMatchesConsole (comms->getShowData(), console);
-            const auto log = console.commandLog();
-            EXPECT_TRUE (std::none_of (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; }));
+            testsupport::pollAndExpectModelInStep (*comms, console);
         }
     }
 }

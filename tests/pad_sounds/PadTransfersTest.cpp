@@ -429,17 +429,7 @@ TEST_F (PadTransfersTest, OneReplyAstrayOrACancelLeavesTheModelInStep)
     const auto first = tone ("first.wav"), second = tone ("second.wav");
     const auto copy = scratch["copy.wav"];
 
-    const auto pollAndCompare = [this]
-    {
-        ASSERT_TRUE (comms->waitUntilIdle());
-        console.clearCommandLog();
-        comms->requestRefresh();
-        comms->pollDevice();
-        ASSERT_TRUE (comms->waitUntilIdle());
-        testsupport::expectModelMatchesConsole (comms->getShowData(), console);
-        const auto log = console.commandLog();
-        EXPECT_TRUE (std::none_of (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; }));
-    };
+    const auto pollAndCompare = [this] { testsupport::pollAndExpectModelInStep (*comms, console); };
 
     for (const auto& fault : testsupport::astrayReplies)
     {

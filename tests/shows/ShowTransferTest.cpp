@@ -1077,14 +1077,7 @@ protected:
     /** The poll resumed after an operation re-reads everything once. */
     void pollAfterOperation (sim::ConsoleSimulator& console)
     {
-        ASSERT_TRUE (comms().waitUntilIdle());
-        console.clearCommandLog();
-        comms().requestRefresh();
-        comms().pollDevice();
-        ASSERT_TRUE (comms().waitUntilIdle());
-
-        testsupport::expectModelMatchesConsole (comms().getShowData(), console);
-        EXPECT_TRUE (writeCommands (console).empty());
+        testsupport::pollAndExpectModelInStep (comms(), console);
     }
 
     /** Whether the fault is one that only delays an answer: the operation must then be whole. */

@@ -3,11 +3,14 @@
 // The console model compared field by field with a simulated console's own content: what a
 // re-read must bring back after any operation, however its replies went.
 
+#include "device/PodcastComms.h"
 #include "device/ShowData.h"
 #include "device/SoundKey.h"
 #include "sim/ConsoleSimulator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace testsupport
 {
@@ -28,5 +31,20 @@ inline void expectModelMatchesConsole (const ShowData& model, const sim::Console
 
     for (int bank = 0; bank < 8; ++bank)
         EXPECT_EQ (model.getBankName (bank), juce::String (console.bankName (bank))) << bank;
+}
+
+/** The re-read that the poll resumed after an operation makes: afterwards the model is the
+    console's, and the poll sent no write (data blocks aside). */
+inline void pollAndExpectModelInStep (PodcastComms& comms, sim::ConsoleSimulator& console)
+{
+    ASSERT_TRUE (comms.waitUntilIdle());
+    console.clearCommandLog();
+    comms.requestRefresh();
+    comms.pollDevice();
+    ASSERT_TRUE (comms.waitUntilIdle());
+
+    expectModelMatchesConsole (comms.getShowData(), console);
+    const auto log = console.commandLog();
+    EXPECT_TRUE (std::none_of (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.mode() == 0; }));
 }
 }
