@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/ConsoleName.h"
 #include "device/HidDeviceRecord.h"
 #include "device/MixdeckCommandId.h"
 
@@ -50,7 +51,7 @@ public:
     /** Longest name a data block carries before its terminating NUL. */
     static constexpr int maxNameBytesToWrite = 63;
     /** Longest name the console hands back. */
-    static constexpr int maxNameBytesRead = 16;
+    static constexpr int maxNameBytesRead = ConsoleName::maxBytes;
 
     using Frame = std::array<std::uint8_t, frameSize>;
     using Block = std::array<std::uint8_t, bulkSize>;

@@ -103,13 +103,7 @@ void RecordingsList::findPodcastFiles (juce::StringArray& paths)
     // Sorted, then a folder seen through two volumes is listed once: after sorting, duplicates are
     // neighbours and go in one pass (the framework's removeDuplicates compares every pair).
     paths.sort (false);
-    int kept = 0;
-
-    for (int i = 0; i < paths.size(); ++i)
-        if (kept == 0 || paths[i] != paths[kept - 1])
-            paths.getReference (kept++) = paths[i];
-
-    paths.removeRange (kept, paths.size() - kept);
+    paths.removeRange ((int) (std::unique (paths.begin(), paths.end()) - paths.begin()), paths.size());
 }
 
 std::vector<PodcastRecord> RecordingsList::readRecordings (const juce::StringArray& paths)
