@@ -1,5 +1,7 @@
 #include "files/VantAudioFormatManager.h"
 
+#include "files/RegularFileInputStream.h"
+
 #include "files/codecs/LibFlacAudioFormat.h"
 #include "files/codecs/Mpg123AudioFormat.h"
 #include "files/codecs/SndfileAudioFormats.h"
@@ -23,7 +25,25 @@ VantAudioFormatManager::~VantAudioFormatManager()
 
 std::unique_ptr<juce::AudioFormatReader> VantAudioFormatManager::createReaderFor (const juce::File& file)
 {
-    return std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (file));
+    // The formats that claim the file's extension, in turn, each on a stream of its own; the file is
+    // opened only as a plain file, so a FIFO or device node under an audio name is never waited on.
+    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
+    {
+        auto* format = formatManager.getKnownFormat (i);
+
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = RegularFileInputStream::open (file);
+
+        if (stream == nullptr)
+            return nullptr;
+
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+
+    return nullptr;
 }
 
 juce::String VantAudioFormatManager::getWildcardForAllFormats() const
