@@ -1,5 +1,7 @@
 #include "files/SafeXmlText.h"
 
+#include "files/RegularFileInputStream.h"
+
 #include "device/StrictUtf8.h"
 
 #include <cstring>
@@ -194,7 +196,8 @@ bool isSafeXmlText (const juce::String& text, int maxBytes, int maxDepth)
 
 juce::String readSafeXmlText (const juce::File& file, int maxBytes, int maxDepth)
 {
-    juce::FileInputStream in (file);
+    // A FIFO or device node in the file's place would be waited on or read for ever.
+    RegularFileInputStream in (file);
 
     if (! in.openedOk())
         return {};
