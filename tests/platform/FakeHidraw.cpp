@@ -150,6 +150,18 @@ int FakeHidraw::Device::openFiles() const
         const auto got = ::recv (file.fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
         open += got != 0 ? 1 : 0;
     }
+
+    // What the host wrote to a device that is gone is of no use: it is read away first, so that
+    // only the end of the file (the host closed it) or nothing to read (it did not) is left.
+    std::vector<std::uint8_t> buffer (65536);
+    for (const int fd : filesOfUnpluggedDevice)
+    {
+        ssize_t got;
+        do
+            got = ::recv (fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        while (got > 0);
+        open += got != 0 ? 1 : 0;
+    }
     return open;
 }
 
@@ -158,7 +170,10 @@ void FakeHidraw::Device::unplug()
     waitForStream();
     const std::lock_guard<std::mutex> guard (lock);
     for (auto& file : files)
-        ::close (file.fd);
+    {
+        ::shutdown (file.fd, SHUT_WR);
+        filesOfUnpluggedDevice.push_back (file.fd);
+    }
     files.clear();
 
     std::error_code ignored;
@@ -169,6 +184,8 @@ void FakeHidraw::Device::unplug()
 FakeHidraw::Device::~Device()
 {
     unplug();
+    for (const int fd : filesOfUnpluggedDevice)
+        ::close (fd);
 }
 
 //==============================================================================

@@ -63,13 +63,16 @@ public:
         /** What the host wrote so far, oldest first, taken from every open file. */
         std::vector<std::vector<std::uint8_t>> takeWrites();
 
+        /** Files the host holds open, counting those of a device that was unplugged since: as in
+            the kernel, a removed device's node stays taken until the host closes them. */
         int openFiles() const;
 
         /** The node refuses to open for permission, as before a udev rule applies. */
         void refuseOpen (bool refuse) { refused = refuse; }
         void refuseUsbNode (bool refuse) { usbRefused = refuse; }
 
-        /** Ends every open file and removes the device from sysfs. */
+        /** Removes the device from sysfs; every open file reads as ended from then on, and stays
+            open until the host closes it. */
         void unplug();
 
         ~Device();
@@ -90,6 +93,7 @@ public:
         std::string classEntry, usbFolder;
         mutable std::mutex lock;
         std::vector<OpenFile> files;
+        std::vector<int> filesOfUnpluggedDevice;
         std::vector<std::vector<std::uint8_t>> pendingWrites;
         std::atomic<int> dropped { 0 };
         std::atomic<bool> refused { false }, usbRefused { false };
