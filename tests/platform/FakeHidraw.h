@@ -109,6 +109,9 @@ public:
     /** Plugs a device in as /dev/hidrawN. */
     Device& plug (int number, DeviceSpec spec);
 
+    /** The folder that stands for /sys: class/hidraw/hidrawN link to devices/usb1/... */
+    const std::string& sysfsRoot() const { return root; }
+
 private:
     int openNode (const std::string& node, int flags);
     int controlTransfer (int fd, const platform::hid::detail::UsbControlRequest& request, std::uint8_t* data);

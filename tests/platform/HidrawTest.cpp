@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <thread>
 
 using namespace platform::hid;
 using testsupport::FakeHidraw;
@@ -229,6 +231,76 @@ TEST_F (HidrawBackend, APermissionRefusalIsToldAndGoesOnceTheNodeMayBeOpened)
     device.unplug();
     EXPECT_EQ (open (device.path()), nullptr);
     EXPECT_FALSE (lastOpenWasRefused());
+}
+
+// Whatever else sits in the class folder is passed over: only hidrawN names a node.
+TEST_F (HidrawBackend, OnlyClassEntriesNamedHidrawNAreDevices)
+{
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    const auto& console = kernel.plug (2, spec);
+
+    const auto classFolder = std::filesystem::path (kernel.sysfsRoot()) / "class" / "hidraw";
+    const auto hidDevice = std::filesystem::read_symlink (classFolder / "hidraw2" / "device");
+    for (const char* name : { "x", "hid", "hidraw", "hidrawX", "hidraw2a" })
+    {
+        std::filesystem::create_directories (classFolder / name);
+        std::filesystem::create_directory_symlink (hidDevice, classFolder / name / "device");
+    }
+
+    std::vector<std::string> paths;
+    for (const auto& info : detail::enumerateHidraw ({}))
+        paths.push_back (info.path);
+    EXPECT_EQ (paths, std::vector<std::string> { console.path() });
+}
+
+// The release number and strings come from the USB device above the interface, looked for only
+// inside sysfs: not in a folder beside it whose name merely begins the same, and nowhere when the
+// sysfs root itself cannot be resolved (the climb would otherwise go on at / for ever).
+TEST_F (HidrawBackend, TheUsbDeviceIsLookedForOnlyInsideSysfs)
+{
+    namespace fs = std::filesystem;
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    const auto& console = kernel.plug (0, spec);
+    const fs::path root = kernel.sysfsRoot();
+    const auto classEntry = root / "class" / "hidraw" / "hidraw0";
+
+    // The device tree moved to a sibling of the root whose name begins with the root's.
+    const fs::path sibling = kernel.sysfsRoot() + "X";
+    fs::create_directories (sibling);
+    const auto hidDevice = fs::read_symlink (classEntry / "device");
+    fs::rename (root / "devices", sibling / "devices");
+    fs::remove (classEntry / "device");
+    fs::create_directory_symlink (sibling / fs::relative (hidDevice, root), classEntry / "device");
+
+    auto info = find (console.path());
+    ASSERT_TRUE (info);
+    EXPECT_EQ (info->versionNumber, 0) << "read from outside sysfs";
+
+    // A root that cannot be resolved (empty: sysfs is the working folder) while the device can,
+    // and no USB device above the interface to end the climb.
+    fs::rename (sibling / "devices", root / "devices");
+    fs::remove (classEntry / "device");
+    fs::create_directory_symlink (hidDevice, classEntry / "device");
+    fs::remove (root / "devices" / "usb1" / "1-0" / "bcdDevice");
+    auto system = detail::hidrawSystem();
+    system.sysfsRoot = "";
+    detail::useHidrawSystem (system);
+    const auto workingFolder = fs::current_path();
+    fs::current_path (root);
+
+    auto result = std::make_shared<std::promise<std::optional<InterfaceInfo>>>();
+    auto found = result->get_future();
+    std::thread ([result, path = console.path()] { result->set_value (find (path)); }).detach();
+    const bool ended = found.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    fs::current_path (workingFolder);
+    fs::remove_all (sibling);
+
+    ASSERT_TRUE (ended) << "the climb to the USB device did not end";
+    info = found.get();
+    ASSERT_TRUE (info);
+    EXPECT_EQ (info->versionNumber, 0);
 }
 
 TEST_F (HidrawBackend, IndexedStringsAreAskedOfTheUsbDevice)
