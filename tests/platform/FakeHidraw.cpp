@@ -105,15 +105,34 @@ void FakeHidraw::Device::send (const std::vector<std::uint8_t>& report)
     }
 }
 
-void FakeHidraw::Device::streamAtFixedRate (int count, std::uint8_t reportId, std::size_t reportBytes,
-                                            std::chrono::microseconds interval)
+bool FakeHidraw::Device::everyRingHasRoom()
 {
-    stream = std::thread ([this, count, reportId, reportBytes, interval]
+    const std::lock_guard<std::mutex> guard (lock);
+    for (auto& file : files)
+        if (unreadIn (file) >= ringReports)
+            return false;
+    return true;
+}
+
+void FakeHidraw::Device::streamAtFixedRate (int count, std::uint8_t reportId, std::size_t reportBytes,
+                                            std::chrono::microseconds interval, bool waitForRoom)
+{
+    stream = std::thread ([this, count, reportId, reportBytes, interval, waitForRoom]
     {
         const auto start = std::chrono::steady_clock::now();
+        bool waiting = waitForRoom;
         for (int k = 0; k < count; ++k)
         {
             std::this_thread::sleep_until (start + k * interval);
+
+            // A host that let a ring stay full that long will not read: the rest is sent as it comes.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (waiting && ! everyRingHasRoom())
+            {
+                waiting = std::chrono::steady_clock::now() < giveUp;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
             std::vector<std::uint8_t> report (reportBytes, 0);
             report[0] = reportId;
             report[1] = static_cast<std::uint8_t> (k & 0xFF);

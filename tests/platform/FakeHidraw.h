@@ -52,9 +52,11 @@ public:
         void send (const std::vector<std::uint8_t>& report);
 
         /** count reports of reportBytes, one every interval on a thread of the device's own,
-            whether or not anybody reads; report k carries k in its bytes 1 and 2 (little-endian). */
+            whether or not anybody reads; report k carries k in its bytes 1 and 2 (little-endian).
+            With waitForRoom, a report that finds a ring full waits (10 s at most) until the host
+            has read from it, instead of being dropped. */
         void streamAtFixedRate (int count, std::uint8_t reportId, std::size_t reportBytes,
-                                std::chrono::microseconds interval);
+                                std::chrono::microseconds interval, bool waitForRoom = false);
         void waitForStream();
 
         /** Reports an open file could not take (its ring was full). */
@@ -87,6 +89,7 @@ public:
         };
 
         int unreadIn (OpenFile& file);
+        bool everyRingHasRoom();
 
         int number = 0;
         DeviceSpec spec;

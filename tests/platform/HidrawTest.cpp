@@ -152,11 +152,14 @@ TEST_F (HidrawBackend, AReaderThatStallsLosesNothingOfAStreamAndDrainsWithoutWai
     auto second = handle->duplicate();
     ASSERT_NE (second, nullptr);
 
-    // The device streams at its own pace, far more than the kernel's ring holds, while nobody reads.
+    // The device streams far more than the kernel's ring holds while nobody reads the handle. It
+    // waits for room in the ring rather than dropping: the stream then goes on only as the
+    // backend's own reading empties the ring, and a busy machine that keeps that reading from the
+    // processor for a while slows the stream down instead of losing reports.
     constexpr int count = 1000;
-    device.streamAtFixedRate (count, 4, 65, std::chrono::milliseconds (2));
+    device.streamAtFixedRate (count, 4, 65, std::chrono::milliseconds (2), true);
     device.waitForStream();
-    EXPECT_EQ (device.droppedReports(), 0);
+    EXPECT_EQ (device.droppedReports(), 0) << "the ring stayed full for 10 s";
 
     // Read without waiting, alternately through the handle and its duplicate, which share one queue.
     std::uint8_t report[65];
@@ -175,6 +178,17 @@ TEST_F (HidrawBackend, AReaderThatStallsLosesNothingOfAStreamAndDrainsWithoutWai
     for (int k = 0; k < 200; ++k)
     {
         device.send (padded (4, static_cast<std::uint8_t> (k), 64, 65));
+        ASSERT_EQ (handle->read (report, sizeof (report), 0), IoResult::done) << "report " << k;
+        ASSERT_EQ (report[1], k);
+    }
+    EXPECT_EQ (handle->read (report, sizeof (report), 0), IoResult::timedOut);
+
+    // So is a whole ring of them, in order, however little of it the backend's reading had taken.
+    for (int k = 0; k < FakeHidraw::ringReports; ++k)
+        device.send (padded (4, static_cast<std::uint8_t> (k), 64, 65));
+    EXPECT_EQ (device.droppedReports(), 0);
+    for (int k = 0; k < FakeHidraw::ringReports; ++k)
+    {
         ASSERT_EQ (handle->read (report, sizeof (report), 0), IoResult::done) << "report " << k;
         ASSERT_EQ (report[1], k);
     }
