@@ -9,6 +9,7 @@
 #include "UsbStringReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,19 +38,27 @@ std::optional<std::string> readLine (const fs::path& file)
     return line;
 }
 
+// Whether folder lies below root, by whole components: /sysX is not below /sys.
+bool isBelow (const fs::path& folder, const fs::path& root)
+{
+    const auto [inRoot, inFolder] = std::mismatch (root.begin(), root.end(), folder.begin(), folder.end());
+    return inRoot == root.end() && inFolder != folder.end();
+}
+
 // The USB device above the HID interface holds the release number and the strings; the climb
-// stays inside the sysfs tree.
+// stays inside the sysfs tree, and without a tree to stay in there is none. Each step drops a
+// component, so the root ends it at the latest.
 fs::path usbDeviceFolder (const fs::path& hidDevice, const fs::path& sysfsRoot)
 {
     std::error_code error;
     const auto root = fs::canonical (sysfsRoot, error);
-    auto folder = fs::canonical (hidDevice, error);
-    while (! error && folder != root && folder.string().rfind (root.string(), 0) == 0)
-    {
+    if (error)
+        return {};
+
+    for (auto folder = fs::canonical (hidDevice, error); ! error && isBelow (folder, root); folder = folder.parent_path())
         if (fs::exists (folder / "bcdDevice", error))
             return folder;
-        folder = folder.parent_path();
-    }
+
     return {};
 }
 
@@ -116,9 +125,17 @@ std::optional<UeventIds> readUevent (const fs::path& classEntry)
     return ids;
 }
 
-std::string nodeOf (const fs::path& classEntry)
+// The node of a class entry named hidrawN; nothing for an entry of any other name.
+std::optional<std::string> nodeOf (const fs::path& classEntry)
 {
-    return rawPrefix + classEntry.filename().string().substr (6);
+    const std::string classPrefix = "hidraw";
+    const auto name = classEntry.filename().string();
+    if (name.size() <= classPrefix.size() || name.compare (0, classPrefix.size(), classPrefix) != 0
+        || ! std::all_of (name.begin() + static_cast<std::ptrdiff_t> (classPrefix.size()), name.end(),
+                          [] (unsigned char c) { return std::isdigit (c) != 0; }))
+        return std::nullopt;
+
+    return rawPrefix + name.substr (classPrefix.size());
 }
 
 std::string pathOf (const std::string& node, const UeventIds& ids)
@@ -126,7 +143,7 @@ std::string pathOf (const std::string& node, const UeventIds& ids)
     return node + "#" + matchText (ids.vendorId, ids.productId);
 }
 
-RawInterface describe (const fs::path& classEntry, UeventIds ids, const fs::path& sysfsRoot)
+RawInterface describe (const fs::path& classEntry, std::string node, UeventIds ids, const fs::path& sysfsRoot)
 {
     const auto device = classEntry / "device";
     RawInterface raw;
@@ -138,7 +155,7 @@ RawInterface describe (const fs::path& classEntry, UeventIds ids, const fs::path
     raw.descriptor = ReportDescriptor::parse (bytes.data(), bytes.size());
     const auto& summary = raw.descriptor;
 
-    raw.node = nodeOf (classEntry);
+    raw.node = std::move (node);
 
     // Above a Bluetooth or I2C device there may be a USB device of its own (a radio dongle, a hub),
     // whose strings and release number are not this device's.
@@ -175,12 +192,13 @@ std::vector<RawInterface> describeAll (const std::string& matchText)
 
     while (const auto* entry = ::readdir (dir))
     {
-        if (entry->d_name[0] == '.')
+        const auto classEntry = classFolder / entry->d_name;
+        const auto node = nodeOf (classEntry);
+        if (! node)
             continue;
 
-        const auto classEntry = classFolder / entry->d_name;
-        if (auto ids = readUevent (classEntry); ids && pathMatches (pathOf (nodeOf (classEntry), *ids), matchText))
-            all.push_back (describe (classEntry, std::move (*ids), sysfsRoot));
+        if (auto ids = readUevent (classEntry); ids && pathMatches (pathOf (*node, *ids), matchText))
+            all.push_back (describe (classEntry, *node, std::move (*ids), sysfsRoot));
     }
     ::closedir (dir);
 

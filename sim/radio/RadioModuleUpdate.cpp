@@ -251,7 +251,9 @@ void RadioModuleDevice::startNextUpdate()
         return;
     }
 
-    update.emplace();
+    // Assigned rather than emplaced: clang takes a nested class with member initialisers for not
+    // default-constructible while its enclosing class is being defined, and optional keeps that.
+    update = Update {};
     update->device = queued.front();
     queued.pop_front();
     blockRequests = 0;

@@ -102,14 +102,16 @@ void DeviceManager::handleAsyncUpdate()
         const bool isConnected = connected;
         listeners.call ([&] (DeviceManagerListener& l) { l.deviceConnectionChanged (name, isConnected); });
 
+        // A console that has opened since the refusal was told makes it old news.
         juce::String reason;
         {
             const juce::ScopedLock held (refusalLock);
-            if (! refusalPassedOn && refusal.isNotEmpty())
+            if (! refusalPassedOn && refusal.isNotEmpty() && ! isConnected)
             {
                 reason = refusal;
                 refusalPassedOn = true;
             }
+            refusal.clear();
         }
 
         if (reason.isNotEmpty())

@@ -13,7 +13,7 @@
 /** The process-wide owner of the console connection: the console's device object and the
     "HID Device Thread" that watches for it. Listeners hear of connection changes on the message
     thread, the last registered first, and once in the manager's life that the console is present
-    but may not be opened. */
+    but may not be opened (unless it has opened by the time the news is delivered). */
 class DeviceManager : public juce::DeletedAtShutdown,
                       public HidDeviceThreadListener,
                       private juce::AsyncUpdater
@@ -69,7 +69,7 @@ private:
     juce::ListenerList<DeviceManagerListener> listeners;
     // The HID device thread only needs to know whether anyone listens; it never touches the list.
     std::atomic<int> listenerCount { 0 };
-    // A refusal told by the thread and not yet passed on; once passed on, no other is.
+    // A refusal told by the thread and not yet delivered; once passed on, no other is.
     juce::CriticalSection refusalLock;
     juce::String refusal;
     bool refusalPassedOn = false;

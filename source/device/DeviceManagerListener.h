@@ -9,7 +9,8 @@ public:
     virtual ~DeviceManagerListener() = default;
 
     virtual void deviceConnectionChanged (juce::String /*deviceName*/, bool /*connected*/) {}
-    /** The console is plugged in but the program may not open it; reason says why and how to mend
-        it. Told once per program run. */
+    /** The console has been plugged in for about a second but the program may not open it; reason
+        says why and how to mend it. Told once per program run, and not when the console has opened
+        meanwhile. */
     virtual void deviceOpenRefused (juce::String /*reason*/) {}
 };

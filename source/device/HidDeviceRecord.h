@@ -31,7 +31,8 @@ public:
     /** The interface path exactly as enumeration gave it; empty while closed. */
     const std::string& getPath() const noexcept { return path; }
 
-    /** The handle, or null while closed. Its address identifies the record's connection. */
+    /** The handle, or null while closed. A copy holds a duplicate: another address on the same
+        connection. */
     platform::hid::Handle* getHandle() const noexcept { return handle.get(); }
 
     /** Report lengths of the interface, report id byte included; 0 until known. */

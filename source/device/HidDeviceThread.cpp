@@ -31,7 +31,7 @@ void HidDeviceThread::run()
     bool wasPresent = false;
     bool reported = false;
     bool firstPass = true;
-    bool refusalTold = false;
+    int refusedPasses = 0;
 
     while (! threadShouldExit())
     {
@@ -59,14 +59,15 @@ void HidDeviceThread::run()
                 firstPass = false;
             }
 
-            if (present && ! usable && ! refusalTold)
-            {
-                if (const auto reason = refusalOfLastOpen())
-                {
-                    listener.openRefused (*reason);
-                    refusalTold = true;
-                }
-            }
+            // A refusal that ends within a second (udev applying its rule to a node that has just
+            // appeared) is no news; one that lasts is told once.
+            std::optional<std::string> refusal;
+            if (present && ! usable)
+                refusal = refusalOfLastOpen();
+
+            refusedPasses = refusal ? refusedPasses + 1 : 0;
+            if (refusedPasses == refusedPassesBeforeTelling)
+                listener.openRefused (*refusal);
 
             wasPresent = present;
         }

@@ -12,8 +12,9 @@
 /** "HID Device Thread": every 200 ms checks whether the console is present; when it comes it opens
     it and reads its firmware version, when it goes it forgets the version. It tells the listener on
     the first pass and whenever the console becomes usable (present and open) or stops being so. A
-    present console that could not be opened is tried again on each pass. Closes the console's
-    interface when it ends. */
+    present console that could not be opened is tried again on each pass; a refusal for want of
+    permission is told once it has lasted about a second. Closes the console's interface when it
+    ends. */
 class HidDeviceThread : public juce::Thread
 {
 public:
@@ -21,6 +22,9 @@ public:
     static constexpr int probeIntervalMs = 200;
     /** Every wait of the thread ends promptly on a stop request, so this is always enough. */
     static constexpr int stopTimeoutMs = 500;
+    /** Refused passes in a row before the refusal is told: the first and those of the next second.
+        Just after the console appears, udev may not yet have given the user its node. */
+    static constexpr int refusedPassesBeforeTelling = 1 + 1000 / probeIntervalMs;
 
     /** The sentence for the user when the last failed open on the calling thread was refused for
         want of permission; nothing for any other failure. */
@@ -35,7 +39,7 @@ public:
 
 private:
     MixdeckDevice& device;
-    int* progress;
+    [[maybe_unused]] int* progress;   // only the updater's update mode reports progress
     HidDeviceThreadListener& listener;
     const int mode = watchMode;
     const RefusalOfLastOpen refusalOfLastOpen;

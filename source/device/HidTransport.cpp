@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -62,6 +63,29 @@ platform::hid::IoResult runWithinTimeout (Io&& io)
 
     return platform::hid::IoResult::timedOut;
 }
+
+bool pathContains (const std::string& path, const std::string& matchText)
+{
+    std::string lower (path);
+    std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    return lower.find (matchText) != std::string::npos;
+}
+
+// A probe is where a device that went away is first seen gone: the list's copies of the interfaces
+// of this match text that are no longer present are closed then, not at the next open. On hidraw
+// an open descriptor keeps a removed device's node, so the device would come back under another.
+void closeEntriesOfGoneInterfaces (std::vector<HidDeviceRecord>& list, const std::string& matchText,
+                                   const std::vector<platform::hid::InterfaceInfo>& present)
+{
+    const auto gone = [&] (const HidDeviceRecord& entry)
+    {
+        return pathContains (entry.getPath(), matchText)
+            && std::none_of (present.begin(), present.end(),
+                             [&] (const platform::hid::InterfaceInfo& info) { return info.path == entry.getPath(); });
+    };
+
+    list.erase (std::remove_if (list.begin(), list.end(), gone), list.end());
+}
 } // namespace
 
 int openHidDevice (const std::string& matchText, HidDeviceRecord& record, bool open)
@@ -86,7 +110,9 @@ int openHidDevice (const std::string& matchText, HidDeviceRecord& record, bool o
 
     // Only the interfaces whose lower-cased paths contain the match text are listed, so that a
     // probe does no more work than telling whether this one device is there.
-    for (auto& info : platform::hid::enumerateInterfaces (matchText))
+    const auto present = platform::hid::enumerateInterfaces (matchText);
+
+    for (auto& info : present)
     {
         if (info.path == record.path)
         {
@@ -131,7 +157,10 @@ int openHidDevice (const std::string& matchText, HidDeviceRecord& record, bool o
     }
 
     if (! open)
+    {
+        closeEntriesOfGoneInterfaces (list, matchText, present);
         return result;
+    }
 
     for (auto path = rememberedPaths.rbegin(); path != rememberedPaths.rend(); ++path)
     {
@@ -181,11 +210,17 @@ void closeAllHidDevices()
 
 void closeHidDevice (const platform::hid::Handle* handle)
 {
+    if (handle == nullptr)
+        return;
+
     const std::lock_guard<std::mutex> guard (openListLock());
     auto& list = openList();
 
+    // The list's entry holds a duplicate of the caller's handle, never the handle itself, so it is
+    // found by the interface both are open on: the list holds one entry per interface path.
+    const auto& path = handle->info().path;
     auto found = std::find_if (list.begin(), list.end(),
-                               [handle] (const HidDeviceRecord& entry) { return entry.getHandle() == handle; });
+                               [&path] (const HidDeviceRecord& entry) { return entry.getPath() == path; });
 
     if (found != list.end())
         list.erase (found);

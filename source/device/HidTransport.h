@@ -19,7 +19,9 @@ enum HidOpenResult
 };
 
 /** open = false probes without opening anything; open = true scans again and opens every match,
-    leaving the first one opened in record (see HidOpenResult). */
+    leaving the first one opened in record (see HidOpenResult). A probe also closes the list's
+    entries of this match text whose interfaces are gone, so a removed device's handle goes at
+    once rather than at the next open. */
 int openHidDevice (const std::string& matchText, HidDeviceRecord& record, bool open);
 
 /** The same with the match text formatted from the vendor and product id. */
@@ -40,7 +42,8 @@ std::vector<OpenHidDeviceEntry> listOpenHidDevices();
     ends, so no handle outlives the application's shut-down. */
 void closeAllHidDevices();
 
-/** Closes and removes the first entry of the open-interfaces list whose handle is the given one. */
+/** Closes and removes the entry of the open-interfaces list on the interface the given handle is
+    open on: the list's duplicate of a record's connection, found by the record's own handle. */
 void closeHidDevice (const platform::hid::Handle* handle);
 
 /** One output report: reportId, then the payload, zero-padded to the output report length (a longer

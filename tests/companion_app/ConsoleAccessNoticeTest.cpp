@@ -45,3 +45,23 @@ TEST (ConsoleAccessNotice, SaysOnceInABoxWithOneOKWhyThePluggedInConsoleCannotBe
     EXPECT_TRUE (pumpUntil ([] { return countProductAlerts() == 0; }, 5000));
     manager.stopThread();
 }
+
+// The rule that gives the user the node applied while the box is up: the console connects and the
+// box, whose news is old, goes by itself.
+TEST (ConsoleAccessNotice, TheBoxClosesWhenTheConsoleConnects)
+{
+    auto refusing = std::make_unique<testsupport::UnopenableInterface> (platform::hid::virtualBusFolder(), MixdeckDevice::productId);
+    ASSERT_TRUE (refusing->isListening());
+
+    DeviceManager manager ([]() -> std::optional<std::string> { return std::string ("Permission denied opening the console."); });
+    ConsoleAccessNotice notice (manager);
+    manager.startThread();
+    ASSERT_TRUE (pumpUntil ([] { return countProductAlerts() == 1; }, 10000));
+
+    refusing = nullptr;
+    sim::ConsoleSimulator console;
+    ASSERT_TRUE (console.plug());
+    ASSERT_TRUE (pumpUntil ([&] { return manager.isConnected(); }, 10000));
+    EXPECT_TRUE (pumpUntil ([] { return countProductAlerts() == 0; }, 5000));
+    manager.stopThread();
+}

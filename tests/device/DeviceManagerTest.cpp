@@ -309,3 +309,117 @@ TEST_F (DeviceManagerTest, AConsoleThatRefusesToOpenIsNoConnectionItsReasonIsTol
     EXPECT_TRUE (manager.isConnected());
     EXPECT_EQ (listener.refusals.size(), 1);
 }
+
+namespace
+{
+/** Hears the thread's news on the thread itself, with how many passes had been refused when a
+    refusal was told. */
+struct PassListener : public HidDeviceThreadListener
+{
+    explicit PassListener (const std::atomic<int>& passes) : refusedPasses (passes) {}
+
+    void connectionChanged (bool isConnected) override { connected = isConnected; }
+
+    void openRefused (const std::string&) override
+    {
+        passesWhenTold = refusedPasses.load();
+        ++timesTold;
+    }
+
+    const std::atomic<int>& refusedPasses;
+    std::atomic<bool> connected { false };
+    std::atomic<int> timesTold { 0 }, passesWhenTold { 0 };
+};
+} // namespace
+
+// udev gives the user a console's node just after the node appears, so a refusal of the first
+// passes is no news: one is told once it has lasted a second of passes, and only once.
+TEST_F (DeviceManagerTest, ARefusalIsToldOnceItHasLastedASecondOfPasses)
+{
+    constexpr int passesToTell = HidDeviceThread::refusedPassesBeforeTelling;
+    static_assert (passesToTell * HidDeviceThread::probeIntervalMs > 1000);
+
+    struct Case
+    {
+        const char* what;
+        int openedAfterPasses;   // 0: never
+    };
+
+    for (const auto c : { Case { "lasting", 0 }, Case { "granted within the second", passesToTell - 1 } })
+    {
+        SCOPED_TRACE (c.what);
+        auto refusing = std::make_unique<testsupport::UnopenableInterface> (bus.path(), MixdeckDevice::productId);
+        ASSERT_TRUE (refusing->isListening());
+        Console openable;
+
+        // Each call stands for one refused pass; granting access there puts the console in place
+        // of the refusing node before the next pass.
+        std::atomic<int> refusedPasses { 0 };
+        PassListener passes (refusedPasses);
+        MixdeckDevice device;
+        int progress = 0;
+        HidDeviceThread thread (passes, device, &progress, [&]() -> std::optional<std::string> {
+            if (++refusedPasses == c.openedAfterPasses)
+            {
+                refusing = nullptr;
+                EXPECT_TRUE (openable.plug());
+            }
+            return permissionSentence; });
+        thread.startThread();
+
+        if (c.openedAfterPasses == 0)
+        {
+            ASSERT_TRUE (waitUntil ([&] { return passes.timesTold > 0; }, 20000));
+            EXPECT_EQ (passes.passesWhenTold, passesToTell);
+            ASSERT_TRUE (waitUntil ([&] { return refusedPasses >= passesToTell + 3; }, 20000));
+            EXPECT_EQ (passes.timesTold, 1) << "told once however long it lasts";
+        }
+        else
+        {
+            ASSERT_TRUE (waitUntil ([&] { return passes.connected.load(); }, 20000));
+            EXPECT_EQ (refusedPasses, c.openedAfterPasses);
+            EXPECT_EQ (passes.timesTold, 0);
+        }
+
+        EXPECT_TRUE (thread.stopThread (HidDeviceThread::stopTimeoutMs));
+    }
+}
+
+// A refusal and the console's opening may reach the message thread together: the console is
+// connected, and the refusal is not passed on (a later one still is).
+TEST_F (DeviceManagerTest, ARefusalTheConsoleHasOpenedSinceIsNotPassedOn)
+{
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+
+    // As the thread would tell them, before the message thread gets to either.
+    manager.openRefused (permissionSentence);
+    manager.connectionChanged (true);
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    EXPECT_TRUE (listener.calls[1].connected);
+    dispatchFor (100);
+    EXPECT_TRUE (listener.refusals.isEmpty());
+
+    manager.connectionChanged (false);
+    manager.openRefused (permissionSentence);
+    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.refusals.isEmpty(); }, 2000));
+    EXPECT_EQ (listener.refusals, juce::StringArray (permissionSentence));
+}
+
+// On hidraw a removed console's node stays taken while the program holds a descriptor on it, and
+// the console comes back under another: the connection is closed as soon as the console is seen
+// gone, before it is opened again. Here the console leaves the bus's listing while its
+// connections stay, as a kernel's node goes while descriptors stay open.
+TEST_F (DeviceManagerTest, AConsoleSeenGoneIsLeftNoConnection)
+{
+    ASSERT_TRUE (console.plug());
+    manager.startThread();
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
+    ASSERT_TRUE (waitUntil ([&] { return console.connectionCount() == 1; }, 10000));
+
+    ASSERT_TRUE (juce::File (console.descriptorPath()).deleteFile());
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 5000));
+    EXPECT_FALSE (listener.calls[1].connected);
+    EXPECT_TRUE (waitUntil ([&] { return console.connectionCount() == 0; }, 10000));
+    EXPECT_EQ (listener.calls.size(), 2u);
+}

@@ -1,3 +1,4 @@
+#include "FakeHidraw.h"
 #include "support/PrivateBus.h"
 #include "support/UnopenableInterface.h"
 #include "support/WaitUntil.h"
@@ -79,12 +80,50 @@ TEST_F (HidTransportTest, OpenKeepsTheRecordsOwnInterfaceAndListsIt)
     EXPECT_EQ (record.getHandle(), handle);
     EXPECT_EQ (listedPaths(), std::vector<std::string> { path });
 
-    // The list holds its own duplicate: closing it by the record's handle finds nothing.
+    // The list holds a duplicate of the record's handle, found by the record's own handle: closed
+    // with the record, it leaves the device no connection.
     closeHidDevice (record.getHandle());
-    EXPECT_EQ (listedPaths().size(), 1u);
-    closeHidDevice (listOpenHidDevices().front().handle);
     EXPECT_TRUE (listedPaths().empty());
     EXPECT_TRUE (record.isOpen());
+    EXPECT_TRUE (waitUntil ([&] { return device.connectionCount() == 1; }, 10000));
+    record.close();
+    EXPECT_TRUE (waitUntil ([&] { return device.connectionCount() == 0; }, 10000));
+
+    // The list's own handle finds its entry too.
+    ASSERT_EQ (openHidDevice (matchText, record, true), hidOtherMatch);
+    closeHidDevice (listOpenHidDevices().front().handle);
+    EXPECT_TRUE (listedPaths().empty());
+    closeHidDevice (nullptr);
+}
+
+// A device that goes away is seen gone at the next probe, which closes the list's copy of its
+// connection there and then: the kernel keeps a removed device's hidraw node while a descriptor
+// on it is open, so the device would come back under another node.
+TEST_F (HidTransportTest, AProbeClosesTheListsCopyOfAnInterfaceThatWentAway)
+{
+    testsupport::FakeHidraw kernel;
+    testsupport::FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = testsupport::vendorDescriptor ({ { 'i', 4, 64 }, { 'o', 5, 64 } });
+    auto& console = kernel.plug (0, spec);
+
+    HidDeviceRecord record;
+    ASSERT_EQ (openHidDevice (matchText, record, true), hidOtherMatch);
+    ASSERT_EQ (record.getPath(), console.path());
+    EXPECT_EQ (console.openFiles(), 1);
+
+    // Probes that find it, or look for another identity, leave its copy alone.
+    EXPECT_EQ (openHidDevice (matchText, record, false), hidRecordMatches);
+    EXPECT_EQ (openHidDevice (platform::vantVendorId, 0x0019, record, false), hidNoMatch);
+    EXPECT_EQ (listedPaths(), std::vector<std::string> { console.path() });
+
+    // Enumeration may keep its last list a moment (the fake kernel's sysfs sends no event): the
+    // connection thread's probes come every 200 ms.
+    console.unplug();
+    EXPECT_EQ (console.openFiles(), 1) << "the node stays taken while the host holds it";
+    ASSERT_TRUE (waitUntil ([&] { return openHidDevice (matchText, record, false) == hidNoMatch; }, 10000, 50));
+    EXPECT_TRUE (listedPaths().empty());
+    record.close();
+    EXPECT_EQ (console.openFiles(), 0);
 }
 
 TEST_F (HidTransportTest, OpenTakesTheFirstOfTwoMatchingInterfacesAndListsBoth)
@@ -100,8 +139,8 @@ TEST_F (HidTransportTest, OpenTakesTheFirstOfTwoMatchingInterfacesAndListsBoth)
     EXPECT_NE (paths[0].find ("mi_00"), std::string::npos);
     EXPECT_NE (paths[1].find ("mi_01"), std::string::npos);
     EXPECT_EQ (record.getPath(), paths[0]);
-    EXPECT_TRUE (std::all_of (listOpenHidDevices().begin(), listOpenHidDevices().end(),
-                              [] (const OpenHidDeviceEntry& e) { return e.handle != nullptr; }));
+    const auto entries = listOpenHidDevices();
+    EXPECT_TRUE (std::all_of (entries.begin(), entries.end(), [] (const OpenHidDeviceEntry& e) { return e.handle != nullptr; }));
 
     // Nothing present any more: the record is closed, the list empty.
     first.unplug();

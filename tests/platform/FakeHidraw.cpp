@@ -105,15 +105,34 @@ void FakeHidraw::Device::send (const std::vector<std::uint8_t>& report)
     }
 }
 
-void FakeHidraw::Device::streamAtFixedRate (int count, std::uint8_t reportId, std::size_t reportBytes,
-                                            std::chrono::microseconds interval)
+bool FakeHidraw::Device::everyRingHasRoom()
 {
-    stream = std::thread ([this, count, reportId, reportBytes, interval]
+    const std::lock_guard<std::mutex> guard (lock);
+    for (auto& file : files)
+        if (unreadIn (file) >= ringReports)
+            return false;
+    return true;
+}
+
+void FakeHidraw::Device::streamAtFixedRate (int count, std::uint8_t reportId, std::size_t reportBytes,
+                                            std::chrono::microseconds interval, bool waitForRoom)
+{
+    stream = std::thread ([this, count, reportId, reportBytes, interval, waitForRoom]
     {
         const auto start = std::chrono::steady_clock::now();
+        bool waiting = waitForRoom;
         for (int k = 0; k < count; ++k)
         {
             std::this_thread::sleep_until (start + k * interval);
+
+            // A host that let a ring stay full that long will not read: the rest is sent as it comes.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (waiting && ! everyRingHasRoom())
+            {
+                waiting = std::chrono::steady_clock::now() < giveUp;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
             std::vector<std::uint8_t> report (reportBytes, 0);
             report[0] = reportId;
             report[1] = static_cast<std::uint8_t> (k & 0xFF);
@@ -150,6 +169,18 @@ int FakeHidraw::Device::openFiles() const
         const auto got = ::recv (file.fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
         open += got != 0 ? 1 : 0;
     }
+
+    // What the host wrote to a device that is gone is of no use: it is read away first, so that
+    // only the end of the file (the host closed it) or nothing to read (it did not) is left.
+    std::vector<std::uint8_t> buffer (65536);
+    for (const int fd : filesOfUnpluggedDevice)
+    {
+        ssize_t got;
+        do
+            got = ::recv (fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        while (got > 0);
+        open += got != 0 ? 1 : 0;
+    }
     return open;
 }
 
@@ -158,7 +189,10 @@ void FakeHidraw::Device::unplug()
     waitForStream();
     const std::lock_guard<std::mutex> guard (lock);
     for (auto& file : files)
-        ::close (file.fd);
+    {
+        ::shutdown (file.fd, SHUT_WR);
+        filesOfUnpluggedDevice.push_back (file.fd);
+    }
     files.clear();
 
     std::error_code ignored;
@@ -169,6 +203,8 @@ void FakeHidraw::Device::unplug()
 FakeHidraw::Device::~Device()
 {
     unplug();
+    for (const int fd : filesOfUnpluggedDevice)
+        ::close (fd);
 }
 
 //==============================================================================

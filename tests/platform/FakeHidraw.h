@@ -52,9 +52,11 @@ public:
         void send (const std::vector<std::uint8_t>& report);
 
         /** count reports of reportBytes, one every interval on a thread of the device's own,
-            whether or not anybody reads; report k carries k in its bytes 1 and 2 (little-endian). */
+            whether or not anybody reads; report k carries k in its bytes 1 and 2 (little-endian).
+            With waitForRoom, a report that finds a ring full waits (10 s at most) until the host
+            has read from it, instead of being dropped. */
         void streamAtFixedRate (int count, std::uint8_t reportId, std::size_t reportBytes,
-                                std::chrono::microseconds interval);
+                                std::chrono::microseconds interval, bool waitForRoom = false);
         void waitForStream();
 
         /** Reports an open file could not take (its ring was full). */
@@ -63,13 +65,16 @@ public:
         /** What the host wrote so far, oldest first, taken from every open file. */
         std::vector<std::vector<std::uint8_t>> takeWrites();
 
+        /** Files the host holds open, counting those of a device that was unplugged since: as in
+            the kernel, a removed device's node stays taken until the host closes them. */
         int openFiles() const;
 
         /** The node refuses to open for permission, as before a udev rule applies. */
         void refuseOpen (bool refuse) { refused = refuse; }
         void refuseUsbNode (bool refuse) { usbRefused = refuse; }
 
-        /** Ends every open file and removes the device from sysfs. */
+        /** Removes the device from sysfs; every open file reads as ended from then on, and stays
+            open until the host closes it. */
         void unplug();
 
         ~Device();
@@ -84,12 +89,14 @@ public:
         };
 
         int unreadIn (OpenFile& file);
+        bool everyRingHasRoom();
 
         int number = 0;
         DeviceSpec spec;
         std::string classEntry, usbFolder;
         mutable std::mutex lock;
         std::vector<OpenFile> files;
+        std::vector<int> filesOfUnpluggedDevice;
         std::vector<std::vector<std::uint8_t>> pendingWrites;
         std::atomic<int> dropped { 0 };
         std::atomic<bool> refused { false }, usbRefused { false };
@@ -104,6 +111,9 @@ public:
 
     /** Plugs a device in as /dev/hidrawN. */
     Device& plug (int number, DeviceSpec spec);
+
+    /** The folder that stands for /sys: class/hidraw/hidrawN link to devices/usb1/... */
+    const std::string& sysfsRoot() const { return root; }
 
 private:
     int openNode (const std::string& node, int flags);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <thread>
 
 using namespace platform::hid;
 using testsupport::FakeHidraw;
@@ -150,11 +152,14 @@ TEST_F (HidrawBackend, AReaderThatStallsLosesNothingOfAStreamAndDrainsWithoutWai
     auto second = handle->duplicate();
     ASSERT_NE (second, nullptr);
 
-    // The device streams at its own pace, far more than the kernel's ring holds, while nobody reads.
+    // The device streams far more than the kernel's ring holds while nobody reads the handle. It
+    // waits for room in the ring rather than dropping: the stream then goes on only as the
+    // backend's own reading empties the ring, and a busy machine that keeps that reading from the
+    // processor for a while slows the stream down instead of losing reports.
     constexpr int count = 1000;
-    device.streamAtFixedRate (count, 4, 65, std::chrono::milliseconds (2));
+    device.streamAtFixedRate (count, 4, 65, std::chrono::milliseconds (2), true);
     device.waitForStream();
-    EXPECT_EQ (device.droppedReports(), 0);
+    EXPECT_EQ (device.droppedReports(), 0) << "the ring stayed full for 10 s";
 
     // Read without waiting, alternately through the handle and its duplicate, which share one queue.
     std::uint8_t report[65];
@@ -173,6 +178,17 @@ TEST_F (HidrawBackend, AReaderThatStallsLosesNothingOfAStreamAndDrainsWithoutWai
     for (int k = 0; k < 200; ++k)
     {
         device.send (padded (4, static_cast<std::uint8_t> (k), 64, 65));
+        ASSERT_EQ (handle->read (report, sizeof (report), 0), IoResult::done) << "report " << k;
+        ASSERT_EQ (report[1], k);
+    }
+    EXPECT_EQ (handle->read (report, sizeof (report), 0), IoResult::timedOut);
+
+    // So is a whole ring of them, in order, however little of it the backend's reading had taken.
+    for (int k = 0; k < FakeHidraw::ringReports; ++k)
+        device.send (padded (4, static_cast<std::uint8_t> (k), 64, 65));
+    EXPECT_EQ (device.droppedReports(), 0);
+    for (int k = 0; k < FakeHidraw::ringReports; ++k)
+    {
         ASSERT_EQ (handle->read (report, sizeof (report), 0), IoResult::done) << "report " << k;
         ASSERT_EQ (report[1], k);
     }
@@ -229,6 +245,76 @@ TEST_F (HidrawBackend, APermissionRefusalIsToldAndGoesOnceTheNodeMayBeOpened)
     device.unplug();
     EXPECT_EQ (open (device.path()), nullptr);
     EXPECT_FALSE (lastOpenWasRefused());
+}
+
+// Whatever else sits in the class folder is passed over: only hidrawN names a node.
+TEST_F (HidrawBackend, OnlyClassEntriesNamedHidrawNAreDevices)
+{
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    const auto& console = kernel.plug (2, spec);
+
+    const auto classFolder = std::filesystem::path (kernel.sysfsRoot()) / "class" / "hidraw";
+    const auto hidDevice = std::filesystem::read_symlink (classFolder / "hidraw2" / "device");
+    for (const char* name : { "x", "hid", "hidraw", "hidrawX", "hidraw2a" })
+    {
+        std::filesystem::create_directories (classFolder / name);
+        std::filesystem::create_directory_symlink (hidDevice, classFolder / name / "device");
+    }
+
+    std::vector<std::string> paths;
+    for (const auto& info : detail::enumerateHidraw ({}))
+        paths.push_back (info.path);
+    EXPECT_EQ (paths, std::vector<std::string> { console.path() });
+}
+
+// The release number and strings come from the USB device above the interface, looked for only
+// inside sysfs: not in a folder beside it whose name merely begins the same, and nowhere when the
+// sysfs root itself cannot be resolved (the climb would otherwise go on at / for ever).
+TEST_F (HidrawBackend, TheUsbDeviceIsLookedForOnlyInsideSysfs)
+{
+    namespace fs = std::filesystem;
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    const auto& console = kernel.plug (0, spec);
+    const fs::path root = kernel.sysfsRoot();
+    const auto classEntry = root / "class" / "hidraw" / "hidraw0";
+
+    // The device tree moved to a sibling of the root whose name begins with the root's.
+    const fs::path sibling = kernel.sysfsRoot() + "X";
+    fs::create_directories (sibling);
+    const auto hidDevice = fs::read_symlink (classEntry / "device");
+    fs::rename (root / "devices", sibling / "devices");
+    fs::remove (classEntry / "device");
+    fs::create_directory_symlink (sibling / fs::relative (hidDevice, root), classEntry / "device");
+
+    auto info = find (console.path());
+    ASSERT_TRUE (info);
+    EXPECT_EQ (info->versionNumber, 0) << "read from outside sysfs";
+
+    // A root that cannot be resolved (empty: sysfs is the working folder) while the device can,
+    // and no USB device above the interface to end the climb.
+    fs::rename (sibling / "devices", root / "devices");
+    fs::remove (classEntry / "device");
+    fs::create_directory_symlink (hidDevice, classEntry / "device");
+    fs::remove (root / "devices" / "usb1" / "1-0" / "bcdDevice");
+    auto system = detail::hidrawSystem();
+    system.sysfsRoot = "";
+    detail::useHidrawSystem (system);
+    const auto workingFolder = fs::current_path();
+    fs::current_path (root);
+
+    auto result = std::make_shared<std::promise<std::optional<InterfaceInfo>>>();
+    auto found = result->get_future();
+    std::thread ([result, path = console.path()] { result->set_value (find (path)); }).detach();
+    const bool ended = found.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    fs::current_path (workingFolder);
+    fs::remove_all (sibling);
+
+    ASSERT_TRUE (ended) << "the climb to the USB device did not end";
+    info = found.get();
+    ASSERT_TRUE (info);
+    EXPECT_EQ (info->versionNumber, 0);
 }
 
 TEST_F (HidrawBackend, IndexedStringsAreAskedOfTheUsbDevice)

@@ -81,8 +81,8 @@ TEST_F (DeviceManagerTest, WatchingReportsAbsenceOnceThenEachChange)
 
 // Without the rule that gives the user the product's node (or in the moment before it applies) the
 // open is refused: that is no connection, whose version would read as missing; the reason is told
-// once in the program's run, and the product is opened on a later turn once access is granted,
-// without being plugged in again.
+// once per watch (a connect page shown anew hears it too), and the product is opened on a later
+// turn once access is granted, without being plugged in again.
 TEST_F (DeviceManagerTest, AProductThatRefusesToOpenIsNoConnectionItsReasonIsToldOnceAndItIsOpenedLater)
 {
     opensRefused = true;
@@ -92,16 +92,17 @@ TEST_F (DeviceManagerTest, AProductThatRefusesToOpenIsNoConnectionItsReasonIsTol
 
     ASSERT_TRUE (manager.selectProduct ("KQ-7"));
     ASSERT_TRUE (dispatchUntil ([&] { return ! listener.refusals.isEmpty(); }, 3000));
-    // More turns, each failing again; choosing the product anew starts a new thread, failing too.
+    // More turns, each failing again; choosing the product anew starts a new watch, failing too.
     dispatchUntil ([] { return false; }, 300);
     ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.refusals.size() == 2; }, 3000));
     dispatchUntil ([] { return false; }, 300);
 
     ASSERT_FALSE (listener.calls.empty());
     for (const auto& call : listener.calls)
         EXPECT_FALSE (call.second);
     EXPECT_FALSE (manager.isConnected());
-    EXPECT_EQ (listener.refusals, juce::StringArray (permissionSentence));
+    EXPECT_EQ (listener.refusals, juce::StringArray (permissionSentence, permissionSentence));
 
     const auto before = listener.calls.size();
     plugProduct (Kind::kq7, {}, false);
@@ -109,15 +110,17 @@ TEST_F (DeviceManagerTest, AProductThatRefusesToOpenIsNoConnectionItsReasonIsTol
     EXPECT_TRUE (listener.calls.back().second);
     EXPECT_TRUE (manager.isConnected());
     EXPECT_TRUE (manager.getUpdater()->getDeviceVersion() == (FirmwareVersion { 1, 2, 2 }));
-    EXPECT_EQ (listener.refusals.size(), 1);
+    EXPECT_EQ (listener.refusals.size(), 2);
 }
 
 // A product whose node is not yet the user's (the moment after it appears) is waited for, running
 // its firmware or in its bootloader: the update goes on once it opens, instead of failing or
-// waiting for ever with nothing written.
+// waiting for ever with nothing written. Why it waits is told once, as the watch tells it, and
+// does not end the run.
 TEST_F (DeviceManagerTest, AnUpdateWaitsForAProductThatRefusesToBeOpened)
 {
     opensRefused = true;
+    int updates = 0;
 
     for (const bool inBootloader : { true, false })
     {
@@ -126,11 +129,17 @@ TEST_F (DeviceManagerTest, AnUpdateWaitsForAProductThatRefusesToBeOpened)
         auto refusing = std::make_unique<testsupport::UnopenableInterface> (bus.path(), identity);
         ASSERT_TRUE (refusing->isListening());
 
+        // What the watch says before the update starts is dropped with it, undelivered.
         ASSERT_TRUE (manager.selectProduct ("KQ-7"));
         manager.startUpdate();
+        ++updates;
+
         // Turns go by, each open refused; the update neither ends nor starts writing.
+        ASSERT_TRUE (dispatchUntil ([&] { return listener.refusals.size() == updates; }, 3000));
         dispatchUntil ([] { return false; }, 500);
+        EXPECT_EQ (listener.refusals.size(), updates) << "told once";
         EXPECT_FALSE (manager.isDone());
+        EXPECT_TRUE (manager.hasHidThread());
         EXPECT_LT (manager.getProgress(), 0);
 
         auto& product = plugProduct (Kind::kq7, {}, inBootloader);
@@ -142,7 +151,23 @@ TEST_F (DeviceManagerTest, AnUpdateWaitsForAProductThatRefusesToBeOpened)
         product.unplug();
     }
 
-    EXPECT_TRUE (listener.refusals.isEmpty()) << "an update thread tells only its end";
+    EXPECT_EQ (listener.refusals, juce::StringArray (permissionSentence, permissionSentence));
+}
+
+// A refusal and the product's opening may reach the message thread together: the product is
+// connected, and the refusal, old news by then, is not passed on.
+TEST_F (DeviceManagerTest, ARefusalTheProductHasOpenedSinceIsNotPassedOn)
+{
+    ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+
+    // As the watch would tell them, before the message thread gets to either.
+    manager.openRefused (permissionSentence);
+    manager.connectionChanged (true);
+    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    EXPECT_TRUE (listener.calls[1].second);
+    dispatchUntil ([] { return false; }, 100);
+    EXPECT_TRUE (listener.refusals.isEmpty());
 }
 
 TEST_F (DeviceManagerTest, AnUnknownProductChangesNothing)

@@ -6,6 +6,7 @@
 #include "engine/DeviceManager.h"
 #include "sim/UsbProductDevice.h"
 #include "ui/pages/UpdateCompleteProductPage.h"
+#include "ui/pages/UpdatingProductPage.h"
 #include "ui/pages/VersionProductPage.h"
 
 #include <optional>
@@ -172,4 +173,44 @@ TEST_F (PageTextTest, TheResultPageSaysWhetherTheUpdateWorked)
     devices->updateFinished (false);
     expectTexts (trace.of (page), { { title, titleBox }, { "Firmware update failed", resultBox } }, "failed");
     dispatchMessages (20);
+}
+
+// An update waiting for a product that may not be opened says why, and what mends it, where the
+// warning not to unplug stands (nothing is being written); once the flash is written the warning
+// is back.
+TEST_F (PageTextTest, TheUpdatingPageSaysWhyItsProductCannotBeOpenedUntilTheFlashIsWritten)
+{
+    const juce::String reason = "Permission denied opening /dev/hidraw3 (vid_2a4d&pid_000a). Install the udev rule "
+                                "resources/linux/70-vant-hid.rules into /etc/udev/rules.d/, run 'udevadm control --reload' "
+                                "and plug the device in again.";
+    const auto drawnBox = [this] (Page& page, const juce::String& text) -> std::optional<juce::Rectangle<float>>
+    {
+        for (const auto& d : trace.of (page))
+            if (d.text == text)
+                return d.box;
+        return std::nullopt;
+    };
+
+    pages().setProductName ("KQ-7");
+    ASSERT_TRUE (devices->selectProduct ("KQ-7"));
+    pages().showPage (10);
+    auto& page = dynamic_cast<UpdatingProductPage&> (*current());
+    ASSERT_TRUE (dispatchUntil ([&] { return devices->getState() == DeviceManager::updating; }, 5000));
+    EXPECT_TRUE (drawnBox (page, notUnplug));
+
+    // As the update thread tells it while it waits for the product.
+    devices->openRefused (reason.toStdString());
+    ASSERT_TRUE (dispatchUntil ([&] { return drawnBox (page, reason).has_value(); }, 5000));
+    EXPECT_EQ (drawnBox (page, reason)->toNearestInt(), juce::Rectangle<int> (33, 308, 594, 40));
+    EXPECT_FALSE (drawnBox (page, notUnplug));
+    EXPECT_FALSE (devices->isDone()) << "the update goes on waiting";
+
+    sim::UsbProductDevice::Options options;
+    options.firmwareVersion = std::array<std::uint8_t, 3> { 1, 2, 2 };
+    options.startInBootloader = true;
+    product = std::make_unique<sim::UsbProductDevice> (options);
+    ASSERT_TRUE (product->plug());
+    ASSERT_TRUE (dispatchUntil ([&] { return page.getProgressWidget().getValue() == 100; }, 20000));
+    EXPECT_FALSE (drawnBox (page, reason));
+    EXPECT_TRUE (drawnBox (page, notUnplug));
 }

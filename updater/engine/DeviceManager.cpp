@@ -92,9 +92,13 @@ void DeviceManager::startUpdate()
 
 void DeviceManager::startThread (HidDeviceThread::Mode mode)
 {
-    // What an earlier thread told and the message thread has not yet delivered is of no use now:
-    // delivered in update mode, it would stop the new thread before its update and end it as done.
+    // What an earlier thread told and the message thread has not yet delivered is of no use now.
     cancelPendingUpdate();
+    runEnded = false;
+    {
+        const juce::ScopedLock held (refusalLock);
+        refusal.clear();
+    }
     thread = nullptr;
     thread = std::make_unique<HidDeviceThread> (*this, *updater, progress, mode, refusalOfLastOpen);
     thread->startThread();
@@ -116,6 +120,7 @@ void DeviceManager::stopHidThread()
 void DeviceManager::updateFinished (bool updateSucceeded)
 {
     success = updateSucceeded;
+    runEnded = true;
     triggerAsyncUpdate();
 }
 
@@ -129,9 +134,6 @@ void DeviceManager::openRefused (const std::string& reason)
 {
     {
         const juce::ScopedLock held (refusalLock);
-        if (refusalPassedOn)
-            return;
-
         refusal = juce::String (reason);
     }
 
@@ -140,27 +142,35 @@ void DeviceManager::openRefused (const std::string& reason)
 
 void DeviceManager::handleAsyncUpdate()
 {
+    juce::String reason;
+    {
+        const juce::ScopedLock held (refusalLock);
+        std::swap (reason, refusal);
+    }
+
+    // Last registered first; a listener may remove itself during the call.
+    const auto tellRefusal = [&]
+    {
+        if (reason.isNotEmpty())
+            listeners.call ([&] (DeviceManagerListener& l) { l.deviceOpenRefused (reason); });
+    };
+
     if (state == watching)
     {
-        // Last registered first; a listener may remove itself during the call.
         const auto name = productName;
         const bool isConnected = connected;
         listeners.call ([&] (DeviceManagerListener& l) { l.deviceConnectionChanged (name, isConnected); });
 
-        juce::String reason;
-        {
-            const juce::ScopedLock held (refusalLock);
-            if (! refusalPassedOn && refusal.isNotEmpty())
-            {
-                reason = refusal;
-                refusalPassedOn = true;
-            }
-        }
-
-        if (reason.isNotEmpty())
-            listeners.call ([&] (DeviceManagerListener& l) { l.deviceOpenRefused (reason); });
+        // A product that has opened since the refusal was told makes it old news.
+        if (! isConnected)
+            tellRefusal();
         return;
     }
+
+    // An update waiting for a product that may not be opened goes on waiting.
+    tellRefusal();
+    if (! runEnded)
+        return;
 
     if (thread != nullptr)
         stopHidThread();

@@ -61,7 +61,7 @@ public:
     // HidDeviceThreadListener, called on the HID device thread.
     void updateFinished (bool success) override;
     void connectionChanged (bool connected) override;
-    /** Passed on to the listeners once in the manager's life. */
+    /** Passed on to the listeners, unless the product opened before the news was delivered. */
     void openRefused (const std::string& reason) override;
 
 private:
@@ -77,11 +77,12 @@ private:
     std::atomic<bool> success { false };
     std::atomic<bool> done { false };
     std::atomic<bool> connected { false };
+    // Set by the update thread's last word: only that ends an update run.
+    std::atomic<bool> runEnded { false };
     juce::ListenerList<DeviceManagerListener> listeners;
-    // A refusal told by a thread and not yet passed on; once passed on, no other is.
+    // A refusal told by the thread and not yet delivered.
     juce::CriticalSection refusalLock;
     juce::String refusal;
-    bool refusalPassedOn = false;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceManager)
 };

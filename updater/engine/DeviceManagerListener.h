@@ -9,7 +9,8 @@ public:
     virtual ~DeviceManagerListener() = default;
 
     virtual void deviceConnectionChanged (juce::String /*productName*/, bool /*connected*/) {}
-    /** The chosen product is plugged in but the program may not open it; reason says why and how
-        to mend it. Told once per program run. */
+    /** The chosen product is plugged in but the program may not open it, while watching it or
+        while an update waits for it; reason says why and how to mend it. Told once per watch or
+        update and reason. */
     virtual void deviceOpenRefused (juce::String /*reason*/) {}
 };

@@ -59,14 +59,12 @@ bool HidDeviceThread::open (bool runningFirmware)
     if (updater.isDeviceOpen())
         return true;
 
-    // An update thread tells nothing but its end (the manager takes any news from it as that).
-    if (mode == watchMode && ! refusalTold)
+    // In either mode the user is waiting for this product (the connect page, or an update that
+    // cannot begin): each refusal is told once.
+    if (const auto reason = refusalOfLastOpen(); reason && *reason != toldRefusal)
     {
-        if (const auto reason = refusalOfLastOpen())
-        {
-            listener.openRefused (*reason);
-            refusalTold = true;
-        }
+        listener.openRefused (*reason);
+        toldRefusal = *reason;
     }
 
     return false;

@@ -47,7 +47,7 @@ private:
     bool updateTurn();
 
     /** Connects to the identity unless its record is open already; true when it is open now. A
-        refusal for want of permission is told the first time, in watch mode. */
+        refusal for want of permission is told the first time it comes with that reason. */
     bool open (bool runningFirmware);
 
     CFirmwareUpdater& updater;
@@ -59,7 +59,7 @@ private:
     bool bootloaderSeen = false;
     bool firmwareSeen = false;
     bool reportedOnce = false;
-    bool refusalTold = false;
+    std::string toldRefusal;
     bool restartRequested = false;
     bool success = false;
 

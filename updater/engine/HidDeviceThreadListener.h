@@ -12,6 +12,6 @@ public:
     virtual void updateFinished (bool /*success*/) {}
     virtual void connectionChanged (bool /*connected*/) {}
     /** The product is present but refuses to be opened for want of permission; reason is the
-        sentence for the user. Told once per thread. */
+        sentence for the user. Told once per thread and reason, in either mode. */
     virtual void openRefused (const std::string& /*reason*/) {}
 };

@@ -2,8 +2,6 @@
 
 #include "files/Constants.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 ConsoleAccessNotice::ConsoleAccessNotice (DeviceManager& managerToWatch) : manager (managerToWatch)
 {
     manager.addListener (this);
@@ -22,4 +20,15 @@ void ConsoleAccessNotice::deviceOpenRefused (juce::String reason)
                                       .withMessage (reason)
                                       .withButton ("OK"),
                                   nullptr);
+
+    // The framework builds the box at once on the message thread and puts it on top of the modal
+    // components.
+    box = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+}
+
+void ConsoleAccessNotice::deviceConnectionChanged (juce::String, bool connected)
+{
+    // The access was granted: the box's news is old.
+    if (connected && box != nullptr)
+        box->exitModalState (0);
 }

@@ -2,8 +2,11 @@
 
 #include "device/DeviceManager.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 /** Tells the user, in a box with one "OK", when the console is plugged in but the program may not
-    open it: the reason names what grants the access. Listens to the device manager for its life. */
+    open it: the reason names what grants the access. The box closes by itself once the console
+    connects. Listens to the device manager for its life. */
 class ConsoleAccessNotice : private DeviceManagerListener
 {
 public:
@@ -12,8 +15,10 @@ public:
 
 private:
     void deviceOpenRefused (juce::String reason) override;
+    void deviceConnectionChanged (juce::String deviceName, bool connected) override;
 
     DeviceManager& manager;
+    juce::Component::SafePointer<juce::Component> box;
 
     JUCE_DECLARE_NON_COPYABLE (ConsoleAccessNotice)
 };

@@ -15,10 +15,15 @@ UpdatingProductPage::UpdatingProductPage (const juce::String& productName)
     // The slide in (350 ms) is over before the update starts.
     startTimer (startTimerId, 500);
     progress.startSpinner();
+
+    DeviceManager::getInstance()->addListener (this);
 }
 
 UpdatingProductPage::~UpdatingProductPage()
 {
+    if (auto* devices = DeviceManager::getInstance())
+        devices->removeListener (this);
+
     stopTimer (startTimerId);
     stopTimer (pollTimerId);
     stopTimer (resultTimerId);
@@ -39,6 +44,13 @@ void UpdatingProductPage::timerCallback (int timerId)
         const int p = devices->getProgress();
         if (p >= 0 && progress.getMode() != ProgressWidget::percentage)
             progress.showPercentage (p);
+
+        // The product has opened: the flash is being written.
+        if (p >= 0 && refusal.isNotEmpty())
+        {
+            refusal.clear();
+            repaint();
+        }
 
         if (devices->isDone())
         {
@@ -71,11 +83,24 @@ void UpdatingProductPage::buttonClicked (juce::Button* button)
         PageManager::getInstance()->showPage (1);
 }
 
+void UpdatingProductPage::deviceOpenRefused (juce::String reason)
+{
+    refusal = reason;
+    repaint();
+}
+
 void UpdatingProductPage::paint (juce::Graphics& g)
 {
     drawStandardHeader (g, true);
     drawPageText (g, "Installing update...", relativeBounds (*this, 0.0f, 0.6f, 1.0f, 0.05f), "Heavy", 1.5f,
                   juce::Justification::centred, 1);
-    drawPageText (g, "Do not unplug your " + PageManager::getInstance()->getProductName() + " while the firmware is updating!",
-                  relativeBounds (*this, 0.0f, 0.7f, 1.0f, 0.066f), "Book", 0.75f, juce::Justification::centred, 2);
+
+    // Nothing is written while the product may not be opened: why it is not, and the mend, take
+    // the warning's place, as the connect page says them.
+    if (refusal.isNotEmpty())
+        drawPageText (g, refusal, relativeBounds (*this, 0.05f, 0.7f, 0.9f, 0.09f), "Book", 0.32f,
+                      juce::Justification::centred, 3);
+    else
+        drawPageText (g, "Do not unplug your " + PageManager::getInstance()->getProductName() + " while the firmware is updating!",
+                      relativeBounds (*this, 0.0f, 0.7f, 1.0f, 0.066f), "Book", 0.75f, juce::Justification::centred, 2);
 }

@@ -4,7 +4,8 @@
 #include "ui/widgets/ProgressWidget.h"
 
 /** Page 10: starts the update half a second after it appears, shows its progress and moves on to
-    the result page a second after it has finished. It has no button. */
+    the result page a second after it has finished. It has no button. A product the update waits
+    for that may not be opened is said so, with what mends it, until the flash is being written. */
 class UpdatingProductPage : public Page,
                             private juce::MultiTimer
 {
@@ -15,6 +16,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
+    void deviceOpenRefused (juce::String reason) override;
 
     const ProgressWidget& getProgressWidget() const { return progress; }
 
@@ -30,4 +32,5 @@ private:
 
     std::unique_ptr<juce::Drawable> picture;
     ProgressWidget progress;
+    juce::String refusal;
 };
