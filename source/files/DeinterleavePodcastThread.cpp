@@ -24,5 +24,6 @@ void DeinterleavePodcastThread::run()
     context.thread = this;
     context.progress = progressFunction();
     result = deinterleaveRecording (folder, record, name, context);
+    failure = context.failure;
 }
 }

@@ -18,12 +18,16 @@ public:
     /** Whether the export succeeded; read after runThread. */
     bool getResult() const noexcept { return result; }
 
+    /** Why it did not; read after runThread. */
+    ExportFailure getFailure() const noexcept { return failure; }
+
 private:
     juce::File folder;
     PodcastRecord record;
     juce::String name;
     ExportContext context;
     std::atomic<bool> result { false };
+    std::atomic<ExportFailure> failure { ExportFailure::none };
 
     JUCE_DECLARE_NON_COPYABLE (DeinterleavePodcastThread)
 };

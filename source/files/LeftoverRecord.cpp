@@ -129,7 +129,7 @@ LeftoverRecord::LeftoverRecord (const juce::File& temporary)
 
 LeftoverRecord::~LeftoverRecord()
 {
-    if (hold.isHeld())
+    if (hold.isHeld() && ! kept)
         record.deleteFile();
 }
 

@@ -18,8 +18,12 @@ public:
         would stay. */
     explicit LeftoverRecord (const juce::File& temporary);
 
-    /** Deletes the record; the temporary must have gone already. */
+    /** Deletes the record (unless kept); the temporary must have gone already. */
     ~LeftoverRecord();
+
+    /** Leaves the record when this object goes, for a temporary that could not be deleted or whose
+        fate is unknown: the next run's sweep deletes it. */
+    void keep() noexcept { kept = true; }
 
     LeftoverRecord (const LeftoverRecord&) = delete;
     LeftoverRecord& operator= (const LeftoverRecord&) = delete;
@@ -35,4 +39,5 @@ public:
 private:
     juce::File record;
     platform::FileHold hold;
+    bool kept = false;
 };

@@ -7,6 +7,24 @@
 
 namespace AudioUtils
 {
+namespace
+{
+juce::String errorText (ExportFailure failure)
+{
+    switch (failure)
+    {
+        case ExportFailure::namesSource:
+            return "Error downloading podcast - the track files would replace the recording itself. Choose another name or folder.";
+        case ExportFailure::sourceChanged:
+            return "Error downloading podcast - the recording on the card has changed since it was listed.";
+        case ExportFailure::none:
+        case ExportFailure::failed:
+            break;
+    }
+    return "Error downloading podcast";
+}
+}
+
 bool RecordingDownload::run (const PodcastRecord& recording, const SetPolling& setPolling,
                              const ChooseFile& chooseFile, const ShowError& showError)
 {
@@ -32,7 +50,7 @@ bool RecordingDownload::run (const PodcastRecord& recording, const SetPolling& s
         const bool completed = thread->runThread();
         written = completed && thread->getResult();
         if (completed && ! thread->getResult())
-            showError ("Error downloading podcast");
+            showError (errorText (thread->getFailure()));
     }
 
     setPolling (true);

@@ -2,6 +2,8 @@
 
 #include "files/ReplacementFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -46,28 +48,60 @@ juce::String partFileName (const juce::String& name, const juce::String& suffix,
     return name + suffix + (part >= 1 ? " " + juce::String (part + 1) : juce::String());
 }
 
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    if (a == b)
-        return true;
+namespace fs = std::filesystem;
 
-    // The card's file system may not tell case apart, so an existing target is compared by identity.
-    std::error_code error;
-    return a.existsAsFile() && b.existsAsFile()
-           && std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+fs::path pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
 }
 
-bool wouldOverwriteSource (const PodcastRecord& record, const juce::File& folder, const juce::String& name,
-                           const std::vector<TrackSpec>& tracks, juce::int64 parts)
+fs::path withoutLinks (const fs::path& path)
 {
+    std::error_code error;
+    const auto resolved = fs::weakly_canonical (path, error);
+    return error ? path : resolved;
+}
+
+bool sameText (const fs::path& a, const fs::path& b)
+{
+    return juce::String (a.string()).equalsIgnoreCase (juce::String (b.string()));
+}
+
+// Whether a track file would be one of the recording's own files: the same path or the same file,
+// or the same name without case in the same folder. The card's file system does not tell case
+// apart, and its drivers may give each spelling of a name an inode number of its own, so "x.wav"
+// can be the card's "X.WAV" while neither the texts nor the inodes agree.
+bool namesSource (const juce::File& target, const juce::File& source)
+{
+    const auto t = withoutLinks (platform::linkedFile (pathOf (target)));
+    const auto s = withoutLinks (pathOf (source));
+
+    std::error_code error;
+    if (t == s || fs::equivalent (t, s, error))
+        return true;
+
+    const auto folder = t.parent_path(), sourceFolder = s.parent_path();
+    const bool sameFolder = folder == sourceFolder || sameText (folder, sourceFolder)
+                            || fs::equivalent (folder, sourceFolder, error);
+    return sameFolder && sameText (t.filename(), s.filename());
+}
+
+std::vector<juce::File> targetFiles (const juce::File& folder, const juce::String& name,
+                                     const std::vector<TrackSpec>& tracks, juce::int64 parts)
+{
+    std::vector<juce::File> targets;
     for (int part = 0; part < parts; ++part)
         for (auto& track : tracks)
-        {
-            const auto target = trackFile (folder, partFileName (name, track.suffix, part));
-            for (auto& source : record.files)
-                if (isSameFile (target, juce::File (source)))
-                    return true;
-        }
+            targets.push_back (trackFile (folder, partFileName (name, track.suffix, part)));
+    return targets;
+}
+
+bool namesAnySource (const PodcastRecord& record, const std::vector<juce::File>& targets)
+{
+    for (auto& target : targets)
+        for (auto& source : record.files)
+            if (namesSource (target, juce::File (source)))
+                return true;
     return false;
 }
 
@@ -403,38 +437,19 @@ bool writeMarkers (CRiffFile& track, const std::vector<juce::uint32>& markers, j
     return result == CFile::ok;
 }
 
-bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder, const juce::String& name,
-                          const std::vector<TrackSpec>& tracks, ExportContext& context)
+namespace
 {
-    int channelSum = 0;
-    for (auto& track : tracks)
-        channelSum += track.channels;
-
-    const auto fileCount = record.files.size();
-    if (tracks.empty() || channelSum != record.channels || record.bitsPerSample % 8 != 0
-        || record.fileFrames.size() != fileCount || record.fileStartFrames.size() != fileCount)
-        return false;
-
+// Writes every part of the export into files beside targets (the tracks of part 0, then of part 1
+// ...), added to written as they are made.
+bool writeParts (const PodcastRecord& record, const std::vector<TrackSpec>& tracks, const std::vector<juce::File>& targets,
+                 juce::int64 partFrames, std::vector<std::unique_ptr<ReplacementFile>>& written, ExportContext& context)
+{
     const auto markers = globalMarkers (record);
     const auto total = record.frames;
-    if (total <= 0)
-        return true;
-
-    const auto partFrames = partLength (record, tracks, context);
-    if (wouldOverwriteSource (record, folder, name, tracks, (total + partFrames - 1) / partFrames))
-    {
-        log ("export refused: a track would overwrite the recording itself");
-        return false;
-    }
-
-    // Each track is written beside its target under a temporary name, and the targets (files of the
-    // user's that bear the same names, perhaps) are replaced only once every part is complete. An
-    // export that fails or is stopped deletes its temporaries on the way out and leaves the folder
-    // as it was.
-    std::vector<std::unique_ptr<ReplacementFile>> written;
+    const auto fileCount = record.files.size();
 
     juce::int64 done = 0;
-    for (int part = 0; done < total; ++part)
+    for (size_t part = 0; done < total; ++part)
     {
         std::vector<CRiffFile> trackFiles (tracks.size());
         for (size_t t = 0; t < tracks.size(); ++t)
@@ -442,7 +457,7 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
             if (context.shouldStop())
                 return false;
 
-            written.push_back (std::make_unique<ReplacementFile> (trackFile (folder, partFileName (name, tracks[t].suffix, part))));
+            written.push_back (std::make_unique<ReplacementFile> (targets[part * tracks.size() + t]));
             if (! openTrackFile (written.back()->getFile(), trackFiles[t], record, tracks[t].channels))
                 return false;
         }
@@ -493,13 +508,93 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
             return false;
     }
 
-    // A track that cannot take its place fails the export; those already in place stay.
-    log ("replace files");
-    for (auto& file : written)
-        if (! file->replaceTarget())
+    return true;
+}
+
+// Whether the recording's files still hold what the record says, each its format and its frames.
+// One that differs (still being written, cut, or another recording now) is told as such; one that
+// cannot be opened is a plain failure.
+bool sourcesHoldTheRecord (const PodcastRecord& record, ExportContext& context)
+{
+    for (size_t k = 0; k < record.files.size(); ++k)
+    {
+        CRiffFile source;
+        WaveFormat format;
+        const bool opened = openSource (source, record.files[k], record, format);
+        if (! opened || source.getCurrentChunk()->size / (juce::uint32) format.blockAlign != record.fileFrames[k])
+        {
+            if (source.isOpen())
+                context.failure = ExportFailure::sourceChanged;
+            return false;
+        }
+    }
+    return true;
+}
+}
+
+bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder, const juce::String& name,
+                          const std::vector<TrackSpec>& tracks, ExportContext& context)
+{
+    // Every way out before the end is a failure of this kind unless another is told.
+    context.failure = ExportFailure::failed;
+
+    int channelSum = 0;
+    for (auto& track : tracks)
+        channelSum += track.channels;
+
+    const auto fileCount = record.files.size();
+    if (tracks.empty() || channelSum != record.channels || record.bitsPerSample % 8 != 0
+        || record.fileFrames.size() != fileCount || record.fileStartFrames.size() != fileCount)
+        return false;
+
+    if (record.frames <= 0)
+    {
+        context.failure = ExportFailure::none;
+        return true;
+    }
+
+    const auto partFrames = partLength (record, tracks, context);
+    const auto targets = targetFiles (folder, name, tracks, (record.frames + partFrames - 1) / partFrames);
+    if (namesAnySource (record, targets))
+    {
+        log ("export refused: a track would take the name of one of the recording's files");
+        context.failure = ExportFailure::namesSource;
+        return false;
+    }
+
+    // The recording is the one the user chose from the list, as long as the list says: a file still
+    // being written, cut or swapped since would give tracks of another length under its title. A
+    // target that can never be replaced (a folder, a pipe, a folder that cannot be written) is
+    // found now rather than after an hour of copying.
+    if (! sourcesHoldTheRecord (record, context))
+        return false;
+
+    for (auto& target : targets)
+        if (! ReplacementFile::canReplace (target))
             return false;
 
+    // Each track is written beside its target under a temporary name, and the targets (files of the
+    // user's that bear the same names, perhaps) are replaced only once every part is complete and
+    // the sources are still what they were, all of them or none. An export that fails or is stopped
+    // deletes its temporaries on the way out and leaves the folder as it was.
+    std::vector<std::unique_ptr<ReplacementFile>> written;
+    if (! writeParts (record, tracks, targets, partFrames, written, context))
+    {
+        // A copy that failed because a source was cut under it says so.
+        if (! context.shouldStop())
+            sourcesHoldTheRecord (record, context);
+        return false;
+    }
+
+    if (! sourcesHoldTheRecord (record, context))
+        return false;
+
+    log ("replace files");
+    if (! ReplacementFile::replaceAll (written))
+        return false;
+
     log ("exit thread");
+    context.failure = ExportFailure::none;
     return true;
 }
 }

@@ -24,6 +24,15 @@ struct TrackSpec
     juce::String suffix;
 };
 
+/** Why an export wrote nothing, for the message the user is shown. */
+enum class ExportFailure
+{
+    none,
+    failed,          // a file could not be made, read, written or put in place, or the caller stopped it
+    namesSource,     // a track would take the name of one of the recording's own files
+    sourceChanged    // the recording's files no longer hold what the record says (grown, cut, replaced)
+};
+
 /** What an export needs from its caller besides the recording. */
 struct ExportContext
 {
@@ -36,6 +45,9 @@ struct ExportContext
     /** The longest part, in frames; tests make it smaller. */
     juce::int64 partFrames = maxPartFrames;
 
+    /** Set by a failed export. */
+    ExportFailure failure = ExportFailure::none;
+
     bool shouldStop() const { return thread != nullptr && thread->threadShouldExit(); }
 };
 
@@ -44,10 +56,11 @@ struct ExportContext
 std::vector<TrackSpec> trackLayout (int channels);
 
 /** Exports record into folder as name + suffix [+ " " + part number] + ".wav", replacing files of
-    those names only once every track of every part is written. False when the recording has another
-    channel count, a file cannot be made, read or written, a source is shorter than the record says,
-    a track would overwrite one of the recording's own files, or the caller asked to stop; the folder
-    is then left as it was (unless a track failed to take its place after others had). */
+    those names only once every track of every part is written, all of them or none. False (with the
+    context's failure) when the recording has another channel count, a file cannot be made, read,
+    written or replaced, a source no longer holds the frames the record says (when the export starts
+    or when it ends), a track would take the name of one of the recording's own files, or the caller
+    asked to stop; the folder is then left as it was. */
 bool deinterleaveRecording (const juce::File& folder, const PodcastRecord& record,
                             const juce::String& name, ExportContext& context);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 struct Seams
@@ -91,18 +93,44 @@ TEST (RecordingDownload, ChosenNameWithoutExtensionKeepsItsDots)
     EXPECT_TRUE (seams.errors.isEmpty());
 }
 
+// A failed export is told in the error box, with why when the user can do something about it.
 TEST (RecordingDownload, FailureShowsTheErrorBox)
 {
-    TempFolder temp;
-    auto record = writeRecording (temp["card/REC0001A.WAV"], fixtures::RecordingSpec {});
-    temp["card/REC0001A.WAV"].deleteFile();
+    struct Case
+    {
+        const char* what;
+        const char* answer;
+        std::function<void (const juce::File& source)> spoil;
+        juce::String error;
+    };
 
-    Seams seams;
-    temp["out"].createDirectory();
-    seams.answer = temp["out/Lost.wav"];
-    EXPECT_FALSE (seams.run (record));
-    EXPECT_EQ (seams.errors, juce::StringArray ("Error downloading podcast"));
-    EXPECT_EQ (seams.polling, (std::vector<bool> { false, true }));
+    const Case cases[] {
+        { "the recording has gone", "out/Lost.wav", [] (const juce::File& source) { source.deleteFile(); },
+          "Error downloading podcast" },
+        { "the recording has grown since it was listed", "out/Grown.wav",
+          [] (const juce::File& source) { juce::FileOutputStream (source).writeRepeatedByte (0, 600); },
+          "Error downloading podcast - the recording on the card has changed since it was listed." },
+        { "the tracks would take the recording's name", "card/rec0001a.wav", [] (const juce::File&) {},
+          "Error downloading podcast - the track files would replace the recording itself. Choose another name or folder." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        fixtures::RecordingSpec spec;
+        spec.dataSizeExtra = 6000;
+        const auto record = writeRecording (temp["card/REC0001A.WAV"], spec);
+        c.spoil (temp["card/REC0001A.WAV"]);
+
+        Seams seams;
+        temp["out"].createDirectory();
+        seams.answer = temp[c.answer];
+        EXPECT_FALSE (seams.run (record));
+        EXPECT_EQ (seams.errors, juce::StringArray (c.error));
+        EXPECT_EQ (seams.polling, (std::vector<bool> { false, true }));
+        EXPECT_EQ (countWavs (temp["out"]), 0);
+    }
 }
 
 TEST (RecordingDownload, CancelDeletesEveryCreatedFile)

@@ -1,4 +1,6 @@
+#include "files/LeftoverRecord.h"
 #include "files/RecordingExport.h"
+#include "files/ReplacementFile.h"
 #include "files/SoundsCache.h"
 
 #include "RecordingFixtures.h"
@@ -8,10 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -128,6 +135,22 @@ bool exportRecording (const PodcastRecord& record, const juce::File& folder, con
     context.partFrames = partFrames;
     folder.createDirectory();
     return AudioUtils::deinterleaveRecording (folder, record, name, context);
+}
+
+// The export, with something done to its files while it copies; gives why it failed.
+AudioUtils::ExportFailure exportFailure (const PodcastRecord& record, const juce::File& folder, const juce::String& name,
+                                         std::function<void()> meanwhile = {})
+{
+    AudioUtils::ExportContext context;
+    context.progress = [&meanwhile] (float)
+    {
+        if (meanwhile)
+            std::exchange (meanwhile, {})();
+    };
+    folder.createDirectory();
+    const auto result = AudioUtils::deinterleaveRecording (folder, record, name, context);
+    EXPECT_EQ (result, context.failure == AudioUtils::ExportFailure::none);
+    return context.failure;
 }
 }
 
@@ -288,12 +311,22 @@ TEST (RecordingExport, FailuresAreNotReportedAsSuccess)
 
 namespace
 {
-// Every file of folder, hidden ones included, with its text.
+// Every entry of folder, hidden ones included, with its text (or what else it is).
 std::map<juce::String, juce::String> folderContents (const juce::File& folder)
 {
+    namespace fs = std::filesystem;
     std::map<juce::String, juce::String> contents;
     for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        contents[f.getFileName()] = f.loadFileAsString();
+    {
+        const auto status = fs::symlink_status (f.getFullPathName().toStdString());
+        auto& entry = contents[f.getFileName()];
+        if (fs::is_regular_file (status))
+            entry = f.loadFileAsString();
+        else if (fs::is_symlink (status))
+            entry = "link to " + f.getLinkedTarget().getFullPathName();
+        else
+            entry = fs::is_directory (status) ? "folder" : "other";
+    }
     return contents;
 }
 
@@ -332,7 +365,8 @@ int leftoverRecords()
 }
 
 // An export that fails leaves the folder as it was: the user's files of the tracks' names keep their
-// contents, and nothing the export wrote stays.
+// contents, and nothing the export wrote stays. A target that no file can replace is found before
+// any old file is replaced.
 TEST (RecordingExport, AFailedExportLeavesTheFolderAsItWas)
 {
     TempFolder temp;
@@ -344,25 +378,299 @@ TEST (RecordingExport, AFailedExportLeavesTheFolderAsItWas)
     std::vector<RecordingSpec> long14 { spec (14, 60000) };
     const auto diskFull = writeRecording (temp["card2"], long14);
 
+    std::vector<RecordingSpec> short14 { spec (14, 1000) };
+    const auto fine = writeRecording (temp["card3"], short14);
+
+    const auto mic3 = [] (const juce::File& folder) { return AudioUtils::trackFile (folder, "Cut - Mic 3"); };
+    const auto makeFolder = [] (const juce::File& folder)
+    {
+        return folder.createDirectory() && folder.getChildFile ("take.wav").replaceWithText ("inside");
+    };
+
+    // A target that no file can replace is found before anything is copied.
+    const auto copiedOrExported = [&] (const juce::File& f)
+    {
+        bool copied = false;
+        return exportFailure (fine, f, "Cut", [&] { copied = true; }) == AudioUtils::ExportFailure::none || copied;
+    };
+
     struct Case
     {
         const char* what;
-        std::function<bool (const juce::File& folder)> run;
+        std::function<bool (const juce::File& folder)> wentAhead;
+        std::function<bool (const juce::File& folder)> prepare = [] (const juce::File&) { return true; };
     };
 
     const Case cases[] {
         { "the second of three source files has gone", [&] (const juce::File& f) { return exportRecording (sourceGone, f, "Cut"); } },
         { "the disk fills up", [&] (const juce::File& f) { return exportWithFileSizeLimit (diskFull, f, "Cut", 100000); } },
+        { "one target is a folder", copiedOrExported,
+          [&] (const juce::File& f) { return mic3 (f).deleteFile() && makeFolder (mic3 (f)); } },
+        { "one target is a pipe", copiedOrExported,
+          [&] (const juce::File& f) { return mic3 (f).deleteFile() && ::mkfifo (mic3 (f).getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "one target is a link to a folder", copiedOrExported,
+          [&] (const juce::File& f) { return makeFolder (f.getChildFile ("sub")) && mic3 (f).deleteFile()
+                                             && f.getChildFile ("sub").createSymbolicLink (mic3 (f), true); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         const auto folder = temp.get().getChildFile (c.what);
-        const auto before = writeUsersFiles (folder, "Cut");
+        writeUsersFiles (folder, "Cut");
+        ASSERT_TRUE (c.prepare (folder));
+        const auto before = folderContents (folder);
 
-        EXPECT_FALSE (c.run (folder));
+        EXPECT_FALSE (c.wentAhead (folder));
         EXPECT_EQ (folderContents (folder), before);
+        EXPECT_EQ (leftoverRecords(), 0);
+    }
+}
+
+// Replacing is all or nothing: a target that cannot be replaced is found before any is, and when a
+// new file cannot take its place after others have, those others get their old files back. A new
+// file keeps the permissions of the old one.
+TEST (RecordingExport, ReplacingTheTargetsIsAllOrNothing)
+{
+    TempFolder temp;
+    const auto folder = temp["out"];
+    const auto layout = AudioUtils::trackLayout (14);
+    const auto target = [&] (const juce::String& suffix) { return AudioUtils::trackFile (folder, "Take" + suffix); };
+
+    using Files = std::vector<std::unique_ptr<ReplacementFile>>;
+    struct Case
+    {
+        const char* what;
+        std::function<bool (Files& files)> spoil;
+    };
+
+    const Case cases[] {
+        { "every new file is there", nullptr },
+        { "the fifth new file has gone", [] (Files& files) { return files[4]->getFile().deleteFile(); } },
+        { "the fourth target has become a folder",
+          [&] (Files&) { return target (" - Mic 3").deleteFile() && target (" - Mic 3").createDirectory(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeUsersFiles (folder, "Take");
+        ASSERT_EQ (::chmod (target (" - Mic 2").getFullPathName().toRawUTF8(), 0600), 0);
+        std::map<juce::String, juce::String> before;
+
+        {
+            Files files;
+            for (auto& track : layout)
+            {
+                files.push_back (std::make_unique<ReplacementFile> (target (track.suffix)));
+                ASSERT_TRUE (files.back()->getFile().replaceWithText ("new" + track.suffix));
+            }
+            // A target that did not exist is replaced (and taken away again) as well.
+            files.push_back (std::make_unique<ReplacementFile> (target (" - extra")));
+            ASSERT_TRUE (files.back()->getFile().replaceWithText ("new extra"));
+
+            if (c.spoil != nullptr)
+            {
+                ASSERT_TRUE (c.spoil (files));
+            }
+            before = folderContents (folder);
+
+            EXPECT_EQ (ReplacementFile::replaceAll (files), c.spoil == nullptr);
+        }
+
+        auto after = folderContents (folder);
+        if (c.spoil != nullptr)
+        {
+            // Only the new files, hidden, are gone.
+            for (auto it = before.begin(); it != before.end();)
+                it = it->first.startsWith (".") ? before.erase (it) : std::next (it);
+            EXPECT_EQ (after, before);
+        }
+        else
+        {
+            EXPECT_EQ (after.size(), 11u);
+            for (auto& track : layout)
+                EXPECT_EQ (after["Take" + track.suffix + ".wav"], "new" + track.suffix);
+            EXPECT_EQ (after["Take - extra.wav"], "new extra");
+            EXPECT_EQ (after["notes.txt"], "notes");
+        }
+
+        struct stat info {};
+        ASSERT_EQ (::stat (target (" - Mic 2").getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+        EXPECT_EQ (leftoverRecords(), 0);
+        ASSERT_TRUE (folder.deleteRecursively());
+    }
+}
+
+// A temporary that cannot be deleted when the export fails (its folder turned read-only, or its
+// card pulled, an empty mount point left at its path) keeps its record, and the next start's sweep
+// deletes it once it can.
+TEST (RecordingExport, TemporariesThatCannotBeDeletedAreLeftToTheSweep)
+{
+    TempFolder temp;
+    std::vector<RecordingSpec> specs { spec (14, 1000) };
+    const auto record = writeRecording (temp["card"], specs);
+    const auto out = temp["out"];
+    const auto pulled = temp["pulled"];
+
+    const auto hiddenEntries = [] (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*");
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> meanwhile, afterwards;
+    };
+
+    const Case cases[] {
+        // A folder at each temporary's path makes its deletion fail, as a read-only folder would.
+        { "the folder turns read-only",
+          [&]
+          {
+              for (auto& hidden : hiddenEntries (out))
+                  ASSERT_TRUE (hidden.deleteFile() && hidden.createDirectory() && hidden.getChildFile ("x").create());
+          },
+          [&]
+          {
+              for (auto& hidden : hiddenEntries (out))
+                  ASSERT_TRUE (hidden.deleteRecursively() && hidden.replaceWithText ("half a track"));
+          } },
+        { "the card is pulled",
+          [&] { ASSERT_TRUE (out.moveFileTo (pulled) && out.createDirectory()); },
+          [&] { ASSERT_TRUE (out.deleteRecursively() && pulled.moveFileTo (out)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = writeUsersFiles (out, "Pull");
+
+        EXPECT_EQ (exportFailure (record, out, "Pull", c.meanwhile), AudioUtils::ExportFailure::failed);
+        EXPECT_EQ (leftoverRecords(), 9);
+
+        c.afterwards();
+        EXPECT_EQ (hiddenEntries (out).size(), 9);
+        LeftoverRecord::sweepLeftovers();
+        EXPECT_EQ (folderContents (out), before);
+        EXPECT_EQ (leftoverRecords(), 0);
+        ASSERT_TRUE (out.deleteRecursively());
+    }
+}
+
+// A track that would take the name of one of the recording's own files is refused before anything
+// is written, also when the names differ in case only (the card's file system does not tell case
+// apart, and its drivers may give each spelling an inode number of its own) and when the card's
+// folder is reached through a link.
+TEST (RecordingExport, ATrackNamedAsTheSourceIsRefused)
+{
+    TempFolder temp;
+    std::vector<RecordingSpec> specs { spec (2, 600), spec (2, 400) };
+    const auto record = writeRecording (temp["card"], specs);
+    ASSERT_TRUE (temp["card"].createSymbolicLink (temp["linked"], true));
+
+    struct Case
+    {
+        const char* folder;
+        const char* name;
+        bool refused;
+    };
+
+    const Case cases[] {
+        { "card", "REC0001A", true },
+        { "card", "rec0001a", true },
+        { "card", "Rec0001B", true },
+        { "linked", "rec0001b", true },
+        { "card", "REC0001", false },
+        { "out", "REC0001A", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.folder) + "/" + c.name);
+        const auto before = folderContents (temp["card"]);
+        const auto failure = exportFailure (record, temp[c.folder], c.name);
+
+        if (c.refused)
+        {
+            EXPECT_EQ (failure, AudioUtils::ExportFailure::namesSource);
+            EXPECT_EQ (folderContents (temp["card"]), before);
+        }
+        else
+        {
+            EXPECT_EQ (failure, AudioUtils::ExportFailure::none);
+            const auto written = temp[c.folder].getChildFile (juce::String (c.name) + ".wav");
+            EXPECT_EQ (readTrack (written.getParentDirectory(), written.getFileName()).find ("data")->payload,
+                       fixtures::expectedTrackData (specs[0], 0, 2, 0, 1000));
+            EXPECT_TRUE (written.deleteFile());
+        }
+        EXPECT_EQ (leftoverRecords(), 0);
+    }
+}
+
+// The export copies the recording the user chose from the list: when its files no longer hold what
+// the list read (a file still being copied onto the card when it was read, or one grown or cut
+// since, or while the export runs), that is told, and nothing is written.
+TEST (RecordingExport, ASourceThatNoLongerHoldsTheListedRecordingIsTold)
+{
+    const auto grow = [] (const juce::String& path)
+    {
+        std::ofstream file (path.toStdString(), std::ios::binary | std::ios::app);
+        const std::string frames (100 * 6, '\0');
+        file << frames;
+        ASSERT_TRUE (file.good());
+    };
+    const auto cut = [] (const juce::String& path)
+    {
+        ASSERT_EQ (::truncate (path.toRawUTF8(), juce::File (path).getSize() - 100 * 6), 0);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const PodcastRecord&)> before, meanwhile;
+    };
+
+    const Case cases[] {
+        { "grown since it was listed", [&] (const PodcastRecord& r) { grow (r.files[0]); }, {} },
+        { "cut since it was listed", [&] (const PodcastRecord& r) { cut (r.files[1]); }, {} },
+        { "grows during the export", {}, [&] (const PodcastRecord& r) { grow (r.files[1]); } },
+        { "cut during the export", {}, [&] (const PodcastRecord& r) { cut (r.files[1]); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+
+        // Both files declare more sample bytes than they hold, as a file still being copied does.
+        std::vector<RecordingSpec> specs { spec (2, 600), spec (2, 400) };
+        for (auto& s : specs)
+            s.dataSizeExtra = 60000;
+        const auto record = writeRecording (temp["card"], specs);
+        ASSERT_EQ (record.frames, 1000);
+
+        ASSERT_TRUE (temp["out"].createDirectory());
+        ASSERT_TRUE (temp["out/Take.wav"].replaceWithText ("the old take"));
+        const auto before = folderContents (temp["out"]);
+
+        if (c.before)
+            c.before (record);
+
+        // A change made before the export is found before anything is copied.
+        bool copied = false;
+        const auto meanwhile = [&]
+        {
+            copied = true;
+            if (c.meanwhile)
+                c.meanwhile (record);
+        };
+
+        EXPECT_EQ (exportFailure (record, temp["out"], "Take", meanwhile), AudioUtils::ExportFailure::sourceChanged);
+        EXPECT_EQ (copied, c.meanwhile != nullptr);
+        EXPECT_EQ (folderContents (temp["out"]), before);
         EXPECT_EQ (leftoverRecords(), 0);
     }
 }
