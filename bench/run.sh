@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in a Release configuration and runs them (all, or those named), each
 # printing its ratios against its peer. Not part of the tests.
-#   bench/run.sh [console_exchange full_reread upload_conversion upload_end_to_end export flash_halvex show_transfer card_watch]
+#   bench/run.sh [console_exchange full_reread upload_conversion upload_end_to_end export flash_halvex show_transfer card_watch sounds_cache]
 set -euo pipefail
 VANT_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$VANT_ROOT/scripts/common.sh"
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(console_exchange full_reread upload_conversion upload_end_to_end export flash_halvex show_transfer card_watch)
+[ ${#names[@]} -gt 0 ] || names=(console_exchange full_reread upload_conversion upload_end_to_end export flash_halvex show_transfer card_watch sounds_cache)
 
 targets=()
 for n in "${names[@]}"; do targets+=("bench_$n"); done

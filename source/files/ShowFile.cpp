@@ -87,11 +87,14 @@ bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int
 }
 
 // Each sound sent goes into the cache under the key that the console gives the pad now that the
-// sound is on it: the key the show claims may name another sound.
+// sound is on it: the key the show claims may name another sound. The cache's map is read and
+// written once for them all.
 void cacheSoundsSent (PodcastComms& comms, const SoundsLoaded& sounds)
 {
+    SoundsCache cache;
+
     for (const auto& [pad, file] : sounds.sent)
-        addSoundToCache (comms.getShowData().getPad (pad).crc, file);
+        cache.addSoundToCache (comms.getShowData().getPad (pad).crc, file);
 }
 
 juce::String padsWithoutSoundMessage (const SoundsLoaded& sounds)

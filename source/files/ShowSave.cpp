@@ -40,8 +40,8 @@ juce::String memberNameForPad (const juce::String& padName, int pad)
 
 // One pad's sound into the show folder: the file written, which does not exist when the sound
 // could not be had. read tells how a read-back from the console went, if one was made.
-juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const juce::ValueTree& padNode, int pad,
-                          AudioUtils::PadTransfers::ReadResult& read)
+juce::File storePadSound (PodcastComms& comms, SoundsCache& cache, const juce::File& folder, const juce::ValueTree& padNode,
+                          int pad, AudioUtils::PadTransfers::ReadResult& read)
 {
     const auto key = padNode[Pad_CRC].toString();
 
@@ -49,7 +49,7 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
     if (! isStorableSoundKey (key))
         return {};
 
-    const auto cached = getCachedSound (key);
+    const auto cached = cache.getCachedSound (key);
 
     if (cached != juce::File() && cached.existsAsFile())
     {
@@ -66,7 +66,7 @@ juce::File storePadSound (PodcastComms& comms, const juce::File& folder, const j
         return {};
 
     // A failed read-back leaves no file behind, so nothing is cached and the pad counts as lost.
-    addSoundToCache (key, soundFile);
+    cache.addSoundToCache (key, soundFile);
     return soundFile;
 }
 
@@ -127,6 +127,9 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
     int soundsLost = 0;
 
+    // One read of the cache's map for every pad, and one write when the save ends.
+    SoundsCache cache;
+
     for (int bank = 0; bank < PadIndex::numBanks; ++bank)
     {
         const auto bankNode = createBankTree (comms.getShowData(), bank);
@@ -141,7 +144,7 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
             const auto padNode = bankNode.getChild (p);
             auto read = AudioUtils::PadTransfers::ReadResult::copied;
-            const auto soundFile = storePadSound (comms, folder.get(), padNode, pad, read);
+            const auto soundFile = storePadSound (comms, cache, folder.get(), padNode, pad, read);
 
             if (read == AudioUtils::PadTransfers::ReadResult::cancelled)
                 return true;

@@ -2,6 +2,7 @@
 // archive's members, the sounds cache at work, a round trip onto a blank console, the order of the
 // load on the wire, archives that must change nothing, and cancels.
 
+#include "CacheMapWatch.h"
 #include "ShowFixtures.h"
 
 #include "device/DeviceManager.h"
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace ShowIdentifiers;
 using namespace showtest;
@@ -218,6 +221,60 @@ TEST_F (ShowTransfer, SaveWritesOneMemberPerSoundAndMapsEachKeyOnce)
     EXPECT_TRUE (messages.isEmpty());
     EXPECT_TRUE (errors.isEmpty());
     EXPECT_TRUE (showFolders().isEmpty());
+}
+
+// However many sounds a save or a load handles, the sounds cache's map is read once and written
+// once.
+TEST_F (ShowTransfer, ASaveAndALoadReadTheCacheMapOnceAndWriteItOnce)
+{
+    const auto kick = pcmPattern (4000, 1);
+    setSound (consoleA, 0, "Kick", 1, kick);
+    setSound (consoleA, 1, "Snare", 1, pcmPattern (4002, 2));
+    setSound (consoleA, 2, "Kick", 1, kick);
+    setSound (consoleA, 3, "Hat", 1, pcmPattern (2000, 3));
+
+    // A cache whose map holds one other sound.
+    const auto other = scratch["other.wav"];
+    padtest::writeWav (other, 48000, 1, 480, padtest::sine (440, 48000));
+    addSoundToCache ("1_1", other);
+    CacheMapWatch watch;
+
+    save (scratch["a.hvxshow"]);
+    const auto saved = watch.take();
+    EXPECT_EQ (saved.reads, 1);
+    EXPECT_EQ (saved.writes, 1);
+    EXPECT_EQ (framesOf (consoleA, 15), 3);
+
+    // The load, onto a cache that holds none of them again.
+    deleteSoundsCache();
+    addSoundToCache ("1_1", other);
+    plug (consoleB);
+    watch.take();
+    EXPECT_TRUE (loadShow (scratch["a.hvxshow"]));
+    const auto loaded = watch.take();
+    EXPECT_EQ (loaded.reads, 1);
+    EXPECT_EQ (loaded.writes, 1);
+
+    EXPECT_EQ (loadTreeFromXmlFile (getSoundsCacheFolder().getChildFile ("Sounds.mp")).getNumChildren(), 4);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+}
+
+// A FIFO in place of the cache's map is set aside unopened: the save neither waits on it nor stops.
+TEST_F (ShowTransfer, ASaveGoesOnPastAFifoInPlaceOfTheCacheMap)
+{
+    setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
+    ASSERT_TRUE (getSoundsCacheFolder().createDirectory());
+    ASSERT_EQ (::mkfifo (getSoundsCacheFolder().getChildFile ("Sounds.mp").getFullPathName().toRawUTF8(), 0600), 0);
+
+    save (scratch["fifo.hvxshow"]);
+
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (memberNames (scratch["fifo.hvxshow"]), juce::StringArray ({ "HVX.hvxsettings", "Kick.wav", "show.hvxcontents" }));
+    EXPECT_TRUE (getCachedSound (keyOf (consoleA.padSound (0))).existsAsFile());
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (getSoundsCacheFolder().getChildFile ("Sounds.refused.mp").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
 }
 
 TEST_F (ShowTransfer, RoundTripOntoABlankConsole)
