@@ -22,6 +22,7 @@
 #include "files/SoundsCache.h"
 #include "support/ProgressWindowActions.h"
 #include "support/AstrayReplies.h"
+#include "support/WatchedFifo.h"
 #include "support/ZipMemberNames.h"
 
 #include <algorithm>
@@ -847,6 +848,31 @@ TEST_F (BadShows, SoundsAreUnpackedNoFurtherThanTheyCanRightlyHold)
         EXPECT_EQ (result.getErrorMessage(), c.refused ? "it is damaged" : "");
         EXPECT_LE (bytesUnder (folder) - folder.getChildFile ("show.hvxcontents").getSize(), c.mostUnpacked);
     }
+}
+
+// A show that is no plain file is refused at once as one that cannot be read: a FIFO, directly or
+// through a link, is never waited on, and a folder never read.
+TEST_F (ShowTransfer, AShowThatIsNoPlainFileIsRefusedAsUnreadable)
+{
+    const testsupport::WatchedFifo fifo (scratch["pipe.hvxshow"].getFullPathName().toStdString());
+    ASSERT_TRUE (fifo.wasMade());
+    ASSERT_TRUE (scratch["pipe.hvxshow"].createSymbolicLink (scratch["link.hvxshow"], true));
+    ASSERT_TRUE (scratch["folder.hvxshow"].createDirectory());
+
+    for (const auto* name : { "pipe.hvxshow", "link.hvxshow", "folder.hvxshow" })
+    {
+        SCOPED_TRACE (name);
+        messages.clear();
+        consoleA.clearCommandLog();
+
+        EXPECT_TRUE (loadShow (scratch[name]));
+
+        EXPECT_EQ (messages.joinIntoString ("\n"), "\"" + juce::String (name) + "\" cannot be loaded: it cannot be read. The console was not changed.");
+        EXPECT_TRUE (writeCommands (consoleA).empty());
+        EXPECT_TRUE (showFolders().isEmpty());
+    }
+
+    EXPECT_FALSE (fifo.released());
 }
 
 TEST_F (ShowTransfer, CancelledSaveWritesNothing)
