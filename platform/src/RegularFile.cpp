@@ -31,4 +31,39 @@ int openRegularFile (const std::string& path)
 
     return fd;
 }
+
+std::optional<std::string> readRegularFile (const std::string& path, std::size_t maxBytes)
+{
+    const int fd = openRegularFile (path);
+
+    if (fd < 0)
+        return std::nullopt;
+
+    std::string bytes (maxBytes, '\0');
+    std::size_t got = 0;
+    bool failed = false;
+
+    while (got < maxBytes)
+    {
+        const auto n = ::read (fd, bytes.data() + got, maxBytes - got);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        failed = n < 0;
+
+        if (n <= 0)
+            break;
+
+        got += (std::size_t) n;
+    }
+
+    ::close (fd);
+
+    if (failed)
+        return std::nullopt;
+
+    bytes.resize (got);
+    return bytes;
+}
 }

@@ -1,7 +1,9 @@
 #include "platform/Theme.h"
 
+#include "platform/RegularFile.h"
+
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace platform
 {
@@ -31,7 +33,14 @@ std::optional<bool> gtkPrefersDark()
     else
         return std::nullopt;
 
-    std::ifstream in (folder + "/gtk-3.0/settings.ini");
+    // Read as a plain file only (it is read on every theme check: a FIFO in its place would stop
+    // the application), and no further than any settings file of the kind goes.
+    const auto text = readRegularFile (folder + "/gtk-3.0/settings.ini", 64 * 1024);
+
+    if (! text.has_value())
+        return std::nullopt;
+
+    std::istringstream in (*text);
     std::string line;
 
     while (std::getline (in, line))

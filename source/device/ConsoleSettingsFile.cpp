@@ -1,6 +1,7 @@
 #include "device/ConsoleSettingsFile.h"
 
 #include "platform/FileReplace.h"
+#include "platform/RegularFile.h"
 
 #include <cstring>
 
@@ -35,14 +36,15 @@ bool write (const juce::File& target, const std::uint8_t* block, std::size_t siz
 
 std::optional<std::vector<std::uint8_t>> readUploadBlock (const juce::File& file)
 {
-    // The header and the block are all that is read; whatever follows them is never looked at.
-    std::vector<std::uint8_t> bytes ((size_t) (headerSize + uploadBlockSize));
-    juce::FileInputStream in (file);
+    // Read only as a plain file: a FIFO or a device node in its place would hold the job, and the
+    // wait for it, for ever. The header and the block are all that is read; whatever follows them
+    // is never looked at.
+    const auto bytes = platform::readRegularFile (file.getFullPathName().toStdString(), (size_t) (headerSize + uploadBlockSize));
 
-    if (! in.openedOk() || in.read (bytes.data(), (int) bytes.size()) != (int) bytes.size()
-        || std::memcmp (bytes.data(), header(), (size_t) headerSize) != 0)
+    if (! bytes.has_value() || bytes->size() != (size_t) (headerSize + uploadBlockSize)
+        || std::memcmp (bytes->data(), header(), (size_t) headerSize) != 0)
         return std::nullopt;
 
-    return std::vector<std::uint8_t> (bytes.begin() + headerSize, bytes.end());
+    return std::vector<std::uint8_t> (bytes->begin() + headerSize, bytes->end());
 }
 }

@@ -4,6 +4,7 @@
 #include "device/ConsoleSettingsFile.h"
 #include "device/PodcastComms.h"
 #include "files/ConsoleJobsWait.h"
+#include "files/RegularFileInputStream.h"
 #include "files/Settings.h"
 #include "files/SettingsChoosers.h"
 #include "files/ShowDialogs.h"
@@ -39,13 +40,14 @@ void runWithPollPaused (const std::function<juce::File()>& choose,
     comms.setPolling (true);
 }
 
-// Why a file cannot be sent to the console, or an empty text when it can.
+// Why a file cannot be sent to the console, or an empty text when it can. Anything but a plain file
+// (a FIFO, a device node, a folder) is a file that cannot be read, and is never waited on.
 juce::String whyNotSendable (const juce::File& file)
 {
     if (ConsoleSettingsFile::readUploadBlock (file).has_value())
         return {};
 
-    return juce::FileInputStream (file).openedOk() ? "it is not a settings file" : "it cannot be read";
+    return RegularFileInputStream (file).openedOk() ? "it is not a settings file" : "it cannot be read";
 }
 }
 

@@ -57,6 +57,11 @@ bool namesExistingFile (const juce::String& path)
     return path != "Not Found" && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 }
 
+bool namesFolder (const juce::String& path)
+{
+    return path != "Not Found" && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory();
+}
+
 // Copies the pad's sound into target behind the progress window titled title; see readPadSound.
 PadTransfers::ReadResult runRead (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad)
 {
@@ -200,6 +205,12 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
                         padSoundTransferred (juce::File (path), pad);
                     break;
             }
+        }
+        else if (namesFolder (path))
+        {
+            // A folder given as a sound (one dropped onto a pad under a sound's name) cannot be
+            // read as one, and is told as a file that cannot be read; it uses up its pad.
+            getDialogs().showError ("Corrupt audio file");
         }
 
         if ((pad & 7) + 1 >= maxPads)

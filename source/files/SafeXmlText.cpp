@@ -194,20 +194,21 @@ bool isSafeXmlText (const juce::String& text, int maxBytes, int maxDepth)
     return true;
 }
 
-juce::String readSafeXmlText (const juce::File& file, int maxBytes, int maxDepth)
+juce::String readSafeXmlText (juce::InputStream& in, int maxBytes, int maxDepth)
 {
-    // A FIFO or device node in the file's place would be waited on or read for ever.
-    RegularFileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
 
-    if (bytes.getSize() > (size_t) maxBytes || in.getStatus().failed() || ! isStrictUtf8 (bytes.getData(), bytes.getSize()))
+    if (bytes.getSize() > (size_t) maxBytes || ! isStrictUtf8 (bytes.getData(), bytes.getSize()))
         return {};
 
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     return isSafeXmlText (text, maxBytes, maxDepth) ? text : juce::String();
+}
+
+juce::String readSafeXmlText (const juce::File& file, int maxBytes, int maxDepth)
+{
+    // A FIFO or device node in the file's place would be waited on or read for ever.
+    const auto in = RegularFileInputStream::open (file);
+    return in != nullptr ? readSafeXmlText (*in, maxBytes, maxDepth) : juce::String();
 }

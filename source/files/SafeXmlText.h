@@ -17,3 +17,6 @@ bool isSafeXmlText (const juce::String& text, int maxBytes, int maxDepth);
     missing, unreadable, longer, not strict UTF-8 (isStrictUtf8: the text's names become
     juce::Strings), or its text is not safe (isSafeXmlText). */
 juce::String readSafeXmlText (const juce::File& file, int maxBytes, int maxDepth);
+
+/** The same for the text that a stream holds from where it stands. */
+juce::String readSafeXmlText (juce::InputStream& in, int maxBytes, int maxDepth);

@@ -1,5 +1,6 @@
 #include "files/Settings.h"
 
+#include "files/RegularFileInputStream.h"
 #include "files/SafeXmlText.h"
 
 #include "platform/FileReplace.h"
@@ -47,16 +48,23 @@ void Settings::setAsideUnsafeFile()
     constexpr int maxBytes = 4 << 20;
     constexpr int maxDepth = 8;
 
-    // The framework reads the file with its own parser, which must never see text that could
-    // overflow its stack or fill the memory (see isSafeXmlText); when it saves, it parses again
-    // every value that begins like XML. A file with such text is kept under another name, and the
-    // settings start from their defaults.
+    // The file's text goes to the framework's parser, which must never see text that could
+    // overflow its stack or fill the memory (see isSafeXmlText); every save parses again each
+    // value that begins like XML (SettingsFile). A file with such text is kept under another
+    // name, and the settings start from their defaults.
     const auto file = storageOptions().getDefaultFile();
 
-    if (file.getSize() == 0)
+    if (! file.exists())
         return;
 
-    const auto text = readSafeXmlText (file, maxBytes, maxDepth);
+    // Read only as a plain file: a FIFO in its place would hold the start for ever, and is set
+    // aside as unsafe text is. An empty file holds the defaults.
+    const auto in = RegularFileInputStream::open (file);
+
+    if (in != nullptr && in->getTotalLength() == 0)
+        return;
+
+    const auto text = in != nullptr ? readSafeXmlText (*in, maxBytes, maxDepth) : juce::String();
     bool safe = text.isNotEmpty();
 
     if (const auto xml = safe ? juce::parseXML (text) : nullptr)
@@ -66,7 +74,10 @@ void Settings::setAsideUnsafeFile()
                     safe = safe && isSafeXmlText (v, maxBytes, maxDepth);
 
     if (safe)
+    {
+        safeText = text;
         return;
+    }
 
     // Every refused file is kept, each under a name of its own: an earlier one is never replaced.
     constexpr int maxRefusedCopies = 100;
@@ -94,17 +105,17 @@ Settings::~Settings()
     clearSingletonInstance();
 }
 
-juce::PropertiesFile& Settings::getUserSettings()
+SettingsFile& Settings::getUserSettings()
 {
-    // A file without a name is never read or saved: the framework keeps the values in memory. A
-    // settings file that is a symbolic link stays one: the file it leads to is saved.
+    // Without a file the values stay in memory. A settings file that is a symbolic link stays one:
+    // the file it leads to is saved.
     if (userSettings == nullptr)
     {
         const auto options = storageOptions();
         const auto file = options.getDefaultFile().getFullPathName().toStdString();
-        userSettings = std::make_unique<juce::PropertiesFile> (unsafeFileKept ? juce::File()
-                                                                              : juce::File (juce::String (platform::linkedFile (file).string())),
-                                                               options);
+        userSettings = std::make_unique<SettingsFile> (unsafeFileKept ? juce::File()
+                                                                      : juce::File (juce::String (platform::linkedFile (file).string())),
+                                                       safeText, options);
     }
 
     return *userSettings;

@@ -2,6 +2,8 @@
 
 // The companion application's store of user choices: one properties file, saved at every change.
 
+#include "files/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -32,7 +34,7 @@ public:
 
     /** The user settings file ($XDG_CONFIG_HOME, else ~/.config, then "Vant/HALVEX PRO.settings");
         keys without their own accessor are read and written through it. */
-    juce::PropertiesFile& getUserSettings();
+    SettingsFile& getUserSettings();
 
     /** Remembers the folder the save choosers start in; anything but an existing folder is ignored. */
     void setLastSavePosition (const juce::File& folder);
@@ -66,15 +68,18 @@ public:
     JUCE_DECLARE_SINGLETON (Settings, true)
 
 private:
-    /** The user settings, opened on first use; null again once closed to be read afresh. */
-    std::unique_ptr<juce::PropertiesFile> userSettings;
+    /** The user settings, opened on first use; null again once closed. */
+    std::unique_ptr<SettingsFile> userSettings;
+    /** The settings file's text as read when it was found safe; empty for none. */
+    juce::String safeText;
     /** Set when the settings file was refused and could not be moved: this run neither reads nor
         writes it, and keeps its settings in memory. */
     bool unsafeFileKept = false;
 
-    /** Moves a settings file that is not safe XML text, or holds a value that is not, out of the
-        way (to the same name + ".refused", or the first free ".refused-2" ...) before it is read;
-        when it cannot be moved, unsafeFileKept is set. */
+    /** Reads the settings file, as a plain file only, into safeText. One that is not safe XML
+        text, holds a value that is not, or is no plain file that can be read (a FIFO, a device
+        node, a folder) is moved out of the way (to the same name + ".refused", or the first free
+        ".refused-2" ...); when it cannot be moved, unsafeFileKept is set. */
     void setAsideUnsafeFile();
 
     void storeFolder (const juce::String& key, const juce::File& folder);

@@ -18,6 +18,9 @@ bool isPlainMemberName (const juce::String& name);
     a temporary file beside target, and puts it in target's place only once it is complete. */
 bool write (const juce::File& folder, const juce::File& target);
 
+/** The console's sound memory: all that the pads of one show can hold together. */
+constexpr juce::int64 consoleSoundMemory = (juce::int64) 512 * 1024 * 1024;
+
 /** Unpacks what the archive (a ZIP file read from the stream) holds of a show into folder,
     checking on the way everything that loading needs to be safe: every member's stored name is
     strict UTF-8 (isStrictUtf8) of at most 255 bytes, and the central directory at most 4 megabytes;
@@ -30,6 +33,13 @@ bool write (const juce::File& folder, const juce::File& target);
     that are sent of it) and the plain member names that the sound map names are unpacked. A show
     without a sound map, or whose map names members it does not hold, is a show all the same:
     those pads get no sound. On success contents holds the contents tree. The failure's message
-    says what is wrong, for the user. */
-juce::Result unpack (juce::InputStream& archive, const juce::File& folder, juce::ValueTree& contents);
+    says what is wrong, for the user.
+
+    What a sound member can rightly hold bounds what the folder ever takes: no sound member holds
+    more than its own header declares (SoundFileHeader), nor more than soundMemory and a little
+    room for its header and tags; the sound members together hold at most twice soundMemory. A
+    member that records more is refused before anything of it is written, and one that would
+    unpack further than it records is cut one byte past it; both refuse the archive as damaged. */
+juce::Result unpack (juce::InputStream& archive, const juce::File& folder, juce::ValueTree& contents,
+                     juce::int64 soundMemory = consoleSoundMemory);
 }

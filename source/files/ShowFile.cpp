@@ -10,6 +10,7 @@
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
 #include "files/ConsoleJobsWait.h"
+#include "files/RegularFileInputStream.h"
 #include "files/Settings.h"
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
@@ -134,10 +135,14 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
         return true;
     }
 
+    // Opened only as a plain file: a FIFO or a device node chosen or dropped as a show is refused
+    // at once, as a file that cannot be read, instead of being waited on.
+    const auto stream = RegularFileInputStream::open (archive);
     juce::ValueTree contents;
-    juce::FileInputStream stream (archive);
 
-    if (const auto result = ShowArchive::unpack (stream, folder.get(), contents); result.failed())
+    if (const auto result = stream != nullptr ? ShowArchive::unpack (*stream, folder.get(), contents)
+                                              : juce::Result::fail ("it cannot be read");
+        result.failed())
     {
         dialogs.showMessage ("\"" + archive.getFileName() + "\" cannot be loaded: " + result.getErrorMessage()
                              + ". The console was not changed.");

@@ -1,10 +1,14 @@
 #include "files/Settings.h"
+#include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -261,6 +265,63 @@ TEST_F (SettingsTest, ARefusedFileThatCannotBeMovedIsNeitherReadNorReplaced)
         }
         EXPECT_EQ (settingsFile().loadFileAsString(), text);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    }
+}
+
+// A settings file that is no plain file would hold the start for ever once opened to be read (a
+// FIFO, directly or through a link), or cannot be read at all (a folder): it is never opened as a
+// file, but set aside as an unsafe one is, and the settings start from their defaults and are saved
+// in a new file.
+TEST_F (SettingsTest, ASettingsFileThatIsNoPlainFileIsSetAsideWithoutBeingWaitedOn)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    const auto path = settingsFile().getFullPathName().toStdString();
+    const auto refused = settingsFile().getSiblingFile ("HALVEX PRO.settings.refused");
+
+    const auto kindOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & S_IFMT) : 0u;
+    };
+
+    for (const juce::String kind : { "FIFO", "link to a FIFO", "folder" })
+    {
+        SCOPED_TRACE (kind);
+        std::unique_ptr<testsupport::WatchedFifo> fifo;
+
+        if (kind == "folder")
+        {
+            ASSERT_TRUE (settingsFile().createDirectory());
+        }
+        else
+        {
+            const auto pipe = kind == "FIFO" ? path : home.getChildFile ("pipe").getFullPathName().toStdString();
+            fifo = std::make_unique<testsupport::WatchedFifo> (pipe);
+            ASSERT_TRUE (fifo->wasMade());
+
+            if (pipe != path)
+            {
+                ASSERT_EQ (::symlink (pipe.c_str(), path.c_str()), 0);
+            }
+        }
+
+        const auto made = kindOf (settingsFile());
+
+        {
+            Settings settings;
+            EXPECT_TRUE (settings.getSyncTime());
+            EXPECT_FALSE (settings.getSmallWindowMode());
+            settings.getUserSettings().setValue ("Small Window Mode", true);
+        }
+
+        EXPECT_EQ (kindOf (refused), made);
+        EXPECT_EQ (kindOf (settingsFile()), (unsigned) S_IFREG);
+        EXPECT_TRUE (Settings().getSmallWindowMode());
+
+        EXPECT_FALSE (fifo != nullptr && fifo->released());
+
+        std::filesystem::remove_all (refused.getFullPathName().toStdString());
+        std::filesystem::remove (path);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Theme.h"
+#include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,16 @@ TEST (ThemePreference, EnvironmentOverridesAndDesktopFileDecides)
         EXPECT_EQ (platform::appsUseLightTheme(), c.expected);
     }
 
+    // A FIFO in the desktop file's place is read on every theme check: it must never be waited on.
     ::unsetenv ("VANT_APPS_USE_LIGHT_THEME");
+    std::filesystem::remove (home / "gtk-3.0" / "settings.ini");
+    {
+        const testsupport::WatchedFifo fifo ((home / "gtk-3.0" / "settings.ini").string());
+        ASSERT_TRUE (fifo.wasMade());
+        EXPECT_EQ (platform::appsUseLightTheme(), "1");
+        EXPECT_FALSE (fifo.released());
+    }
+
     std::filesystem::remove_all (home);
 }
 }

@@ -3,6 +3,7 @@
 #include "ConsoleFixture.h"
 
 #include "device/ConsoleSettingsFile.h"
+#include "support/WatchedFifo.h"
 
 #include <sys/stat.h>
 
@@ -232,6 +233,20 @@ TEST_F (SettingsTransfer, AFileThatCannotBeSentSendsNothing)
 
     run ([&] { comms->loadDeviceSettings (folder.getChildFile ("missing.hvxsettings")); });
     EXPECT_TRUE (console.commandLog().empty());
+
+    // Nothing but a plain file is read: a FIFO, directly or through a link, is not waited on.
+    const testsupport::WatchedFifo fifo (folder.getChildFile ("pipe.hvxsettings").getFullPathName().toStdString());
+    ASSERT_TRUE (fifo.wasMade());
+    ASSERT_TRUE (folder.getChildFile ("pipe.hvxsettings").createSymbolicLink (folder.getChildFile ("link.hvxsettings"), true));
+    ASSERT_TRUE (folder.getChildFile ("folder.hvxsettings").createDirectory());
+
+    for (const auto* name : { "pipe.hvxsettings", "link.hvxsettings", "folder.hvxsettings" })
+    {
+        run ([&] { comms->loadDeviceSettings (folder.getChildFile (name)); });
+        EXPECT_TRUE (console.commandLog().empty()) << name;
+    }
+
+    EXPECT_FALSE (fifo.released());
     EXPECT_EQ (console.settingsBlock(), before);
 }
 

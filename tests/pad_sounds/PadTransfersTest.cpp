@@ -15,6 +15,7 @@
 #include "files/VantAudioFormatManager.h"
 #include "support/AstrayReplies.h"
 #include "support/ProgressWindowActions.h"
+#include "support/WatchedFifo.h"
 
 #include <sys/stat.h>
 
@@ -157,6 +158,25 @@ TEST_F (PadTransfersTest, CorruptAndRefusedFilesAreToldAndTheNextGoesOn)
     EXPECT_EQ (transferred, juce::StringArray ({ "good.wav@19" }));
     EXPECT_EQ (console.pad (19).name, "good");
     EXPECT_EQ (framesSent (3), 1);
+}
+
+// A sound that is no plain file is told as a file that cannot be read, at once: a FIFO (the pads
+// take files by their names), directly or through a link, is never waited on, and a folder is not
+// passed over in silence. Each uses up its pad.
+TEST_F (PadTransfersTest, ASoundThatIsNoPlainFileIsToldAsUnreadable)
+{
+    const testsupport::WatchedFifo fifo (scratch["pipe.wav"].getFullPathName().toStdString());
+    ASSERT_TRUE (fifo.wasMade());
+    ASSERT_TRUE (scratch["pipe.wav"].createSymbolicLink (scratch["link.wav"], true));
+    ASSERT_TRUE (scratch["folder.wav"].createDirectory());
+
+    EXPECT_TRUE (transfer ({ scratch["pipe.wav"].getFullPathName(), scratch["link.wav"].getFullPathName(),
+                             scratch["folder.wav"].getFullPathName(), tone ("good.wav") }, 0));
+
+    EXPECT_EQ (errors.joinIntoString ("\n"), "Corrupt audio file\nCorrupt audio file\nCorrupt audio file");
+    EXPECT_EQ (transferred.joinIntoString ("\n"), "good.wav@3");
+    EXPECT_EQ (framesSent (3), 1);
+    EXPECT_FALSE (fifo.released());
 }
 
 TEST_F (PadTransfersTest, RunningOutOfMemoryStopsTheBatch)

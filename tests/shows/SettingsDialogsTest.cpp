@@ -18,6 +18,7 @@
 #include "support/AstrayReplies.h"
 #include "support/PrivateBus.h"
 #include "support/ProgressWindowActions.h"
+#include "support/WatchedFifo.h"
 
 #include <mutex>
 #include <utility>
@@ -273,6 +274,36 @@ TEST_F (SettingsDialogs, AFileThatIsNotASettingsFileIsRefusedWithAMessage)
     ASSERT_TRUE (comms().waitUntilIdle());
     EXPECT_TRUE (messages.isEmpty());
     EXPECT_EQ (console.settingsBlock(), otherBlock);
+}
+
+// A file that is no plain file is told as one that cannot be read, at once: a FIFO, directly or
+// through a link, is never waited on, and a folder never read.
+TEST_F (SettingsDialogs, AFileThatIsNoPlainFileIsRefusedAsUnreadable)
+{
+    const auto block = pcmPattern (1024, 9);
+    console.setSettingsBlock (block);
+
+    const testsupport::WatchedFifo fifo (scratch["pipe.hvxsettings"].getFullPathName().toStdString());
+    ASSERT_TRUE (fifo.wasMade());
+    ASSERT_TRUE (scratch["pipe.hvxsettings"].createSymbolicLink (scratch["link.hvxsettings"], true));
+    ASSERT_TRUE (scratch["folder.hvxsettings"].createDirectory());
+
+    for (const auto* name : { "pipe.hvxsettings", "link.hvxsettings", "folder.hvxsettings" })
+    {
+        SCOPED_TRACE (name);
+        chosen = scratch[name];
+        messages.clear();
+
+        loadSettingsDialog();
+        ASSERT_TRUE (comms().waitUntilIdle());
+
+        EXPECT_EQ (messages.joinIntoString ("\n"), "\"" + juce::String (name) + "\" cannot be loaded: it cannot be read. The console was not changed.");
+        EXPECT_EQ (framesOf (settingsSizeCommand) + framesOf (settingsTransferCommand), 0);
+        EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true }));
+    }
+
+    EXPECT_FALSE (fifo.released());
+    EXPECT_EQ (console.settingsBlock(), block);
 }
 
 TEST_F (SettingsDialogs, ASlowConsoleIsNotTakenForASilentOne)

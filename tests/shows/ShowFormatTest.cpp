@@ -13,10 +13,13 @@
 #include "files/ShowContents.h"
 #include "files/ShowFolder.h"
 #include "files/ShowIdentifiers.h"
+#include "files/SoundFileHeader.h"
 #include "files/SoundsCache.h"
 #include "device/StrictUtf8.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -436,6 +439,38 @@ TEST_F (ShowFormat, TheSweepDeletesOnlyWhatTheProgramMakes)
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
 
     EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+// The length a sound file's header declares for the whole file, which bounds how much of a show's
+// sound member is ever unpacked.
+TEST_F (ShowFormat, SoundFilesDeclareTheirLengthInTheirHeaders)
+{
+    const auto bytes = [] (std::initializer_list<int> values)
+    {
+        std::string text;
+        for (const auto v : values)
+            text += (char) v;
+        return text;
+    };
+
+    const std::pair<std::string, std::optional<juce::int64>> cases[] = {
+        { "RIFF" + bytes ({ 0x24, 0x13, 0, 0 }) + "WAVE", 8 + 4900 },             // little-endian
+        { "RIFF" + bytes ({ 0x25, 0x13, 0, 0 }) + "WAVE", 8 + 4902 },             // an odd chunk is padded
+        { "RIFF" + bytes ({ 0xff, 0xff, 0xff, 0xff }) + "WAVE", 8 + 0x100000000 },
+        { "RIFX" + bytes ({ 0, 0, 0x13, 0x24 }) + "WAVE", 8 + 4900 },             // big-endian
+        { "FORM" + bytes ({ 0, 0, 0x13, 0x24 }) + "AIFF", 8 + 4900 },
+        { "RF64" + bytes ({ 0xff, 0xff, 0xff, 0xff }) + "WAVEds64" + bytes ({ 28, 0, 0, 0, 0x24, 0x13, 0, 0, 1, 0, 0, 0 }),
+          8 + 0x100001324 },                                                     // the 64-bit size of its ds64 chunk
+        { "RF64" + bytes ({ 0xff, 0xff, 0xff, 0xff }) + "WAVEfmt " + bytes ({ 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }),
+          std::nullopt },                                                        // no ds64 chunk first
+        { "RIFF" + bytes ({ 0x24, 0x13 }), std::nullopt },                        // cut short
+        { "fLaC" + bytes ({ 0, 0, 0, 34 }), std::nullopt },
+        { "ID3" + bytes ({ 4, 0, 0, 0, 0, 0, 0 }), std::nullopt },
+        { "", std::nullopt },
+    };
+
+    for (const auto& [head, length] : cases)
+        EXPECT_EQ (SoundFileHeader::declaredLength (head.data(), head.size()), length) << head.substr (0, 4);
 }
 
 TEST_F (ShowFormat, MakeUniqueFileNumbersFromTheGivenName)

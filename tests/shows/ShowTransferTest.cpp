@@ -23,6 +23,7 @@
 #include "files/SoundsCache.h"
 #include "support/ProgressWindowActions.h"
 #include "support/AstrayReplies.h"
+#include "support/WatchedFifo.h"
 #include "support/ZipMemberNames.h"
 
 #include <algorithm>
@@ -768,11 +769,22 @@ TEST_F (BadShows, ArchivesThatWouldFillTheDiskAreRefused)
     const auto tooBig = archive ("too-big", huge);
     recordSize (tooBig, "huge", 0xFFFFFFF0u);
 
+    // More than any sound can hold on the console, so more than the show can rightly hold.
     EXPECT_TRUE (loadShow (tooBig));
     ASSERT_EQ (messages.size(), 1);
-    EXPECT_TRUE (messages[0].contains ("not enough free disk space")) << messages[0];
+    EXPECT_EQ (messages[0], "\"too-big.hvxshow\" cannot be loaded: it is damaged. The console was not changed.");
     EXPECT_TRUE (writeCommands (consoleA).empty());
     EXPECT_TRUE (showFolders().isEmpty());
+
+    // For a console of terabytes they would be sounds, but no disk holds them.
+    {
+        juce::FileInputStream zip (tooBig);
+        ASSERT_TRUE (scratch["too-big"].createDirectory());
+        juce::ValueTree unpacked;
+        const auto result = ShowArchive::unpack (zip, scratch["too-big"], unpacked, (juce::int64) 1 << 42);
+        EXPECT_EQ (result.getErrorMessage(), "there is not enough free disk space to unpack it");
+        EXPECT_EQ (scratch["too-big"].getNumberOfChildFiles (juce::File::findFiles, "huge*"), 0);
+    }
 
     // A member holding 4 MB whose record says 1000 bytes: unpacked no further than that.
     const auto lying = archive ("lying", { good[0], { "s.wav", juce::MemoryBlock (4 << 20, true) } });
@@ -784,6 +796,140 @@ TEST_F (BadShows, ArchivesThatWouldFillTheDiskAreRefused)
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (result.getErrorMessage(), "it is damaged");
     EXPECT_LE (scratch["lying"].getChildFile ("s.wav").getSize(), 1001);
+}
+
+namespace
+{
+/** A WAV header (mono, 16-bit, 48 kHz) declaring dataBytes of sound, followed by inflated bytes of
+    silence; a file that says what it holds when both are the same. */
+juce::MemoryBlock silentWav (std::uint32_t dataBytes, size_t inflated)
+{
+    auto wav = padtest::rawWav (48000, 1, 16, 0);
+    juce::MemoryOutputStream out (wav, true);
+    out.setPosition (4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.setPosition (40);
+    out.writeInt ((int) dataBytes);
+    out.setPosition (44);
+    out.writeRepeatedByte (0, inflated);
+    out.flush();
+    return wav;
+}
+
+/** The bytes of every file under folder. */
+juce::int64 bytesUnder (const juce::File& folder)
+{
+    juce::int64 bytes = 0;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        bytes += file.getSize();
+    return bytes;
+}
+} // namespace
+
+// A show of a few kilobytes whose sound member inflates to megabytes of zeros behind a header that
+// declares 4,800 bytes: refused as damaged before the console is touched, and before the zeros
+// reach the disk.
+TEST_F (BadShows, ASoundLargerThanItsHeaderSaysIsRefusedBeforeItIsUnpacked)
+{
+    const auto show = archive ("inflating", { { "show.hvxcontents", contents() }, { "s.wav", silentWav (4800, 4 << 20) } });
+    ASSERT_LT (show.getSize(), 64 * 1024);
+
+    EXPECT_TRUE (loadShow (show));
+
+    EXPECT_EQ (messages.joinIntoString ("\n"), "\"inflating.hvxshow\" cannot be loaded: it is damaged. The console was not changed.");
+    EXPECT_TRUE (writeCommands (consoleA).empty());
+    EXPECT_TRUE (showFolders().isEmpty());
+}
+
+// What the sound members may put in the show folder, for a console of 2 MiB: each no more than its
+// own header says, nor more than the console holds (with a little room for its header); all of them
+// no more than twice what it holds. A member that would go further refuses the show before more of
+// it than its header has been written.
+TEST_F (BadShows, SoundsAreUnpackedNoFurtherThanTheyCanRightlyHold)
+{
+    constexpr juce::int64 memory = 2 << 20;
+    constexpr std::uint32_t mebibyte = 1 << 20;
+
+    // The contents of a show whose sound map names the members given, each holding the bytes given.
+    const auto showOf = [this] (const juce::String& name, const std::vector<Member>& sounds)
+    {
+        juce::ValueTree show (HVX_Show);
+        juce::ValueTree map (HVX_Map);
+        show.appendChild (map, nullptr);
+        std::vector<Member> members;
+
+        for (size_t i = 0; i < sounds.size(); ++i)
+        {
+            juce::ValueTree entry { juce::Identifier (juce::String (i + 1) + "_1") };
+            entry.setProperty (HVX_FilePath, sounds[i].first, nullptr);
+            map.appendChild (entry, nullptr);
+            members.push_back (sounds[i]);
+        }
+
+        members.push_back ({ "show.hvxcontents", xmlOf (show, scratch[name + ".xml"]) });
+        return archive (name, members);
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::File show;
+        bool refused;
+        juce::int64 mostUnpacked;   // of sounds
+    };
+
+    const auto inflating = showOf ("lying-record", { { "s.wav", silentWav (4800, 4 << 20) } });
+    recordSize (inflating, "s.wav", 4844);
+
+    const Case cases[] {
+        { "beyond its header", showOf ("beyond-header", { { "s.wav", silentWav (4800, 1 << 20) } }), true, 0 },
+        { "beyond its header and its record", inflating, true, 4845 },
+        { "beyond the console", showOf ("beyond-console", { { "s.wav", silentWav (3 * mebibyte + mebibyte / 2, 3 * mebibyte + mebibyte / 2) } }), true, 0 },
+        { "together beyond twice the console", showOf ("together", { { "a.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) },
+                                                                     { "b.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) },
+                                                                     { "c.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) } }), true, 0 },
+        { "two that fit", showOf ("fitting", { { "a.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) },
+                                               { "b.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) } }), false, 3 * mebibyte + 88 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::FileInputStream zip (c.show);
+        const auto folder = scratch[c.show.getFileNameWithoutExtension() + "-unpacked"];
+        ASSERT_TRUE (folder.createDirectory());
+        juce::ValueTree unpacked;
+
+        const auto result = ShowArchive::unpack (zip, folder, unpacked, memory);
+
+        EXPECT_EQ (result.getErrorMessage(), c.refused ? "it is damaged" : "");
+        EXPECT_LE (bytesUnder (folder) - folder.getChildFile ("show.hvxcontents").getSize(), c.mostUnpacked);
+    }
+}
+
+// A show that is no plain file is refused at once as one that cannot be read: a FIFO, directly or
+// through a link, is never waited on, and a folder never read.
+TEST_F (ShowTransfer, AShowThatIsNoPlainFileIsRefusedAsUnreadable)
+{
+    const testsupport::WatchedFifo fifo (scratch["pipe.hvxshow"].getFullPathName().toStdString());
+    ASSERT_TRUE (fifo.wasMade());
+    ASSERT_TRUE (scratch["pipe.hvxshow"].createSymbolicLink (scratch["link.hvxshow"], true));
+    ASSERT_TRUE (scratch["folder.hvxshow"].createDirectory());
+
+    for (const auto* name : { "pipe.hvxshow", "link.hvxshow", "folder.hvxshow" })
+    {
+        SCOPED_TRACE (name);
+        messages.clear();
+        consoleA.clearCommandLog();
+
+        EXPECT_TRUE (loadShow (scratch[name]));
+
+        EXPECT_EQ (messages.joinIntoString ("\n"), "\"" + juce::String (name) + "\" cannot be loaded: it cannot be read. The console was not changed.");
+        EXPECT_TRUE (writeCommands (consoleA).empty());
+        EXPECT_TRUE (showFolders().isEmpty());
+    }
+
+    EXPECT_FALSE (fifo.released());
 }
 
 TEST_F (ShowTransfer, CancelledSaveWritesNothing)

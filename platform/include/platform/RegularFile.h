@@ -6,6 +6,8 @@
 // name, so nothing swapped in between a look at the name and the open gets through. Links are
 // followed: a link to a plain file is that file.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace platform
@@ -14,4 +16,8 @@ namespace platform
     file; -1 otherwise, with errno telling why (EISDIR for a folder, EINVAL for anything else that is
     no plain file). */
 int openRegularFile (const std::string& path);
+
+/** The file's first maxBytes bytes (all of it when it is shorter), read only when path leads to a
+    plain file (openRegularFile); nothing when it does not, or when a read fails. */
+std::optional<std::string> readRegularFile (const std::string& path, std::size_t maxBytes);
 }

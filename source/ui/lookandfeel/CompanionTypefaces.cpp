@@ -1,6 +1,7 @@
 #include "ui/lookandfeel/CompanionTypefaces.h"
 
 #include "CompanionData.h"
+#include "files/RegularFileInputStream.h"
 
 namespace CompanionTypefaces
 {
@@ -45,9 +46,13 @@ juce::Typeface::Ptr loadCollectionFace()
 {
     static const juce::Typeface::Ptr face = []() -> juce::Typeface::Ptr
     {
+        // Read as a plain file only, and no larger than any collection of faces (the CJK ones
+        // take some 30 megabytes): whatever fontconfig names is a file on the disk like any other.
+        constexpr ssize_t maxBytes = 128 << 20;
+        const auto in = RegularFileInputStream::open (findCollectionFile());
         juce::MemoryBlock data;
 
-        if (! findCollectionFile().loadFileAsData (data) || data.isEmpty())
+        if (in == nullptr || in->readIntoMemoryBlock (data, maxBytes + 1) > (size_t) maxBytes || data.isEmpty())
             return nullptr;
 
         return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
