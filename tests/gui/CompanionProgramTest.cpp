@@ -172,6 +172,41 @@ protected:
         return windowOrigin (window, left, top) && clickAt (left + x, top + y) && nudgeWindow (window);
     }
 
+    /** Clicks at a point of the window and waits for the call-out that the click opens (the
+        program's one untitled window); 0 when none shows. */
+    unsigned long openCallOut (unsigned long window, int x, int y)
+    {
+        std::vector<ShownWindow> untitled;
+        const bool opened = clickInWindow (window, x, y)
+                            && waitFor ([&] { nudgeWindow (window); untitled = findWindows ("", program.processId()); return untitled.size() == 1; }, 10000);
+        return opened ? untitled[0].id : 0;
+    }
+
+    /** A point of a call-out's content on the screen; the call-out's border is 16 pixels wide. */
+    static juce::Point<int> onCallOut (unsigned long callOut, int x, int y)
+    {
+        int left = 0, top = 0;
+        windowOrigin (callOut, left, top);
+        return { left + 16 + x, top + 16 + y };
+    }
+
+    bool callOutShown (unsigned long window)
+    {
+        nudgeWindow (window);
+        return ! findWindows ("", program.processId()).empty();
+    }
+
+    bool callOutCloses (unsigned long window) { return waitFor ([&] { return ! callOutShown (window); }, 10000); }
+
+    /** What closes a call-out does so as soon as the program handles it: still there after a while
+        of handling everything sent to it, it stays. */
+    bool callOutStaysOpen (unsigned long window) { return ! waitFor ([&] { return ! callOutShown (window); }, 2000); }
+
+    /** Leaves the program alone long enough for the framework to drop the window's paint buffer:
+        the window's next paint then asks for the window's place again, and the window manager
+        answers as if it had been moved. */
+    static void letTheWindowRest() { std::this_thread::sleep_for (std::chrono::milliseconds (4000)); }
+
     // Each test has a display of its own: on the shared one, other tests' windows take the keyboard
     // focus and stand over the program's window. Declared first, so that it goes last.
     PrivateDisplay ownDisplay;
@@ -420,6 +455,21 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
         }
     }
     EXPECT_EQ (shadedRows, 2) << "screenshot in " << VANT_SCREENSHOT_DIR;
+
+    // The first row's call-out: a colour chosen after a rest shows in the row's strip, and the
+    // call-out stays open until Escape.
+    const auto window = windows[0].id;
+    const auto callOut = openCallOut (window, 160, pageTop + rowHeight / 2);
+    ASSERT_NE (callOut, 0ul);
+    letTheWindowRest();
+    const auto strip = [&] { return captureWindow (window).at (4 + 2, pageTop + rowHeight / 2); };
+    const auto stripBefore = strip();
+    const auto secondColour = onCallOut (callOut, 85, 128);
+    ASSERT_TRUE (clickAt (secondColour.x, secondColour.y));
+    EXPECT_TRUE (waitFor ([&] { nudgeWindow (window); return strip() != stripBefore; }, 10000));
+    EXPECT_TRUE (callOutStaysOpen (window)) << "choosing a colour closed the call-out";
+    ASSERT_TRUE (pressKey ("Escape"));
+    EXPECT_TRUE (callOutCloses (window));
 }
 
 namespace
@@ -533,6 +583,58 @@ TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextB
     // The next-bank button, centred 32 pixels from the right and 36 from the bottom of the page.
     ASSERT_TRUE (clickInWindow (window, 320 - 32, pageTop + 640 - 36));
     EXPECT_TRUE (waitForPadColours (window, secondBankColours)) << testing::PrintToString (padColours (window));
+}
+
+TEST_F (DemoConsoleProgram, ThePadEditorStaysOpenUntilAClickOutsideItEscapeOrAMoveOfTheWindow)
+{
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto window = windows[0].id;
+    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+
+    unsigned long callOut = 0;
+    const auto openEditor = [&] { return (callOut = openCallOut (window, padFace (0).getCentreX(), padFace (0).getCentreY())) != 0; };
+    const auto tooltips = [&] { nudgeWindow (window); return findWindows ("tooltip", program.processId()); };
+
+    // The send button's tooltip shows; after a rest the pointer goes on to the clear button, whose
+    // tooltip takes its place.
+    ASSERT_TRUE (openEditor());
+    const auto send = onCallOut (callOut, 135, 293), clear = onCallOut (callOut, 220, 293);
+    ASSERT_TRUE (moveTo (send.x, send.y));
+    std::vector<ShownWindow> tips;
+    ASSERT_TRUE (waitFor ([&] { tips = tooltips(); return tips.size() == 1; }, 10000));
+    const auto sendTipWidth = tips[0].width;
+    letTheWindowRest();
+    ASSERT_TRUE (moveTo (clear.x, clear.y));
+    EXPECT_TRUE (waitFor ([&] { tips = tooltips(); return tips.size() == 1 && tips[0].width != sendTipWidth; }, 10000))
+        << "the clear button's tooltip did not show";
+    EXPECT_TRUE (callOutStaysOpen (window)) << "moving from one button's tooltip to another's closed the editor";
+
+    // A colour chosen after a rest reaches the console, with the editor open.
+    letTheWindowRest();
+    const auto colourBefore = juce::JSON::toString (consoleState()["pads"][0]["colour"]);
+    const auto secondColour = onCallOut (callOut, 85, 123);
+    ASSERT_TRUE (clickAt (secondColour.x, secondColour.y));
+    EXPECT_TRUE (waitFor ([&] { nudgeWindow (window); return juce::JSON::toString (consoleState()["pads"][0]["colour"]) != colourBefore; }, 10000));
+    EXPECT_TRUE (callOutStaysOpen (window)) << "choosing a colour closed the editor";
+
+    // Escape closes it; so does a click on the window outside it (on the page's margin), and a
+    // move of the window, which leaves the call-out pointing at nothing.
+    ASSERT_TRUE (pressKey ("Escape"));
+    EXPECT_TRUE (callOutCloses (window)) << "Escape";
+
+    ASSERT_TRUE (openEditor());
+    ASSERT_TRUE (clickInWindow (window, 10, pageTop + 300));
+    EXPECT_TRUE (callOutCloses (window)) << "a click outside";
+
+    ASSERT_TRUE (openEditor());
+    int left = 0, top = 0;
+    ASSERT_TRUE (windowOrigin (window, left, top));
+    ASSERT_TRUE (requestWindowPosition (window, left + 40, top));
+    EXPECT_TRUE (callOutCloses (window)) << "a move of the window";
 }
 
 TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)

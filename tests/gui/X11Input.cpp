@@ -60,6 +60,19 @@ bool clickAt (int x, int y)
     return true;
 }
 
+bool moveTo (int x, int y)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    XTestFakeMotionEvent (display.get(), -1, x, y, CurrentTime);
+    XFlush (display.get());
+    pause();
+    return true;
+}
+
 bool typeText (const std::string& text)
 {
     auto display = openDisplay();

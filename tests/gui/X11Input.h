@@ -8,6 +8,9 @@ namespace guitest
     on the screen. */
 bool clickAt (int x, int y);
 
+/** Moves the pointer to (x, y) without pressing anything, as a person's hand does. */
+bool moveTo (int x, int y);
+
 /** Types the text: lower-case letters, digits and spaces. */
 bool typeText (const std::string& text);
 

@@ -6,6 +6,7 @@
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
 #include "ui/lookandfeel/ThemeColours.h"
+#include "ui/widgets/AnchoredCallOut.h"
 
 namespace
 {
@@ -110,7 +111,7 @@ void RecordingsList::RowComponent::mouseDown (const juce::MouseEvent& e)
     setHighlighted (true);
 
     auto callout = std::make_unique<PodcastMenuCallout> (*this, title.getText());
-    juce::CallOutBox::launchAsynchronously (std::move (callout), getScreenBounds(), nullptr);
+    AnchoredCallOut::launchAsynchronously (std::move (callout), *this);
 }
 
 void RecordingsList::RowComponent::downloadRecording()

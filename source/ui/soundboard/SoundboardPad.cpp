@@ -12,6 +12,7 @@
 #include "ui/soundboard/SoundboardIcons.h"
 #include "ui/soundboard/SoundboardPadEditor.h"
 #include "ui/utils/ColourPalettes.h"
+#include "ui/widgets/AnchoredCallOut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +164,7 @@ void SoundboardPad::mouseDown (const juce::MouseEvent&)
     if (! isEnabled() || soundSize < 1)
         return;
 
-    juce::CallOutBox::launchAsynchronously (std::make_unique<SoundboardPadEditor> (this), getScreenBounds(), nullptr);
+    AnchoredCallOut::launchAsynchronously (std::make_unique<SoundboardPadEditor> (this), *this);
 }
 
 void SoundboardPad::buttonClicked (juce::Button* button)
