@@ -139,39 +139,57 @@ TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
     struct Case
     {
         const char* what;
+        std::function<void (FixtureCard&)> setUp;
         int row;
         std::function<void (FixtureCard&, std::unique_ptr<GuardedFifo>&)> change;
         size_t recordingsAfter;
         juce::String newestFile;
     };
 
+    // As long as the recording listed, but of another day.
     fixtures::RecordingSpec otherCards;
     otherCards.year = 2024;
-    otherCards.frames = 3 * 48000;
+    otherCards.frames = 48000;
+
+    // One second written of three that the header already tells.
+    fixtures::RecordingSpec growing;
+    growing.year = 2025;
+    growing.frames = 48000;
+    growing.dataSizeExtra = 2 * 48000 * 6;
 
     const Case cases[] {
-        { "another card with a newer recording of the same name", 3,
+        { "another card with a recording of the same name and length", nullptr, 3,
           [&] (FixtureCard& card, auto&) { card.swapInAnotherCard ("PODCAST_0001.WAV", otherCards); }, 5, "PODCAST_0001.WAV" },
-        { "a part replaced by a folder", 1,
+        { "a part replaced by a folder", nullptr, 1,
           [] (FixtureCard& card, auto&)
           {
               ASSERT_TRUE (card.file ("PODCAST_0003_B.WAV").deleteFile());
               ASSERT_TRUE (card.file ("PODCAST_0003_B.WAV").getChildFile ("inside").create());
           }, 6, "PODCAST_0004_B.WAV" },
-        { "a part replaced by a FIFO", 1,
+        { "a part replaced by a FIFO", nullptr, 1,
           [] (FixtureCard& card, auto& fifo)
           {
               ASSERT_TRUE (card.file ("PODCAST_0003_B.WAV").deleteFile());
               fifo = std::make_unique<GuardedFifo> (card.file ("PODCAST_0003_B.WAV").getFullPathName().toStdString());
           }, 6, "PODCAST_0004_B.WAV" },
+        { "a recording still being copied that grew since it was listed",
+          [&] (FixtureCard& card) { card.addRecording ("PODCAST_0009.WAV", growing); }, 0,
+          [&] (FixtureCard& card, auto&)
+          {
+              std::vector<char> rest ((size_t) growing.dataSizeExtra, 0);
+              ASSERT_TRUE (card.file ("PODCAST_0009.WAV").appendData (rest.data(), rest.size()));
+          }, 6, "PODCAST_0009.WAV" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         FixtureCard card;
+        if (c.setUp)
+            c.setUp (card);
         Page page;
         const auto title = page.row (c.row).getTitleText();
+        const auto shown = page.row (c.row).getRecord().files;
         std::unique_ptr<GuardedFifo> fifo;
         c.change (card, fifo);
 
@@ -182,6 +200,8 @@ TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
 
         for (const auto& file : fixtures::sampleCardFiles())
             EXPECT_TRUE (card.file (file.name).exists()) << file.name;
+        for (const auto& path : shown)
+            EXPECT_TRUE (juce::File (path).exists()) << path;
         ASSERT_EQ (page.records().size(), c.recordingsAfter);
         EXPECT_EQ (juce::File (page.records()[0].files.front()).getFileName(), c.newestFile);
         EXPECT_EQ (page.row (0).getDetailText(), Row::detailText (page.records()[0]));

@@ -212,4 +212,7 @@ TEST (RecordingExportFromRow, ACardSwappedWhileTheChooserIsOpenIsNotExported)
         EXPECT_EQ (destination["Show.wav"].existsAsFile(), ! swap);
         EXPECT_EQ (destination.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), swap ? 0 : 1);
     }
+
+    // As the main component does when it goes.
+    ProgressComponent::deleteSharedWindow();
 }
