@@ -7,8 +7,11 @@
 #include <sstream>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -68,9 +71,13 @@ std::optional<Volume> describe (const fs::path& root, bool mountedReadOnly)
     struct statvfs fsInfo {};
     volume.readOnly = mountedReadOnly || (statvfs (root.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_RDONLY) != 0);
 
-    struct stat info {};
-    if (stat (root.c_str(), &info) == 0)
-        volume.id = std::to_string ((unsigned long long) info.st_dev);
+    struct statx info {};
+    if (::statx (AT_FDCWD, root.c_str(), 0, STATX_BASIC_STATS | STATX_MNT_ID, &info) == 0)
+    {
+        const auto device = ((unsigned long long) info.stx_dev_major << 32) | info.stx_dev_minor;
+        const auto mount = (info.stx_mask & STATX_MNT_ID) != 0 ? (unsigned long long) info.stx_mnt_id : 0ULL;
+        volume.id = std::to_string (device) + ":" + std::to_string (mount);
+    }
 
     return volume;
 }
@@ -140,18 +147,50 @@ std::optional<fs::path> findChildIgnoringCase (const fs::path& folder, const std
     return found;
 }
 
-std::vector<fs::path> filesWithExtensionIgnoringCase (const fs::path& folder, const std::string& extension)
+std::vector<StampedFile> filesWithExtensionIgnoringCase (const fs::path& folder, const std::string& extension)
 {
-    std::vector<fs::path> files;
+    std::vector<StampedFile> files;
     const auto wanted = lowerAscii (extension);
-    std::error_code error;
-    for (fs::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
+
+    const int folderFd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return files;
+
+    DIR* entries = ::fdopendir (folderFd);
+    if (entries == nullptr)
     {
-        std::error_code typeError;
-        if (it->is_regular_file (typeError) && lowerAscii (it->path().extension().string()) == wanted)
-            files.push_back (it->path());
+        ::close (folderFd);
+        return files;
     }
-    std::sort (files.begin(), files.end());
+
+    // Each name is looked at relative to the open folder: no walk down the whole path per file.
+    // stat neither opens nor waits on what it looks at, a FIFO or a device node included.
+    while (const auto* entry = ::readdir (entries))
+    {
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+
+        // The extension as the file system library takes it: from the last dot, unless the name
+        // begins there.
+        const std::string name (entry->d_name);
+        const auto dot = name.rfind ('.');
+        if (dot == std::string::npos || dot == 0 || lowerAscii (name.substr (dot)) != wanted)
+            continue;
+
+        struct stat info {};
+        if (::fstatat (folderFd, name.c_str(), &info, 0) != 0 || ! S_ISREG (info.st_mode))
+            continue;
+
+        FileStamp stamp;
+        stamp.size = (long long) info.st_size;
+        stamp.modifiedNanoseconds = (long long) info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+        stamp.inode = (unsigned long long) info.st_ino;
+        files.push_back ({ folder / name, stamp });
+    }
+
+    ::closedir (entries);
+
+    std::sort (files.begin(), files.end(), [] (const StampedFile& a, const StampedFile& b) { return a.path < b.path; });
     return files;
 }
 }

@@ -1,6 +1,18 @@
 #include "files/CFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A C runtime mode that only reads: it begins with "r" and has no "+".
+bool isReadOnlyMode (const std::string& mode)
+{
+    return ! mode.empty() && mode.front() == 'r' && mode.find ('+') == std::string::npos;
+}
+}
 
 CFile::~CFile()
 {
@@ -16,8 +28,22 @@ int CFile::open (const juce::String& newPath, const juce::String& newMode)
 
     path = newPath.toStdString();
     mode = newMode.toStdString();
-    handle = std::fopen (path.c_str(), mode.c_str());
+    handle = isReadOnlyMode (mode) ? openForReading() : std::fopen (path.c_str(), mode.c_str());
     return handle != nullptr ? ok : ioFailed;
+}
+
+std::FILE* CFile::openForReading() const
+{
+    // What is read may come from a card or from the user: a FIFO or a device node in the place of
+    // a file would block the open, or the first read, for ever. Only a plain file is opened.
+    const int fd = platform::openRegularFile (path);
+    if (fd < 0)
+        return nullptr;
+
+    auto* stream = ::fdopen (fd, mode.c_str());
+    if (stream == nullptr)
+        ::close (fd);
+    return stream;
 }
 
 int CFile::close()

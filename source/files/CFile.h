@@ -26,7 +26,8 @@ public:
     CFile() = default;
     virtual ~CFile();
 
-    /** Opens path with a C runtime mode ("rb", "wb", ...). A stream still open is closed first. */
+    /** Opens path with a C runtime mode ("rb", "wb", ...). A stream still open is closed first. A
+        mode that only reads ("r", "rb") opens nothing but a plain file, and never waits. */
     virtual int open (const juce::String& path, const juce::String& mode);
 
     /** Flushes and closes; 0 when nothing was open. */
@@ -53,5 +54,7 @@ protected:
     std::FILE* handle = nullptr;
 
 private:
+    std::FILE* openForReading() const;
+
     JUCE_DECLARE_NON_COPYABLE (CFile)
 };

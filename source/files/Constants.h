@@ -16,3 +16,7 @@ inline const juce::String trademarkNotice { "microSD Logo is a trademark of SD-3
 
 /** The About entry of the menu. */
 inline const juce::String aboutBoxTitle { "About " + productName };
+
+/** Told instead of exporting or deleting a recording whose files no longer hold what its row shows
+    (another card in the same place, a file still being written). */
+inline const juce::String recordingChangedMessage { "Podcast has changed on the card - the list has been refreshed" };

@@ -2,6 +2,7 @@
 // transfer threads they start, because the console link itself does not depend on the files code.
 
 #include "device/PodcastComms.h"
+#include "files/Constants.h"
 #include "files/PadTransfers.h"
 #include "files/RecordingDownload.h"
 
@@ -36,5 +37,21 @@ void PodcastComms::savePadSoundAs (int pad)
 
 void PodcastComms::downloadPodcast (const PodcastRecord& recording)
 {
-    AudioUtils::RecordingDownload::run (recording, [this] (bool on) { setPolling (on); });
+    using AudioUtils::RecordingDownload;
+
+    // The card can change while the chooser is open (the poll is paused, so volume notifications
+    // are not followed): once a name is chosen, the export goes ahead only from files that still
+    // hold the recording the user picked.
+    const auto chooseWhileUnchanged = [&recording] (const juce::File& initialFile)
+    {
+        const auto chosen = RecordingDownload::chooseWithNativeDialog (initialFile);
+        if (chosen == juce::File() || AudioUtils::isStillRecording (recording))
+            return chosen;
+
+        // The list's watch has followed the change meanwhile.
+        RecordingDownload::showErrorBox (recordingChangedMessage);
+        return juce::File();
+    };
+
+    RecordingDownload::run (recording, [this] (bool on) { setPolling (on); }, chooseWhileUnchanged);
 }

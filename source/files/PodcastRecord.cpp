@@ -12,6 +12,9 @@ namespace
 constexpr int pcmTag = 1;
 constexpr int floatTag = 3;
 
+// The ICRD bytes up to the minute: the parts of one recording share them.
+constexpr size_t startMinuteBytes = 16;
+
 juce::uint16 readU16 (const juce::uint8* p) { return juce::ByteOrder::littleEndianShort (p); }
 juce::uint32 readU32 (const juce::uint8* p) { return juce::ByteOrder::littleEndianInt (p); }
 
@@ -144,6 +147,40 @@ bool isRecordingFormat (const WaveFormat& f)
     return accepted
            && f.blockAlign == f.channels * f.bitsPerSample / 8
            && f.byteRate == f.sampleRate * (juce::uint32) f.blockAlign;
+}
+
+bool continuesRecording (const PodcastRecord& file, const PodcastRecord& before)
+{
+    return std::equal (file.created.begin(), file.created.begin() + startMinuteBytes, before.created.begin())
+           && file.channels == before.channels && file.formatTag == before.formatTag
+           && file.bitsPerSample == before.bitsPerSample && file.part == before.part + 1;
+}
+
+bool isStillRecording (const PodcastRecord& record)
+{
+    if (record.files.empty() || record.files.size() != record.fileFrames.size())
+        return false;
+
+    PodcastRecord previous;
+
+    for (size_t i = 0; i < record.files.size(); ++i)
+    {
+        PodcastRecord file;
+        if (! readRecordingInfo (record.files[i], file))
+            return false;
+
+        const bool sameStart = i == 0 ? file.created == record.created && file.part == record.part
+                                            && file.channels == record.channels && file.formatTag == record.formatTag
+                                            && file.bitsPerSample == record.bitsPerSample
+                                      : continuesRecording (file, previous);
+
+        if (! sameStart || file.frames != record.fileFrames[i])
+            return false;
+
+        previous = std::move (file);
+    }
+
+    return true;
 }
 
 juce::String recordingKey (const juce::String& text)

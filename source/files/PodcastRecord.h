@@ -64,6 +64,17 @@ bool isRecordingFormat (const WaveFormat& format);
     "data" chunk inside the file. */
 bool readRecordingInfo (const juce::String& path, PodcastRecord& record);
 
+/** Whether file, one file's record, carries on the recording whose previous file gave before: the
+    same start minute, the same sample format, and the next part letter. */
+bool continuesRecording (const PodcastRecord& file, const PodcastRecord& before);
+
+/** Whether the files of record still hold the recording it describes, each read again: the first
+    with the same date and part, each later one continuing it, all in the same format and each of
+    the length the record gives it. False as soon as one differs or cannot be read. The card can
+    change under a listed record: another card put in at the same place, a file still being
+    written. */
+bool isStillRecording (const PodcastRecord& record);
+
 /** The key of a recording from its date and time text. The settings turn the key into an XML name
     after replacing space, ",", ":" and "/"; so reading-order marks are dropped and every other
     character that an XML name may not hold, or whose class the XML parser takes from the process

@@ -3,6 +3,9 @@
 #include "files/PodcastRecord.h"
 #include "files/Settings.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 const juce::String podcastsKey { "Podcasts" };
@@ -115,16 +118,21 @@ void Settings::applyPodcastList (std::vector<PodcastRecord>& records)
     if (! stored.isValid())
         return;
 
+    // Each record's name is made once: a card of thousands of recordings would otherwise make one
+    // for every pair of record and stored entry.
+    std::vector<juce::Identifier> ids;
+    ids.reserve (records.size());
+    for (const auto& record : records)
+        ids.push_back (podcastListId (record.key));
+
     for (const auto& child : stored)
     {
-        for (auto& record : records)
+        const auto found = std::find (ids.begin(), ids.end(), child.getType());
+        if (found != ids.end())
         {
-            if (podcastListId (record.key) == child.getType())
-            {
-                record.title = child[FileDesc].toString();
-                record.colour = (juce::uint32) child[Colour].toString().getHexValue32();
-                break;
-            }
+            auto& record = records[(size_t) (found - ids.begin())];
+            record.title = child[FileDesc].toString();
+            record.colour = (juce::uint32) child[Colour].toString().getHexValue32();
         }
     }
 }

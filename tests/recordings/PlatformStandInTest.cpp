@@ -130,6 +130,6 @@ TEST (Volumes, EnvironmentListAndCaseBlindNames)
 
     std::vector<std::string> names;
     for (auto& f : platform::filesWithExtensionIgnoringCase (*podcasts, ".wav"))
-        names.push_back (f.filename().string());
+        names.push_back (f.path.filename().string());
     EXPECT_EQ (names, (std::vector<std::string> { "REC1.WAV", "REC3.Wav", "rec2.wav" }));
 }

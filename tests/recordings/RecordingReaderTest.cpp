@@ -1,5 +1,7 @@
+#include "files/CRiffFile.h"
 #include "files/PodcastRecord.h"
 
+#include "GuardedFifo.h"
 #include "RecordingFixtures.h"
 #include "TempFolder.h"
 
@@ -164,6 +166,30 @@ TEST (RecordingReader, RefusesBadFilesWithoutHanging)
     TempFolder temp;
     PodcastRecord record;
     EXPECT_FALSE (AudioUtils::readRecordingInfo (temp["missing.wav"].getFullPathName(), record));
+}
+
+// A card's files are not trusted to be files: a FIFO named as a recording (or a link to one) would
+// block the open for ever, a folder is nothing to read. Each is refused at once.
+TEST (RecordingReader, WhatIsNoPlainFileIsRefusedWithoutWaiting)
+{
+    TempFolder temp;
+    GuardedFifo fifo (temp.path ("PODCAST_0001.WAV"));
+    ASSERT_TRUE (fifo.wasMade());
+    std::filesystem::create_symlink (fifo.getPath(), temp.path ("PODCAST_0002.WAV"));
+    ASSERT_TRUE (temp["PODCAST_0003.WAV"].createDirectory());
+
+    for (const auto* name : { "PODCAST_0001.WAV", "PODCAST_0002.WAV", "PODCAST_0003.WAV" })
+    {
+        SCOPED_TRACE (name);
+        PodcastRecord record;
+        EXPECT_FALSE (AudioUtils::readRecordingInfo (temp[name].getFullPathName(), record));
+
+        CRiffFile file;
+        EXPECT_EQ (file.open (temp[name].getFullPathName(), "rb"), CFile::ioFailed);
+        EXPECT_FALSE (file.isOpen());
+    }
+
+    EXPECT_FALSE (fifo.readerWasReleased());
 }
 
 TEST (RecordingReader, DataCutShortIsReadToTheEndOfTheFile)

@@ -1,4 +1,6 @@
+#include "AlertAnswers.h"
 #include "FixtureCard.h"
+#include "recordings/GuardedFifo.h"
 
 #include "companion_app/AppTestSupport.h"
 #include "device/PodcastComms.h"
@@ -13,61 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace
 {
-// The framework keeps an alert's text only as its accessible description: title + ". " + text.
-juce::String messageOf (juce::AlertWindow& alert)
-{
-    return alert.getDescription().substring (alert.getName().length() + 2);
-}
-
+using cardtest::Answerer;
+using cardtest::takeErrorBox;
 using Row = RecordingsList::RowComponent;
-
-/** Answers the next synchronous box with one of its buttons and keeps its text. */
-class Answerer : private juce::Timer
-{
-public:
-    explicit Answerer (int buttonIndex) : button (buttonIndex) { startTimer (20); }
-    ~Answerer() override { stopTimer(); }
-
-    juce::String message;
-
-private:
-    void timerCallback() override
-    {
-        auto* modal = juce::ModalComponentManager::getInstance();
-        for (int i = 0; i < modal->getNumModalComponents(); ++i)
-        {
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-            {
-                stopTimer();
-                message = messageOf (*alert);
-                apptest::alertButtons (*alert)[button]->triggerClick();
-                return;
-            }
-        }
-    }
-
-    int button;
-};
-
-/** The text of the error box that is open, or "" when there is none; closes it. */
-juce::String takeErrorBox()
-{
-    juce::String text;
-    apptest::pumpUntil ([&]
-    {
-        auto* modal = juce::ModalComponentManager::getInstance();
-        for (int i = 0; i < modal->getNumModalComponents(); ++i)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-                text = messageOf (*alert);
-        return text.isNotEmpty();
-    }, 2000);
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    apptest::pumpFor (20);
-    return text;
-}
 
 struct Page
 {
@@ -145,13 +100,14 @@ TEST (DeletePodcast, AWriteProtectedCardLosesNothing)
     EXPECT_TRUE (card.lockedFile().existsAsFile());
     EXPECT_EQ (page.records().size(), 5u);
 
-    // A recording with one writable and one protected file keeps both: all are checked first.
-    auto mixed = page.records()[3];
-    mixed.files.push_back (card.lockedFile().getFullPathName());
-    page.page.getList().deletePodcast (mixed);
+    // A recording with writable files and one protected file keeps them all: all are checked first.
+    if (! card.mountFileOverItself (card.file ("PODCAST_0003_C.WAV"), true))
+        GTEST_SKIP() << "this process may not mount";
+
+    page.page.getList().deletePodcast (page.records()[1]);
     EXPECT_EQ (takeErrorBox(), RecordingsList::deleteError);
-    EXPECT_TRUE (card.file ("PODCAST_0001.WAV").existsAsFile());
-    EXPECT_TRUE (card.lockedFile().existsAsFile());
+    for (const auto& name : threeParts)
+        EXPECT_TRUE (card.file (name).existsAsFile()) << name;
     EXPECT_EQ (page.records().size(), 5u);
 }
 
@@ -160,19 +116,97 @@ TEST (DeletePodcast, AFailedRemovalShowsTheErrorAndListsWhatIsLeft)
     FixtureCard card;
     Page page;
 
-    // The recording's second part is a folder that cannot go: it is not empty.
-    auto record = page.records()[1];
-    const auto blocker = juce::File (record.files[1]);
-    ASSERT_TRUE (blocker.deleteFile());
-    ASSERT_TRUE (blocker.getChildFile ("inside").create());
-    page.page.getList().deletePodcast (record);
+    // The recording's second part cannot go: it is in use (a mount point) though it may be written.
+    if (! card.mountFileOverItself (card.file ("PODCAST_0003_B.WAV"), false))
+        GTEST_SKIP() << "this process may not mount";
+
+    page.page.getList().deletePodcast (page.records()[1]);
 
     EXPECT_EQ (takeErrorBox(), RecordingsList::deleteError);
     EXPECT_FALSE (card.file ("PODCAST_0003_A.WAV").exists());
-    // The list is the card's again: the part left over is listed on its own, nothing else is lost.
+    EXPECT_TRUE (card.file ("PODCAST_0003_C.WAV").exists());
+    // The list is the card's again: the parts left over are listed on their own, nothing else is lost.
     const auto& records = page.records();
     ASSERT_EQ (records.size(), 5u);
-    EXPECT_EQ (juce::File (records[1].files.front()).getFileName(), "PODCAST_0003_C.WAV");
+    EXPECT_EQ (records[1].files, (std::vector<juce::String> { card.file ("PODCAST_0003_B.WAV").getFullPathName(),
+                                                               card.file ("PODCAST_0003_C.WAV").getFullPathName() }));
+}
+
+// The confirmed row is no longer what the card holds under its files' names (another card in the
+// reader, a part replaced): nothing is deleted, the list is read again and the user is told.
+TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (FixtureCard&)> setUp;
+        int row;
+        std::function<void (FixtureCard&, std::unique_ptr<GuardedFifo>&)> change;
+        size_t recordingsAfter;
+        juce::String newestFile;
+    };
+
+    // As long as the recording listed, but of another day.
+    fixtures::RecordingSpec otherCards;
+    otherCards.year = 2024;
+    otherCards.frames = 48000;
+
+    // One second written of three that the header already tells.
+    fixtures::RecordingSpec growing;
+    growing.year = 2025;
+    growing.frames = 48000;
+    growing.dataSizeExtra = 2 * 48000 * 6;
+
+    const Case cases[] {
+        { "another card with a recording of the same name and length", nullptr, 3,
+          [&] (FixtureCard& card, auto&) { card.swapInAnotherCard ("PODCAST_0001.WAV", otherCards); }, 5, "PODCAST_0001.WAV" },
+        { "a part replaced by a folder", nullptr, 1,
+          [] (FixtureCard& card, auto&)
+          {
+              ASSERT_TRUE (card.file ("PODCAST_0003_B.WAV").deleteFile());
+              ASSERT_TRUE (card.file ("PODCAST_0003_B.WAV").getChildFile ("inside").create());
+          }, 6, "PODCAST_0004_B.WAV" },
+        { "a part replaced by a FIFO", nullptr, 1,
+          [] (FixtureCard& card, auto& fifo)
+          {
+              ASSERT_TRUE (card.file ("PODCAST_0003_B.WAV").deleteFile());
+              fifo = std::make_unique<GuardedFifo> (card.file ("PODCAST_0003_B.WAV").getFullPathName().toStdString());
+          }, 6, "PODCAST_0004_B.WAV" },
+        { "a recording still being copied that grew since it was listed",
+          [&] (FixtureCard& card) { card.addRecording ("PODCAST_0009.WAV", growing); }, 0,
+          [&] (FixtureCard& card, auto&)
+          {
+              std::vector<char> rest ((size_t) growing.dataSizeExtra, 0);
+              ASSERT_TRUE (card.file ("PODCAST_0009.WAV").appendData (rest.data(), rest.size()));
+          }, 6, "PODCAST_0009.WAV" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FixtureCard card;
+        if (c.setUp)
+            c.setUp (card);
+        Page page;
+        const auto title = page.row (c.row).getTitleText();
+        const auto shown = page.row (c.row).getRecord().files;
+        std::unique_ptr<GuardedFifo> fifo;
+        c.change (card, fifo);
+
+        Answerer ok (0);
+        page.row (c.row).confirmDelete();
+        EXPECT_EQ (ok.message, "Are you sure you want to delete " + title + " ?");
+        EXPECT_EQ (takeErrorBox(), recordingChangedMessage);
+
+        for (const auto& file : fixtures::sampleCardFiles())
+            EXPECT_TRUE (card.file (file.name).exists()) << file.name;
+        for (const auto& path : shown)
+            EXPECT_TRUE (juce::File (path).exists()) << path;
+        ASSERT_EQ (page.records().size(), c.recordingsAfter);
+        EXPECT_EQ (juce::File (page.records()[0].files.front()).getFileName(), c.newestFile);
+        EXPECT_EQ (page.row (0).getDetailText(), Row::detailText (page.records()[0]));
+        EXPECT_FALSE (fifo != nullptr && fifo->readerWasReleased());
+    }
 }
 
 TEST (DeletePodcast, TheCalloutsDeleteButtonClosesItAndAsks)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -50,6 +51,9 @@ FixtureCard::FixtureCard()
 
 FixtureCard::~FixtureCard()
 {
+    for (auto it = mountsToUndo.rbegin(); it != mountsToUndo.rend(); ++it)
+        ::umount2 (it->c_str(), MNT_DETACH);
+
     if (hadVolumes)
         ::setenv ("VANT_VOLUMES", previousVolumes.c_str(), 1);
     else
@@ -64,4 +68,39 @@ FixtureCard::~FixtureCard()
 void FixtureCard::addRecording (const juce::String& name, const fixtures::RecordingSpec& spec) const
 {
     EXPECT_TRUE (fixtures::writeRecording (file (name).getFullPathName().toStdString(), spec));
+}
+
+void FixtureCard::swapInAnotherCard (const juce::String& name, const fixtures::RecordingSpec& spec)
+{
+    const auto other = temp["other" + juce::String (++swaps)];
+    const auto otherPodcasts = other.getChildFile ("VANT/PODCASTS");
+    EXPECT_TRUE (otherPodcasts.createDirectory());
+    EXPECT_TRUE (fixtures::writeSampleCard (otherPodcasts.getFullPathName().toStdString()));
+    EXPECT_TRUE (fixtures::writeRecording (otherPodcasts.getChildFile (name).getFullPathName().toStdString(), spec));
+
+    std::error_code error;
+    std::filesystem::rename (temp.path ("card"), temp.path ("removed" + juce::String (swaps)), error);
+    EXPECT_FALSE (error) << error.message();
+    std::filesystem::rename (other.getFullPathName().toStdString(), temp.path ("card"), error);
+    EXPECT_FALSE (error) << error.message();
+}
+
+bool FixtureCard::mountCardAgain()
+{
+    const auto path = temp.path ("card");
+    if (::mount (path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return false;
+
+    mountsToUndo.push_back (path);
+    return true;
+}
+
+bool FixtureCard::mountFileOverItself (const juce::File& file, bool readOnly)
+{
+    const auto path = file.getFullPathName().toStdString();
+    if (::mount (path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return false;
+
+    mountsToUndo.push_back (path);
+    return ! readOnly || ::mount (nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 class FixtureCard
 {
@@ -33,8 +34,23 @@ public:
     /** Writes one more recording onto the card. */
     void addRecording (const juce::String& name, const fixtures::RecordingSpec& spec) const;
 
+    /** Puts another card in this one's place, at the same path: the sample card's files under their
+        names, with the file name holding a recording of spec instead. */
+    void swapInAnotherCard (const juce::String& name, const fixtures::RecordingSpec& spec);
+
+    /** Mounts the card again over itself: the same files on a volume of another mount, as another
+        card in the same reader. False where this process may not mount. */
+    bool mountCardAgain();
+
+    /** Mounts file over itself, read-only or writable: a read-only file cannot be written, and
+        neither can be removed (it is in use as a mount point). False where this process may not
+        mount. */
+    bool mountFileOverItself (const juce::File& file, bool readOnly);
+
 private:
     TempFolder temp;
+    std::vector<std::string> mountsToUndo;   // last first
+    int swaps = 0;
     bool mounted = false;
     bool locked = false;
     std::string previousVolumes;

@@ -1,6 +1,9 @@
+#include "AlertAnswers.h"
 #include "FixtureCard.h"
 
+#include "files/Constants.h"
 #include "files/Settings.h"
+#include "support/ProgressWindowActions.h"
 #include "ui/recordings/PodcastMenuCallout.h"
 #include "ui/recordings/RecordingsPage.h"
 #include "ui/utils/ColourPalettes.h"
@@ -24,6 +27,43 @@ std::unique_ptr<RecordingsPage> openPage()
     page->setSize (312, 624);
     page->deviceDataChanged (false);
     return page;
+}
+
+juce::FileChooserDialogBox* openChooser()
+{
+    return dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+}
+
+template <typename Type>
+Type* findChild (juce::Component& parent, const std::function<bool (Type&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && matches (*found))
+            return found;
+
+        if (auto* found = findChild<Type> (*child, matches))
+            return found;
+    }
+
+    return nullptr;
+}
+
+// Types a name into the open chooser and presses "Save".
+void saveAs (const juce::String& name)
+{
+    auto& dialog = *openChooser();
+    findChild<juce::TextEditor> (dialog, [] (auto&) { return true; })->setText (name, true);
+    findChild<juce::TextButton> (dialog, [] (auto& b) { return b.getButtonText() == "Save"; })->triggerClick();
+}
+
+// The sample card's first recording as another card holds it under the same name.
+fixtures::RecordingSpec otherFirstRecording()
+{
+    fixtures::RecordingSpec spec;
+    spec.year = 2024;
+    spec.frames = 3 * 48000;
+    return spec;
 }
 
 // The settings file as a restarted program reads it (each scan also reads the list from the file).
@@ -120,4 +160,59 @@ TEST (RecordingCallout, ARenameAfterTheListWasRebuiltReachesTheSameRecording)
     callout.getNameEditor().setText ("Moved", juce::sendNotificationSync);
     for (const auto& r : list.getRecords())
         EXPECT_EQ (r.title == "Moved", r.key == key) << r.key;
+}
+
+// The export starts only from files that still hold the recording the row shows: checked when the
+// user asks, and again once a name is chosen (the card can change while the chooser is open). The
+// tests drive the framework's own chooser; one that opened where it should not is closed at once.
+TEST (RecordingExportFromRow, AStaleRowIsNotExportedAndTheListIsReadAgain)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop has a chooser of its own";
+
+    FixtureCard card;
+    auto page = openPage();
+    auto& list = page->getList();
+    card.swapInAnotherCard ("PODCAST_0001.WAV", otherFirstRecording());
+
+    testsupport::WhenThen chooser ([] { return openChooser() != nullptr; },
+                                   [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+    rowOf (list, 3).downloadRecording();
+
+    EXPECT_FALSE (chooser.fired);
+    EXPECT_EQ (cardtest::takeErrorBox(), recordingChangedMessage);
+    ASSERT_EQ (list.getRecords().size(), 5u);
+    EXPECT_EQ (juce::File (list.getRecords()[0].files.front()).getFileName(), "PODCAST_0001.WAV");
+    EXPECT_EQ (rowOf (list, 0).getDetailText(), "Stereo,  3s");
+}
+
+TEST (RecordingExportFromRow, ACardSwappedWhileTheChooserIsOpenIsNotExported)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop has a chooser of its own";
+
+    for (const bool swap : { false, true })
+    {
+        SCOPED_TRACE (swap ? "swapped" : "unchanged");
+        FixtureCard card;
+        TempFolder destination;
+        Settings::getInstance()->setLastSavePosition (destination.get());
+        auto page = openPage();
+
+        testsupport::WhenThen chosen ([] { return openChooser() != nullptr; }, [&]
+        {
+            if (swap)
+                card.swapInAnotherCard ("PODCAST_0001.WAV", otherFirstRecording());
+            saveAs ("Show");
+        });
+        rowOf (page->getList(), 3).downloadRecording();
+
+        EXPECT_TRUE (chosen.fired);
+        EXPECT_EQ (cardtest::takeErrorBox(), swap ? recordingChangedMessage : juce::String());
+        EXPECT_EQ (destination["Show.wav"].existsAsFile(), ! swap);
+        EXPECT_EQ (destination.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), swap ? 0 : 1);
+    }
+
+    // As the main component does when it goes.
+    ProgressComponent::deleteSharedWindow();
 }

@@ -1,5 +1,6 @@
 #include "FixtureCard.h"
 
+#include "recordings/GuardedFifo.h"
 #include "recordings/RecordingFixtures.h"
 #include "ui/recordings/RecordingsPage.h"
 
@@ -134,6 +135,24 @@ TEST (RecordingsPage, PassesOverFilesNamedInAnotherEncoding)
 
     EXPECT_EQ (names, juce::StringArray ({ "PODCAST_0004_B.WAV", "PODCAST_0003_A.WAV", "PODCAST_0003_B.WAV", "PODCAST_0003_C.WAV",
                                            "PODCAST_0002.WAV", "PODCAST_0001.WAV", "LOCKED.wav" }));
+}
+
+// A FIFO named as a recording, or a link to one, is no file: listing the card and watching it pass
+// over both without waiting.
+TEST (RecordingsPage, PassesOverAFifoNamedAsARecordingWithoutWaiting)
+{
+    FixtureCard card;
+    GuardedFifo fifo (card.file ("PODCAST_0008.WAV").getFullPathName().toStdString());
+    ASSERT_TRUE (fifo.wasMade());
+    std::filesystem::create_symlink (fifo.getPath(), card.file ("PODCAST_0009.WAV").getFullPathName().toStdString());
+
+    RecordingsPage page;
+    page.setSize (312, 624);
+    page.deviceDataChanged (false);
+    page.getList().timerCallback();
+
+    EXPECT_EQ (page.getList().getRecords().size(), 5u);
+    EXPECT_FALSE (fifo.readerWasReleased());
 }
 
 TEST (RecordingsPage, WithoutRecordingsShowsTheMessageAndNoList)

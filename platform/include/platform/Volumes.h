@@ -16,7 +16,33 @@ struct Volume
     std::filesystem::path root;   // the folder where the volume is mounted
     std::string label;            // the mount folder's name
     bool readOnly = false;
-    std::string id;               // the device number of the volume, in decimal
+
+    /** The volume's identity: its device number and the id of its mount, "device:mount" in decimal.
+        A card put in the place of another, at the same folder, comes with a new mount (a card reader
+        gives both cards the same device number). */
+    std::string id;
+};
+
+/** What a look at a file tells of its content without reading it. A file whose stamp is unchanged
+    is taken to hold what it held; writing, growing or replacing it changes the stamp. */
+struct FileStamp
+{
+    long long size = 0;
+    long long modifiedNanoseconds = 0;
+    unsigned long long inode = 0;
+
+    bool operator== (const FileStamp& other) const noexcept
+    {
+        return size == other.size && modifiedNanoseconds == other.modifiedNanoseconds && inode == other.inode;
+    }
+    bool operator!= (const FileStamp& other) const noexcept { return ! operator== (other); }
+};
+
+/** A file of a listing, with its stamp. */
+struct StampedFile
+{
+    std::filesystem::path path;
+    FileStamp stamp;
 };
 
 /** The folders named in VANT_VOLUMES (colon-separated) when it is set, else the removable mounts
@@ -28,8 +54,9 @@ std::vector<Volume> mountedVolumes();
 std::optional<std::filesystem::path> findChildIgnoringCase (const std::filesystem::path& folder,
                                                             const std::string& name);
 
-/** The regular files directly in folder whose extension equals extension (for example ".wav")
-    without regard to ASCII case, in ascending order of their paths. */
-std::vector<std::filesystem::path> filesWithExtensionIgnoringCase (const std::filesystem::path& folder,
-                                                                   const std::string& extension);
+/** The regular files directly in folder (links followed) whose extension equals extension (for
+    example ".wav") without regard to ASCII case, with their stamps, in ascending order of their
+    paths. One stat of each such file, made through the open folder. */
+std::vector<StampedFile> filesWithExtensionIgnoringCase (const std::filesystem::path& folder,
+                                                         const std::string& extension);
 }

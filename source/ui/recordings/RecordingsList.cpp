@@ -18,24 +18,12 @@ namespace
 {
 constexpr int watchIntervalMs = 1000;
 
-// The ICRD bytes up to the minute: the parts of one recording share them.
-constexpr size_t startMinuteBytes = 16;
-
 bool onReadOnlyVolume (const juce::String& path, const std::vector<platform::Volume>& volumes)
 {
     for (const auto& volume : volumes)
         if (path.startsWith (juce::String (volume.root.string()).trimCharactersAtEnd ("/") + "/"))
             return volume.readOnly;
     return false;
-}
-
-// A file that carries on the recording of the file before it: the same start minute, the same
-// sample format, and the next part letter.
-bool continues (const PodcastRecord& file, const PodcastRecord& before)
-{
-    return std::memcmp (file.created.data(), before.created.data(), startMinuteBytes) == 0
-           && file.channels == before.channels && file.formatTag == before.formatTag
-           && file.bitsPerSample == before.bitsPerSample && file.part == before.part + 1;
 }
 
 void appendPart (PodcastRecord& recording, const PodcastRecord& file, const juce::String& path)
@@ -57,6 +45,30 @@ bool sameRecording (const PodcastRecord& a, const PodcastRecord& b)
 {
     return a.key == b.key && a.files == b.files;
 }
+
+// The order of two paths, the order of their characters: for UTF-8 text (every listed path is) the
+// order of their bytes, which the watch compares thousands of times a second without decoding.
+int pathOrder (const juce::String& a, const juce::String& b)
+{
+    return std::strcmp (a.toRawUTF8(), b.toRawUTF8());
+}
+
+// Whether the file is as it was when it was looked at last: same name, stamp and volume.
+bool unchanged (const RecordingsList::CardFile& now, const RecordingsList::CardFile& before)
+{
+    return now.path == before.path && now.stamp == before.stamp && now.volumeId == before.volumeId;
+}
+
+RecordingsList::FileRead readCardFile (const RecordingsList::CardFile& file)
+{
+    PodcastRecord record;
+    record.colour = 0x00ffffff;
+    if (! AudioUtils::readRecordingInfo (file.path, record))
+        return std::nullopt;
+
+    record.readOnly = file.readOnly;
+    return record;
+}
 }
 
 RecordingsList::RecordingsList()
@@ -74,9 +86,9 @@ RecordingsList::~RecordingsList()
 }
 
 //==============================================================================
-void RecordingsList::findPodcastFiles (juce::StringArray& paths)
+void RecordingsList::findPodcastFiles (std::vector<CardFile>& files)
 {
-    paths.clear();
+    files.clear();
 
     for (const auto& volume : platform::mountedVolumes())
     {
@@ -85,57 +97,80 @@ void RecordingsList::findPodcastFiles (juce::StringArray& paths)
         if (! podcasts)
             continue;
 
-        for (const auto& file : platform::filesWithExtensionIgnoringCase (*podcasts, ".wav"))
+        for (const auto& found : platform::filesWithExtensionIgnoringCase (*podcasts, ".wav"))
         {
             // The console names its files in ASCII. A path that is not UTF-8 would become the text
             // of another path (the framework decodes its stray bytes as other characters, "/"
             // among them), and the list would read a file that is not on the card under that name.
-            const auto path = file.string();
+            const auto path = found.path.string();
 
             if (! isStrictUtf8 (path.data(), path.size()))
                 continue;
 
             filesFound = true;
-            paths.add (juce::String (path));
+            CardFile file;
+            file.path = juce::String (path);
+            file.stamp = found.stamp;
+            file.volumeId = volume.id;
+            file.readOnly = volume.readOnly;
+            files.push_back (std::move (file));
         }
     }
 
     // Sorted, then a folder seen through two volumes is listed once: after sorting, duplicates are
-    // neighbours and go in one pass (the framework's removeDuplicates compares every pair).
-    paths.sort (false);
-    paths.removeRange ((int) (std::unique (paths.begin(), paths.end()) - paths.begin()), paths.size());
+    // neighbours and go in one pass. Each folder comes sorted, and so, mostly, do the volumes.
+    const auto byPath = [] (const CardFile& a, const CardFile& b) { return pathOrder (a.path, b.path) < 0; };
+    if (! std::is_sorted (files.begin(), files.end(), byPath))
+        std::sort (files.begin(), files.end(), byPath);
+    files.erase (std::unique (files.begin(), files.end(), [] (const CardFile& a, const CardFile& b) { return a.path == b.path; }),
+                 files.end());
 }
 
 std::vector<PodcastRecord> RecordingsList::readRecordings (const juce::StringArray& paths)
 {
     const auto volumes = platform::mountedVolumes();
+    std::vector<CardFile> files;
+    std::vector<FileRead> reads;
+
+    for (const auto& path : paths)
+    {
+        CardFile file;
+        file.path = path;
+        file.readOnly = onReadOnlyVolume (path, volumes);
+        reads.push_back (readCardFile (file));
+        files.push_back (std::move (file));
+    }
+
+    return joinRecordings (files, reads);
+}
+
+std::vector<PodcastRecord> RecordingsList::joinRecordings (const std::vector<CardFile>& files, const std::vector<FileRead>& reads)
+{
     std::vector<PodcastRecord> result;
 
     // A part joins only the recording of the file just before it, which is always the last one
     // listed: a later part without its predecessor is listed on its own rather than skipped (the
     // part after it would then join whatever recording came before) or lost.
-    PodcastRecord previous;
+    const PodcastRecord* previous = nullptr;
 
-    for (const auto& path : paths)
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        PodcastRecord file;
-        file.colour = 0x00ffffff;
-        if (! AudioUtils::readRecordingInfo (path, file))
+        if (! reads[i])
             continue;
 
-        file.readOnly = onReadOnlyVolume (path, volumes);
+        const auto& file = *reads[i];
 
-        if (! result.empty() && continues (file, previous))
+        if (previous != nullptr && AudioUtils::continuesRecording (file, *previous))
         {
-            appendPart (result.back(), file, path);
+            appendPart (result.back(), file, files[i].path);
         }
         else
         {
             result.push_back (file);
-            result.back().files.push_back (path);
+            result.back().files.push_back (files[i].path);
         }
 
-        previous = std::move (file);
+        previous = &file;
     }
 
     std::stable_sort (result.begin(), result.end(),
@@ -153,9 +188,42 @@ void RecordingsList::refreshRecordings()
     if (filesFound)
         return;
 
-    records.clear();
-    findPodcastFiles (recordingPaths);
-    records = readRecordings (recordingPaths);
+    std::vector<CardFile> scan;
+    findPodcastFiles (scan);
+    takeScan (std::move (scan));
+}
+
+void RecordingsList::takeScan (std::vector<CardFile> scan)
+{
+    // A file looked at before and unchanged since keeps what reading it gave; only new and changed
+    // files are read, so a full card costs its headers once rather than on every change. Both
+    // lists are sorted by path, so one pass pairs them.
+    std::vector<FileRead> reads;
+    reads.reserve (scan.size());
+    size_t before = 0;
+
+    for (const auto& file : scan)
+    {
+        while (before < cardFiles.size() && pathOrder (cardFiles[before].path, file.path) < 0)
+            ++before;
+
+        if (before < cardFiles.size() && unchanged (file, cardFiles[before]))
+        {
+            reads.push_back (std::move (fileReads[before]));
+
+            // A volume remounted read-only keeps its identity and its files.
+            if (reads.back())
+                reads.back()->readOnly = file.readOnly;
+        }
+        else
+        {
+            reads.push_back (readCardFile (file));
+        }
+    }
+
+    cardFiles = std::move (scan);
+    fileReads = std::move (reads);
+    records = joinRecordings (cardFiles, fileReads);
 
     auto* settings = Settings::getInstance();
     settings->addNewPodcasts (records);
@@ -181,22 +249,24 @@ void RecordingsList::rebuildFromCard()
 //==============================================================================
 void RecordingsList::timerCallback()
 {
-    juce::StringArray now;
+    std::vector<CardFile> now;
     findPodcastFiles (now);
 
-    // Both lists are sorted alike and free of duplicates, so one pass over the two finds what went
-    // and what came: the watch costs as much as the scan, however many recordings the card holds.
-    std::vector<int> added;
+    // Both lists are sorted alike and free of duplicates, so one pass over the two finds what went,
+    // what came and what changed under its name (another card at the same place, a file still being
+    // written): the watch costs a look at each file, never a read, while nothing changes.
+    std::vector<size_t> added;
     bool changed = false;
 
-    for (int before = 0, after = 0; before < recordingPaths.size() || after < now.size();)
+    for (size_t before = 0, after = 0; before < cardFiles.size() || after < now.size();)
     {
-        const auto order = before == recordingPaths.size() ? 1
-                         : after == now.size()             ? -1
-                                                           : recordingPaths[before].compare (now[after]);
+        const auto order = before == cardFiles.size() ? 1
+                         : after == now.size()        ? -1
+                                                      : pathOrder (cardFiles[before].path, now[after].path);
 
         if (order == 0)
         {
+            changed = changed || ! unchanged (now[after], cardFiles[before]);
             ++before;
             ++after;
             continue;
@@ -205,18 +275,18 @@ void RecordingsList::timerCallback()
         changed = true;
 
         if (order < 0)
-            std::cout << "Deleted: " << recordingPaths[before++] << std::endl;
+            std::cout << "Deleted: " << cardFiles[before++].path << std::endl;
         else
             added.push_back (after++);
     }
 
     for (const auto index : added)
-        std::cout << "Added: " << now[index] << std::endl;
+        std::cout << "Added: " << now[index].path << std::endl;
 
     if (changed)
     {
-        recordingPaths = now;
-        rebuildFromCard();
+        takeScan (std::move (now));
+        showListedRecords();
     }
 }
 
@@ -225,7 +295,7 @@ void RecordingsList::mountedVolumeListChanged()
     juce::Logger::writeToLog (" !!!!!!!!!!!!!!!!!!!!!!!!! MOUNTED/UNMOUNTED NOTIFICATION !!!!!!!!!!!!!!!!!!!!!!!!!");
 
     // While a long console operation runs (or no console is there) the one-second watch alone
-    // follows the card.
+    // follows the card: it sees a volume that changed as well as its files.
     auto* comms = PodcastComms::getInstanceWithoutCreating();
     if (comms == nullptr || ! comms->isPolling())
     {
@@ -237,9 +307,27 @@ void RecordingsList::mountedVolumeListChanged()
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 }
 
+bool RecordingsList::confirmStillOnCard (const PodcastRecord& record)
+{
+    if (AudioUtils::isStillRecording (record))
+        return true;
+
+    // The card changed under the list without its stamps telling (or before the watch looked):
+    // every file is read again.
+    cardFiles.clear();
+    fileReads.clear();
+    rebuildFromCard();
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, productName, recordingChangedMessage, "OK");
+    return false;
+}
+
 //==============================================================================
 void RecordingsList::deletePodcast (const PodcastRecord& record)
 {
+    // The user confirmed the recording the row showed; another in its files' place stays.
+    if (! confirmStillOnCard (record))
+        return;
+
     // The pages hear of the change once the deletion below is done and the message loop runs.
     if (auto* comms = PodcastComms::getInstance())
         comms->notifyDataChanged();

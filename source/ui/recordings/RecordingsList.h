@@ -1,16 +1,19 @@
 #pragma once
 
 #include "files/PodcastRecord.h"
+#include "platform/Volumes.h"
 #include "ui/recordings/MountedVolumeListChangeDetector.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 /** The recordings found on the card, newest first, one row each. The list scans every mounted
     volume for the card's podcast folder, joins the parts of a recording, keeps titles and colours
     in the settings, follows the card's files once a second and volume changes as they happen, and
-    deletes a recording's files on request. */
+    deletes a recording's files on request, once they are seen to still hold it. */
 class RecordingsList : public juce::TableListBox,
                        public juce::TableListBoxModel,
                        public juce::ChangeBroadcaster,
@@ -19,6 +22,18 @@ class RecordingsList : public juce::TableListBox,
 {
 public:
     class RowComponent;
+
+    /** A file of the card as a scan found it, without reading it. */
+    struct CardFile
+    {
+        juce::String path;
+        platform::FileStamp stamp;
+        std::string volumeId;
+        bool readOnly = false;   // the file's volume is read-only
+    };
+
+    /** What reading a file gave: its record when it is a recording. */
+    using FileRead = std::optional<PodcastRecord>;
 
     RecordingsList();
     ~RecordingsList() override;
@@ -30,16 +45,23 @@ public:
     /** Gives the records their stored titles and colours and shows them. */
     void showListedRecords();
 
-    /** Collects the card's recording files of every volume, sorted and without duplicates. */
-    void findPodcastFiles (juce::StringArray& paths);
+    /** Collects the card's recording files of every volume, sorted by path and without duplicates;
+        they are not read. */
+    void findPodcastFiles (std::vector<CardFile>& files);
 
-    /** The volume watch (every second): prints and follows added and removed files. */
+    /** The volume watch (every second): prints added and removed files, and follows them and any
+        file or volume that changed under the same name. Only what changed is read again. */
     void timerCallback() override;
 
     void mountedVolumeListChanged() override;
 
-    /** Removes every file of the recording, after checking that all of them can go. */
+    /** Removes every file of the recording, after checking that they still hold it and that all
+        of them can go. */
     void deletePodcast (const PodcastRecord& record);
+
+    /** Whether record's files still hold the recording it describes. When not, the list is read
+        again from the card, the user is told (recordingChangedMessage), and false is returned. */
+    bool confirmStillOnCard (const PodcastRecord& record);
 
     const std::vector<PodcastRecord>& getRecords() const noexcept { return records; }
 
@@ -57,6 +79,7 @@ public:
     /** The message shown when files of a recording cannot be deleted. */
     static const juce::String deleteError;
 
+
     //==============================================================================
     int getNumRows() override;
     juce::Component* refreshComponentForRow (int rowNumber, bool isRowSelected, juce::Component* existing) override;
@@ -69,10 +92,13 @@ public:
 private:
     PodcastRecord* findListed (const PodcastRecord& record);
     void rebuildFromCard();
+    void takeScan (std::vector<CardFile> scan);
+    static std::vector<PodcastRecord> joinRecordings (const std::vector<CardFile>& files, const std::vector<FileRead>& reads);
 
     bool filesFound = false;
     std::vector<PodcastRecord> records;
-    juce::StringArray recordingPaths;
+    std::vector<CardFile> cardFiles;   // the last scan
+    std::vector<FileRead> fileReads;   // what reading each of cardFiles gave
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordingsList)
 };

@@ -116,11 +116,17 @@ void RecordingsList::RowComponent::mouseDown (const juce::MouseEvent& e)
 
 void RecordingsList::RowComponent::downloadRecording()
 {
+    if (owner == nullptr)
+        return;
+
     // The list's own record, should a rebuild have brought it more than this row was shown.
     auto recording = record;
-    if (owner != nullptr)
-        if (const auto* listed = owner->findRecord (record))
-            recording = *listed;
+    if (const auto* listed = owner->findRecord (record))
+        recording = *listed;
+
+    // Nothing is exported from files that no longer hold the recording shown.
+    if (! owner->confirmStillOnCard (recording))
+        return;
 
     PodcastComms::getInstance()->downloadPodcast (recording);
 }
