@@ -6,7 +6,8 @@
 // with none, printed as a ratio; beside it the tick with 2000 against the tick with 1000 (about 2
 // when the cost grows with the recordings, 4 when it grows with their square), the tick with 2000
 // against the bare listing of the folder's names (the share of the looks at each file and of the
-// compare), and against the listing that looks at each file (the compare's share). Last, a tick
+// compare), and against the listing that looks at each file, the least a watch that sees a file
+// grow or a card swapped must do (the compare's share, the one with a target). Last, a tick
 // that finds one of the 2000 recordings changed (its time moved) against a rebuild that reads the
 // whole card, as every change cost while the watch compared names only; both then store and apply
 // the known-recordings list of the settings. Each card is its own folder, given as the one mounted
@@ -172,8 +173,8 @@ int main()
         {
             std::printf ("idle card watch, 2000 recordings / none:  %.1f\n", full / none);
             std::printf ("idle card watch, 2000 recordings / 1000:  %.2f (about 2 when linear, 4 when quadratic)\n", full / half);
-            std::printf ("idle card watch / bare folder listing, 2000 recordings: %.2f (target <= 3)\n", full / listing);
-            std::printf ("idle card watch / folder listing with a look at each file, 2000 recordings: %.2f\n", full / lookedAtListing);
+            std::printf ("idle card watch / bare folder listing, 2000 recordings: %.2f\n", full / listing);
+            std::printf ("idle card watch / folder listing with a look at each file, 2000 recordings: %.2f (target <= 2)\n", full / lookedAtListing);
             std::printf ("card watch with one of 2000 recordings changed / rebuild reading all 2000: %.3f\n", changed / rebuild);
         }
 

@@ -511,24 +511,20 @@ bool writeParts (const PodcastRecord& record, const std::vector<TrackSpec>& trac
     return true;
 }
 
-// Whether the recording's files still hold what the record says, each its format and its frames.
-// One that differs (still being written, cut, or another recording now) is told as such; one that
-// cannot be opened is a plain failure.
+// Whether the recording's files still hold what the record says (read again as the list checks
+// them before an export starts). One that differs (still being written, cut, or another recording
+// now) is told as such; one gone is a plain failure.
 bool sourcesHoldTheRecord (const PodcastRecord& record, ExportContext& context)
 {
-    for (size_t k = 0; k < record.files.size(); ++k)
-    {
-        CRiffFile source;
-        WaveFormat format;
-        const bool opened = openSource (source, record.files[k], record, format);
-        if (! opened || source.getCurrentChunk()->size / (juce::uint32) format.blockAlign != record.fileFrames[k])
-        {
-            if (source.isOpen())
-                context.failure = ExportFailure::sourceChanged;
-            return false;
-        }
-    }
-    return true;
+    if (AudioUtils::isStillRecording (record))
+        return true;
+
+    // Files that are all still there but no longer hold the recording changed under the export;
+    // a file gone (the card pulled) is a failure like any other.
+    if (std::all_of (record.files.begin(), record.files.end(), [] (const juce::String& path) { return juce::File (path).existsAsFile(); }))
+        context.failure = ExportFailure::sourceChanged;
+
+    return false;
 }
 }
 
