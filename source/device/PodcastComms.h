@@ -75,6 +75,13 @@ public:
     /** Queues a job on the job thread, after everything queued before it. */
     void addJob (std::function<void()> job);
 
+    /** Queues a job that talks to the console, tied to the connection current now: it never
+        reaches the console through a later one. When that connection has been replaced (the
+        console was unplugged and plugged in again, or another took its place) by the time the
+        job's turn comes, the job is dropped; without any connection it runs, and its exchanges
+        fail at once. */
+    void addConsoleJob (std::function<void()> job);
+
     /** Waits until the job queued last before this call has finished, however long the queue, as
         long as the console keeps answering. It gives up once the console has gone quiet: a command
         exchange went unanswered on every attempt, or for a reply wait (and a margin) no job finished
@@ -200,9 +207,12 @@ private:
 
     std::atomic<int> pendingNotification { notifyNothing };
     std::atomic<bool> refreshRequested { false };
-    // A poll is queued and has not yet run to its end: the timer queues no other meanwhile, so a
-    // slow or muted console does not pile up a poll per tick.
-    std::atomic<bool> pollQueued { false };
+    // The ticket of the poll that is queued and has not yet run to its end, 0 for none: the timer
+    // queues no other meanwhile, so a slow or muted console does not pile up a poll per tick. A
+    // poll clears only its own ticket: one that was running when the queue was cancelled, and that
+    // ends after the timer queued the next, does not let a third one in.
+    std::atomic<juce::uint64> queuedPoll { 0 };
+    std::atomic<juce::uint64> pollTickets { 0 };
 
     // Jobs are counted as they are queued and as they finish; the pool runs them in order on one
     // thread, so "finished >= n" means the first n queued jobs are done.
