@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 
+class ConsoleSession;
 struct PodcastRecord;
 
 /** Creates the DeviceManager before the DeletedAtShutdown base of PodcastComms registers itself.
@@ -151,8 +152,9 @@ public:
     void clearAllBanks();
 
     /** Queues the job that reads the console's settings block into a console settings file
-        (written whole or not at all). */
-    void saveDeviceSettings (const juce::File& file);
+        (written whole or not at all). whenWritten, if given, is called on the job thread once the
+        file has been written. */
+    void saveDeviceSettings (const juce::File& file, std::function<void()> whenWritten = nullptr);
 
     /** Queues the job that sends the block of a console settings file to the console: the 1024
         bytes after its header. A file with another header or a shorter block sends nothing. */
@@ -166,8 +168,11 @@ public:
     // transfer threads, in files/PodcastCommsTransfers.cpp (see files/PadTransfers.h).
 
     /** Sends the files to consecutive pads of startPad's bank, at most up to pad maxPads - 1 of
-        it; false when the user cancelled, or the console went away or stopped answering. */
-    bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads);
+        it; false when the user cancelled, or the console went away or stopped answering. With a
+        session, the files go only to the console of that connection (an operation that began
+        before passes its own); without one, to the console connected now. */
+    bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
+                              const ConsoleSession* session = nullptr);
 
     /** Copies the pad's sound into target, which must exist; false only when the user cancelled. */
     bool downloadPadSound (const juce::File& target, int pad);

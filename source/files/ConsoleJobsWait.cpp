@@ -1,5 +1,6 @@
 #include "files/ConsoleJobsWait.h"
 
+#include "device/ConsoleSession.h"
 #include "device/PodcastComms.h"
 
 namespace
@@ -9,20 +10,28 @@ namespace
 constexpr int momentMs = 1000;
 }
 
-ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::String& title)
+ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (comms.waitForPendingJobsFor (momentMs))
-        return Result::done;
+    const auto outcome = [&]
+    {
+        if (comms.waitForPendingJobsFor (momentMs))
+            return Result::done;
 
-    ConsoleJobsWait wait (comms, title);
-    const bool notCancelled = wait.runThread();
+        ConsoleJobsWait wait (comms, title);
+        const bool notCancelled = wait.runThread();
 
-    if (wait.finished)
-        return Result::done;
+        if (wait.finished)
+            return Result::done;
 
-    return notCancelled ? Result::consoleQuiet : Result::cancelled;
+        return notCancelled ? Result::consoleQuiet : Result::cancelled;
+    }();
+
+    // Jobs whose console went away end at once, so the queue looks done; and the window that
+    // every dialog's closing takes away on a disconnection looks cancelled. Both are the
+    // console's going. Only a console still on the same connection makes the other outcomes true.
+    return session.isCurrent() ? outcome : Result::consoleGone;
 }
 
 ConsoleJobsWait::ConsoleJobsWait (PodcastComms& commsToWaitFor, const juce::String& title)
