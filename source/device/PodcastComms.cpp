@@ -83,8 +83,12 @@ void PodcastComms::addConsoleJob (std::function<void()> job)
     {
         auto* deviceManager = DeviceManager::getInstanceWithoutCreating();
 
+        // Without the manager (at shut-down) the job runs as one whose exchanges fail.
         if (deviceManager == nullptr)
+        {
+            job();
             return;
+        }
 
         // Held across the test and the job, so that the connection thread cannot close the record
         // and open it again for a new connection in between. A job asked to stop meanwhile ends.

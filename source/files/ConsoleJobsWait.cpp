@@ -16,21 +16,28 @@ ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::S
 
     const auto outcome = [&]
     {
-        if (comms.waitForPendingJobsFor (momentMs))
-            return Result::done;
+        // Jobs may queue jobs of their own (a poll that finds a change queues a re-read of the
+        // console): the wait goes on until those are done too, so that a transfer that follows has
+        // the console to itself.
+        do
+        {
+            if (comms.waitForPendingJobsFor (momentMs))
+                continue;
 
-        ConsoleJobsWait wait (comms, title);
-        const bool notCancelled = wait.runThread();
+            ConsoleJobsWait wait (comms, title);
+            const bool notCancelled = wait.runThread();
 
-        if (wait.finished)
-            return Result::done;
+            if (! wait.finished)
+                return notCancelled ? Result::consoleQuiet : Result::cancelled;
+        }
+        while (! comms.waitForPendingJobsFor (0));
 
-        return notCancelled ? Result::consoleQuiet : Result::cancelled;
+        return Result::done;
     }();
 
-    // Jobs whose console went away end at once, so the queue looks done; and the window that
-    // every dialog's closing takes away on a disconnection looks cancelled. Both are the
-    // console's going. Only a console still on the same connection makes the other outcomes true.
+    // Jobs whose console went away end at once, so the queue looks done; and the window, closed
+    // with every other dialog on a disconnection, looks cancelled. Both are the console's going:
+    // the other outcomes hold only for a console still on the same connection.
     return session.isCurrent() ? outcome : Result::consoleGone;
 }
 

@@ -14,7 +14,7 @@ class ConsoleJobsWait : private ThreadWithProgress
 public:
     enum class Result
     {
-        done,           // every job queued before the call has finished, on the session's console
+        done,           // every job queued before the call, and every job they queued, has finished
         consoleQuiet,   // the console went quiet: the jobs were cancelled
         consoleGone,    // the session's console went away (and may be back under a new connection)
         cancelled       // the user cancelled: the jobs were cancelled

@@ -17,9 +17,9 @@ namespace
 // The poll is stopped before the chooser opens, so the console is not polled while the user
 // chooses, and runs again however the dialog ended. A console that went away while the chooser
 // was open is not acted on, even when it came back meanwhile. transfer queues the job, or says why
-// not and returns false. A console that does not answer
-// within the wait, or goes away before the transfer is through (wasWholeAnyway tells), is told
-// of, with what became of the transfer (notDone).
+// not and returns false. A console that does not answer within the wait, or goes away before the
+// transfer is through (wasWholeAnyway tells), is told of, with what became of the transfer
+// (notDone).
 void runWithPollPaused (const std::function<juce::File()>& choose,
                         const std::function<bool (PodcastComms&, const juce::File&)>& transfer,
                         const juce::String& notDone, const std::function<bool()>& wasWholeAnyway = nullptr)

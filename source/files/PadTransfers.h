@@ -65,10 +65,12 @@ public:
         a sound lost) tells it once itself. */
     static ReadResult readPadSound (PodcastComms& comms, const juce::File& target, int pad);
 
-    /** Lets the user choose audio files and sends them to pad and the pads after it in its bank. */
+    /** Lets the user choose audio files and sends them to pad and the pads after it in its bank.
+        A console that went away while the user chose, even if it is back, gets none of them. */
     static void choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred);
 
-    /** Lets the user choose a WAV file, named after the pad, and copies the pad's sound into it. */
+    /** Lets the user choose a WAV file, named after the pad, and copies the pad's sound into it.
+        Nothing is read from a console that went away while the user chose, even if it is back. */
     static void savePadSoundAs (PodcastComms& comms, int pad);
 
     /** An asynchronous message box (product name, one "OK", no icon), shown once no transfer's

@@ -421,9 +421,13 @@ const std::vector<JobsCutShort::Job>& JobsCutShort::jobs()
 
     const auto atUploadBlock = [] (JobsCutShort& t) { t.console.unplugAtUploadBlock (1); };
 
-    // A read-back stalls after its first block; the console is pulled while the read waits.
+    // A read-back stalls after its first block; the console is pulled while the read waits. A show's
+    // settings block comes before it.
     const auto inReadBack = [] (JobsCutShort& t) { t.console.stallStreamAfter (1); };
-    const auto readBackWaits = [] (JobsCutShort& t) { return t.console.bulkBlocksSent() >= 1; };
+    const auto readBackWaits = [] (int blocksBefore)
+    {
+        return [blocksBefore] (JobsCutShort& t) { return t.console.bulkBlocksSent() >= blocksBefore + 1; };
+    };
 
     static const std::vector<Job> table {
         { "Load Show...", [] (JobsCutShort&) { loadShowDialog(); }, false,
@@ -437,7 +441,7 @@ const std::vector<JobsCutShort::Job>& JobsCutShort::jobs()
           "The console is not connected: the transfer was stopped." },
 
         { "Save Show...", [] (JobsCutShort& t) { t.showToSave = t.keptShow; saveShow(); }, false,
-          inReadBack, readBackWaits,
+          inReadBack, readBackWaits (1),
           "The console was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was.",
           "The console stopped answering or was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." },
 
@@ -476,7 +480,7 @@ const std::vector<JobsCutShort::Job>& JobsCutShort::jobs()
           "The console is not connected: the transfer was stopped." },
 
         { "a pad's sound saved as a file", [] (JobsCutShort&) { PodcastComms::getInstance()->savePadSoundAs (0); }, true,
-          inReadBack, readBackWaits,
+          inReadBack, readBackWaits (0),
           "The console was disconnected: the sound was not saved, and \"kept.wav\" was left as it was.",
           "The console was disconnected: the sound was not saved, and \"kept.wav\" was left as it was." },
     };
@@ -498,4 +502,46 @@ TEST_F (JobsCutShort, WhenAnExchangeFailsFirst)
 TEST_F (JobsCutShort, WhenTheConsoleIsBackBeforeAnyoneNoticed)
 {
     runEveryJob (Order::consoleBackFirst);
+}
+
+// As reported: a console answering 20 ms late is pulled out after the load's 120th write, when the
+// sounds are on it and the pads' properties are on their way, and plugged in again half a second
+// later; the program hears of both as they come.
+TEST_F (JobsCutShort, ALoadCutAfterItsHundredAndTwentiethWriteIsToldOnce)
+{
+    const auto writes = [this]
+    {
+        int count = 0;
+        for (const auto& entry : console.commandLog())
+            count += ! entry.isDataBlock && entry.mode() == 0 ? 1 : 0;
+        return count;
+    };
+
+    console.setReplyDelay (20);
+    console.clearCommandLog();
+
+    juce::uint32 pulledAt = 0;
+    WhenThen pull ([&] { return writes() >= 120; }, [&]
+    {
+        console.unplug();
+        pulledAt = juce::Time::getMillisecondCounter();
+    });
+    WhenThen back ([&] { return pull.fired && juce::Time::getMillisecondCounter() - pulledAt >= 500; }, [&]
+    {
+        console.setReplyDelay (0);
+        replug();
+    });
+
+    loadShowDialog();
+
+    ASSERT_TRUE (pull.fired);
+    ASSERT_TRUE (pumpUntil ([&] { return back.fired && main().isConnected() && main().isPolling(); }, 20000));
+    ASSERT_TRUE (PodcastComms::getInstance()->waitUntilIdle());
+    apptest::pumpFor (300);
+
+    EXPECT_EQ (openMessages().joinIntoString ("\n"), juce::String ("The console was disconnected: \"cut.hvxshow\" may not have been loaded whole."));
+    EXPECT_EQ (writesSinceReplug(), 0);
+
+    if (auto* alert = openMessageBox())
+        apptest::alertButtons (*alert)[0]->triggerClick();
 }
