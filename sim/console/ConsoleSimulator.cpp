@@ -25,7 +25,9 @@ constexpr std::size_t streamWindowBytes = 96 * 1024;
 constexpr int streamBurstBlocks = 16;
 
 constexpr std::uint8_t modeWrite = 0;
+constexpr std::uint8_t modeRead = 1;
 constexpr std::uint8_t targetVersion = 1;
+constexpr std::uint8_t targetConsole = 3;
 
 namespace Command
 {
@@ -406,6 +408,12 @@ void ConsoleSimulator::unplugAtUploadBlock (int k)
     unplugAtBlock = k;
 }
 
+void ConsoleSimulator::unplugAtFrame (bool write, int command, int argument)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    unplugAtCommand = { write ? (int) modeWrite : (int) modeRead, command, argument };
+}
+
 void ConsoleSimulator::dropStreamBlock (int k)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -488,6 +496,15 @@ void ConsoleSimulator::onIdle()
 
 void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
 {
+    if (frame[5] == targetConsole && frame[4] == unplugAtCommand.mode && frame[8] == unplugAtCommand.command
+        && (unplugAtCommand.argument < 0 || frame[9] == unplugAtCommand.argument))
+    {
+        unplugAtCommand = {};
+        abortUpload();
+        unplug();
+        return;
+    }
+
     logCommand (frame, false);
     awaitingData = false;
 

@@ -74,6 +74,39 @@ void PodcastComms::addJob (std::function<void()> job)
     });
 }
 
+void PodcastComms::addConsoleJob (std::function<void()> job)
+{
+    auto* manager = DeviceManager::getInstanceWithoutCreating();
+    const auto connection = manager != nullptr ? manager->getConnectionNumber() : 0;
+
+    addJob ([connection, job = std::move (job)]
+    {
+        auto* deviceManager = DeviceManager::getInstanceWithoutCreating();
+
+        // Without the manager (at shut-down) the job runs as one whose exchanges fail.
+        if (deviceManager == nullptr)
+        {
+            job();
+            return;
+        }
+
+        // Held across the test and the job, so that the connection thread cannot close the record
+        // and open it again for a new connection in between. A job asked to stop meanwhile ends.
+        auto& device = deviceManager->getDevice();
+        const MixdeckDevice::ScopedLockUnlessStopping held (device);
+
+        if (! held.isLocked())
+            return;
+
+        // A record open while no connection is reported is a new connection not yet counted.
+        const bool replaced = deviceManager->getConnectionNumber() != connection
+                              || (device.isOpen() && ! deviceManager->isConnected());
+
+        if (! replaced)
+            job();
+    });
+}
+
 void PodcastComms::jobFinished()
 {
     bool someoneWaitsForThis = false;
@@ -180,8 +213,9 @@ void PodcastComms::cancelPendingJobs()
     const std::lock_guard<std::mutex> lg (queueLock);
     jobsCancelled.store (jobsQueued);
 
-    // A poll dropped here never runs to say it is done.
-    pollQueued.store (false);
+    // A poll dropped here never runs to say it is done, and one running now is stopped: the next
+    // tick may queue another.
+    queuedPoll.store (0);
 
     struct RunningJob : juce::ThreadPool::JobSelector
     {

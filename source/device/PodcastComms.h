@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 
+class ConsoleSession;
 struct PodcastRecord;
 
 /** Creates the DeviceManager before the DeletedAtShutdown base of PodcastComms registers itself.
@@ -74,6 +75,13 @@ public:
 
     /** Queues a job on the job thread, after everything queued before it. */
     void addJob (std::function<void()> job);
+
+    /** Queues a job that talks to the console, tied to the connection current now: it never
+        reaches the console through a later one. When that connection has been replaced (the
+        console was unplugged and plugged in again, or another took its place) by the time the
+        job's turn comes, the job is dropped; without any connection it runs, and its exchanges
+        fail at once. */
+    void addConsoleJob (std::function<void()> job);
 
     /** Waits until the job queued last before this call has finished, however long the queue, as
         long as the console keeps answering. It gives up once the console has gone quiet: a command
@@ -144,8 +152,9 @@ public:
     void clearAllBanks();
 
     /** Queues the job that reads the console's settings block into a console settings file
-        (written whole or not at all). */
-    void saveDeviceSettings (const juce::File& file);
+        (written whole or not at all). whenWritten, if given, is called on the job thread once the
+        file has been written. */
+    void saveDeviceSettings (const juce::File& file, std::function<void()> whenWritten = nullptr);
 
     /** Queues the job that sends the block of a console settings file to the console: the 1024
         bytes after its header. A file with another header or a shorter block sends nothing. */
@@ -159,8 +168,11 @@ public:
     // transfer threads, in files/PodcastCommsTransfers.cpp (see files/PadTransfers.h).
 
     /** Sends the files to consecutive pads of startPad's bank, at most up to pad maxPads - 1 of
-        it; false when the user cancelled, or the console went away or stopped answering. */
-    bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads);
+        it; false when the user cancelled, or the console went away or stopped answering. With a
+        session, the files go only to the console of that connection (an operation that began
+        before passes its own); without one, to the console connected now. */
+    bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
+                              const ConsoleSession* session = nullptr);
 
     /** Copies the pad's sound into target, which must exist; false only when the user cancelled. */
     bool downloadPadSound (const juce::File& target, int pad);
@@ -200,9 +212,12 @@ private:
 
     std::atomic<int> pendingNotification { notifyNothing };
     std::atomic<bool> refreshRequested { false };
-    // A poll is queued and has not yet run to its end: the timer queues no other meanwhile, so a
-    // slow or muted console does not pile up a poll per tick.
-    std::atomic<bool> pollQueued { false };
+    // The ticket of the poll that is queued and has not yet run to its end, 0 for none: the timer
+    // queues no other meanwhile, so a slow or muted console does not pile up a poll per tick. A
+    // poll clears only its own ticket: one that was running when the queue was cancelled, and that
+    // ends after the timer queued the next, does not let a third one in.
+    std::atomic<juce::uint64> queuedPoll { 0 };
+    std::atomic<juce::uint64> pollTickets { 0 };
 
     // Jobs are counted as they are queued and as they finish; the pool runs them in order on one
     // thread, so "finished >= n" means the first n queued jobs are done.

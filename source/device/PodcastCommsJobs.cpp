@@ -32,13 +32,17 @@ std::uint8_t toPadByte (int pad)
 //==============================================================================
 void PodcastComms::pollDevice()
 {
-    if (pollQueued.exchange (true))
+    const auto ticket = ++pollTickets;
+
+    if (juce::uint64 none = 0; ! queuedPoll.compare_exchange_strong (none, ticket))
         return;
 
-    addJob ([this]
+    addJob ([this, ticket]
     {
         runPoll();
-        pollQueued.store (false);
+
+        auto own = ticket;
+        queuedPoll.compare_exchange_strong (own, 0);
     });
 }
 
@@ -98,7 +102,7 @@ void PodcastComms::requestAllPadData()
 
 void PodcastComms::requestFreeMemory (bool notifyMemoryChange)
 {
-    addJob ([this, notifyMemoryChange]
+    addConsoleJob ([this, notifyMemoryChange]
     {
         auto* device = getDevice();
         showData.setFreeMemory (device != nullptr ? device->getFreeMemory() : 0);
@@ -110,7 +114,7 @@ void PodcastComms::requestFreeMemory (bool notifyMemoryChange)
 
 void PodcastComms::requestPadSize (int pad)
 {
-    addJob ([this, pad]
+    addConsoleJob ([this, pad]
     {
         auto* device = getDevice();
         showData.setPadJingleSize (pad, device != nullptr ? (int) device->getPadSize (toPadByte (pad)) : 0);
@@ -119,7 +123,7 @@ void PodcastComms::requestPadSize (int pad)
 
 void PodcastComms::requestPadColour (int pad)
 {
-    addJob ([this, pad]
+    addConsoleJob ([this, pad]
     {
         std::uint8_t red = 0, green = 0, blue = 0;
 
@@ -131,7 +135,7 @@ void PodcastComms::requestPadColour (int pad)
 
 void PodcastComms::requestPadPlayStyle (int pad)
 {
-    addJob ([this, pad]
+    addConsoleJob ([this, pad]
     {
         std::uint8_t style = 0;
 
@@ -143,7 +147,7 @@ void PodcastComms::requestPadPlayStyle (int pad)
 
 void PodcastComms::requestPadName (int pad)
 {
-    addJob ([this, pad]
+    addConsoleJob ([this, pad]
     {
         juce::String name;
 
@@ -155,7 +159,7 @@ void PodcastComms::requestPadName (int pad)
 
 void PodcastComms::requestPadNormalise (int pad)
 {
-    addJob ([this, pad]
+    addConsoleJob ([this, pad]
     {
         auto* device = getDevice();
         showData.setPadNormalise (pad, device != nullptr && device->getPadNormalise (toPadByte (pad)));
@@ -164,7 +168,7 @@ void PodcastComms::requestPadNormalise (int pad)
 
 void PodcastComms::requestPadCrc (int pad)
 {
-    addJob ([this, pad]
+    addConsoleJob ([this, pad]
     {
         juce::uint32 checksum = 0, size = 0;
 
@@ -186,7 +190,7 @@ void PodcastComms::requestBankName (int bank)
         return;
     }
 
-    addJob ([this, bank]
+    addConsoleJob ([this, bank]
     {
         juce::String name;
 
@@ -201,7 +205,7 @@ void PodcastComms::requestBankCount()
     if (! isConsoleConnected())
         return;
 
-    addJob ([this]
+    addConsoleJob ([this]
     {
         auto* device = getDevice();
         showData.setLastBankIndex (device != nullptr ? device->getLastBankIndex() : 0);
@@ -213,7 +217,7 @@ void PodcastComms::requestBankCount()
 
 void PodcastComms::setPadColour (int pad, juce::Colour colour, bool notifyChange)
 {
-    addJob ([this, pad, colour, notifyChange]
+    addConsoleJob ([this, pad, colour, notifyChange]
     {
         auto* device = getDevice();
 
@@ -229,7 +233,7 @@ void PodcastComms::setPadColour (int pad, juce::Colour colour, bool notifyChange
 
 void PodcastComms::setPadPlayStyle (int pad, int style, bool notifyChange)
 {
-    addJob ([this, pad, style, notifyChange]
+    addConsoleJob ([this, pad, style, notifyChange]
     {
         // A quick second change must not let the pages redraw from the first one in between.
         cancelPendingUpdate();
@@ -256,7 +260,7 @@ void PodcastComms::setPadPlayStyle (int pad, int style, bool notifyChange)
 void PodcastComms::setPadName (int pad, const juce::String& newName)
 {
     // The console keeps only the start of a long name; the model holds what the console holds.
-    addJob ([this, pad, name = ConsoleName::fit (newName)]
+    addConsoleJob ([this, pad, name = ConsoleName::fit (newName)]
     {
         if (auto* device = getDevice())
             if (device->setPadName (toPadByte (pad), name))
@@ -272,7 +276,7 @@ void PodcastComms::setBankName (int bank, const juce::String& newName)
         return;
     }
 
-    addJob ([this, bank, name = ConsoleName::fit (newName)]
+    addConsoleJob ([this, bank, name = ConsoleName::fit (newName)]
     {
         if (auto* device = getDevice())
             if (device->setBankName ((std::uint8_t) bank, name))
@@ -288,7 +292,7 @@ void PodcastComms::giveBankDefaultName (int bank, const juce::String& defaultNam
         return;
     }
 
-    addJob ([this, bank, name = ConsoleName::fit (defaultName)]
+    addConsoleJob ([this, bank, name = ConsoleName::fit (defaultName)]
     {
         auto* device = getDevice();
         juce::String held;
@@ -317,7 +321,7 @@ void PodcastComms::clearPad (int pad, bool notifyChange)
     if (showData.getPad (pad).jingleSize == 0)
         return;
 
-    addJob ([this, pad, notifyChange]
+    addConsoleJob ([this, pad, notifyChange]
     {
         if (auto* device = getDevice())
         {
@@ -340,7 +344,7 @@ void PodcastComms::clearBank (int bank)
         return;
     }
 
-    addJob ([bank]
+    addConsoleJob ([bank]
     {
         if (auto* device = getDevice())
             device->clearBank ((std::uint8_t) bank);
@@ -349,7 +353,7 @@ void PodcastComms::clearBank (int bank)
 
 void PodcastComms::syncDeviceTime()
 {
-    addJob ([]
+    addConsoleJob ([]
     {
         if (auto* device = getDevice())
             device->setDateTime();
@@ -358,7 +362,7 @@ void PodcastComms::syncDeviceTime()
 
 void PodcastComms::cancelDeviceTransfer()
 {
-    addJob ([]
+    addConsoleJob ([]
     {
         if (auto* device = getDevice())
             device->cancelTransfer();

@@ -15,9 +15,9 @@ MixdeckDevice* getDevice()
 }
 }
 
-void PodcastComms::saveDeviceSettings (const juce::File& file)
+void PodcastComms::saveDeviceSettings (const juce::File& file, std::function<void()> whenWritten)
 {
-    addJob ([file]
+    addConsoleJob ([file, whenWritten = std::move (whenWritten)]
     {
         auto* device = getDevice();
         std::uint32_t size = 0;
@@ -40,13 +40,15 @@ void PodcastComms::saveDeviceSettings (const juce::File& file)
 
         // A console may report more than one bulk block holds; the file never takes bytes from
         // beyond the block received.
-        ConsoleSettingsFile::write (file, block.data(), juce::jmin ((std::size_t) size, block.size()));
+        if (ConsoleSettingsFile::write (file, block.data(), juce::jmin ((std::size_t) size, block.size()))
+            && whenWritten != nullptr)
+            whenWritten();
     });
 }
 
 void PodcastComms::loadDeviceSettings (const juce::File& file)
 {
-    addJob ([file]
+    addConsoleJob ([file]
     {
         // The file is checked before the console hears of it: a console told to expect a block
         // must get a whole one.

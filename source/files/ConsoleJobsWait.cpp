@@ -1,5 +1,6 @@
 #include "files/ConsoleJobsWait.h"
 
+#include "device/ConsoleSession.h"
 #include "device/PodcastComms.h"
 
 namespace
@@ -9,20 +10,35 @@ namespace
 constexpr int momentMs = 1000;
 }
 
-ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::String& title)
+ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (comms.waitForPendingJobsFor (momentMs))
+    const auto outcome = [&]
+    {
+        // Jobs may queue jobs of their own (a poll that finds a change queues a re-read of the
+        // console): the wait goes on until those are done too, so that a transfer that follows has
+        // the console to itself.
+        do
+        {
+            if (comms.waitForPendingJobsFor (momentMs))
+                continue;
+
+            ConsoleJobsWait wait (comms, title);
+            const bool notCancelled = wait.runThread();
+
+            if (! wait.finished)
+                return notCancelled ? Result::consoleQuiet : Result::cancelled;
+        }
+        while (! comms.waitForPendingJobsFor (0));
+
         return Result::done;
+    }();
 
-    ConsoleJobsWait wait (comms, title);
-    const bool notCancelled = wait.runThread();
-
-    if (wait.finished)
-        return Result::done;
-
-    return notCancelled ? Result::consoleQuiet : Result::cancelled;
+    // Jobs whose console went away end at once, so the queue looks done; and the window, closed
+    // with every other dialog on a disconnection, looks cancelled. Both are the console's going:
+    // the other outcomes hold only for a console still on the same connection.
+    return session.isCurrent() ? outcome : Result::consoleGone;
 }
 
 ConsoleJobsWait::ConsoleJobsWait (PodcastComms& commsToWaitFor, const juce::String& title)

@@ -2,6 +2,7 @@
 
 #include "files/ThreadWithProgress.h"
 
+class ConsoleSession;
 class PodcastComms;
 
 /** A wait for the console jobs queued so far (PodcastComms::waitForPendingJobs) that lasts longer
@@ -13,13 +14,16 @@ class ConsoleJobsWait : private ThreadWithProgress
 public:
     enum class Result
     {
-        done,           // every job queued before the call has finished
+        done,           // every job queued before the call, and every job they queued, has finished
         consoleQuiet,   // the console went quiet: the jobs were cancelled
+        consoleGone,    // the session's console went away (and may be back under a new connection)
         cancelled       // the user cancelled: the jobs were cancelled
     };
 
-    /** Message thread; title is the progress window's title. */
-    static Result run (PodcastComms& comms, const juce::String& title);
+    /** Message thread; title is the progress window's title. session is the connection of the
+        operation that waits: once it is lost, the jobs' work is not whole whatever the queue says,
+        and a progress window closed meanwhile was closed by the console's going, not by the user. */
+    static Result run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session);
 
 private:
     ConsoleJobsWait (PodcastComms& comms, const juce::String& title);

@@ -9,17 +9,21 @@
 #include "files/SettingsChoosers.h"
 #include "files/ShowDialogs.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace
 {
 // The poll is stopped before the chooser opens, so the console is not polled while the user
 // chooses, and runs again however the dialog ended. A console that went away while the chooser
-// was open is not acted on, even when it came back meanwhile. A console that does not answer
-// within the wait is told of, with what became of the transfer.
+// was open is not acted on, even when it came back meanwhile. transfer queues the job, or says why
+// not and returns false. A console that does not answer within the wait, or goes away before the
+// transfer is through (wasWholeAnyway tells), is told of, with what became of the transfer
+// (notDone).
 void runWithPollPaused (const std::function<juce::File()>& choose,
-                        const std::function<void (PodcastComms&, const juce::File&)>& transfer,
-                        const juce::String& whenNotAnswering)
+                        const std::function<bool (PodcastComms&, const juce::File&)>& transfer,
+                        const juce::String& notDone, const std::function<bool()>& wasWholeAnyway = nullptr)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -29,12 +33,14 @@ void runWithPollPaused (const std::function<juce::File()>& choose,
 
     const auto chosen = choose();
 
-    if (chosen != juce::File() && session.isCurrent())
+    if (chosen != juce::File() && session.isCurrent() && transfer (comms, chosen))
     {
-        transfer (comms, chosen);
+        const auto result = ConsoleJobsWait::run (comms, chosen.getFileNameWithoutExtension(), session);
 
-        if (ConsoleJobsWait::run (comms, chosen.getFileNameWithoutExtension()) == ConsoleJobsWait::Result::consoleQuiet)
-            ShowDialogs::get().showMessage ("The console is not answering: " + whenNotAnswering);
+        if (result == ConsoleJobsWait::Result::consoleQuiet)
+            ShowDialogs::get().showMessage ("The console is not answering: " + notDone);
+        else if (result == ConsoleJobsWait::Result::consoleGone && (wasWholeAnyway == nullptr || ! wasWholeAnyway()))
+            ShowDialogs::get().showMessage ("The console was disconnected: " + notDone);
     }
 
     comms.setPolling (true);
@@ -53,6 +59,9 @@ juce::String whyNotSendable (const juce::File& file)
 
 void saveSettingsDialog()
 {
+    // Set on the job thread once the file is written; read after the wait for that job.
+    auto written = std::make_shared<std::atomic<bool>> (false);
+
     runWithPollPaused ([]
                        {
                            auto* settings = Settings::getInstance();
@@ -64,8 +73,13 @@ void saveSettingsDialog()
 
                            return chosen;
                        },
-                       [] (PodcastComms& comms, const juce::File& file) { comms.saveDeviceSettings (file); },
-                       "the settings were not saved.");
+                       [written] (PodcastComms& comms, const juce::File& file)
+                       {
+                           comms.saveDeviceSettings (file, [written] { written->store (true); });
+                           return true;
+                       },
+                       "the settings were not saved.",
+                       [written] { return written->load(); });
 }
 
 void loadSettingsDialog()
@@ -84,10 +98,14 @@ void loadSettingsDialog()
                        {
                            // The job would refuse such a file without a word: the user hears why.
                            if (const auto reason = whyNotSendable (file); reason.isNotEmpty())
+                           {
                                ShowDialogs::get().showMessage ("\"" + file.getFileName() + "\" cannot be loaded: " + reason
                                                                + ". The console was not changed.");
-                           else
-                               comms.loadDeviceSettings (file);
+                               return false;
+                           }
+
+                           comms.loadDeviceSettings (file);
+                           return true;
                        },
                        "the settings may not have been loaded.");
 }

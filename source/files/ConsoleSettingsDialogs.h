@@ -2,9 +2,10 @@
 
 /** The commands that save the console's settings into a console settings file and send such a
     file back to the console. Both run on the message thread: they pause the console poll, ask for
-    the file through SettingsChoosers, queue the transfer job, wait for it (at most 5000 ms) and
-    resume the poll, also when the user cancelled. A console that does not answer within the wait,
-    and a file that is not a console settings file, are reported to the user (through ShowDialogs). */
+    the file through SettingsChoosers, queue the transfer job, wait for it and resume the poll, also
+    when the user cancelled. A console that does not answer within the wait or goes away before the
+    transfer is through (even if it is back), and a file that is not a console settings file, are
+    reported to the user (through ShowDialogs), once. */
 
 /** Asks for a target file (starting at the last save folder, "Untitled.hvxsettings") and writes
     the console's settings block into it. */

@@ -1,5 +1,6 @@
 #include "files/FactorySounds.h"
 
+#include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
 #include "device/MixdeckDevice.h"
@@ -51,7 +52,9 @@ const std::array<FactorySound, 8>& getFactorySounds()
 
 void restoreFactorySounds()
 {
+    const auto& dialogs = AudioUtils::PadTransfers::getDialogs();
     auto* comms = PodcastComms::getInstance();
+    const ConsoleSession session;
     comms->setPolling (false);
     comms->clearAllBanks();
 
@@ -60,11 +63,14 @@ void restoreFactorySounds()
         names.add (sound.padName);
 
     // A console that has not taken the clearing will not take the sounds either.
-    if (const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds"); waited != ConsoleJobsWait::Result::done)
+    if (const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds", session); waited != ConsoleJobsWait::Result::done)
     {
+        const juce::String notDone ("the factory sounds were not restored, and its banks may have been cleared.");
+
         if (waited == ConsoleJobsWait::Result::consoleQuiet)
-            AudioUtils::PadTransfers::getDialogs().showError (
-                "The console is not answering: the factory sounds were not restored, and its banks may have been cleared.");
+            dialogs.showError ("The console is not answering: " + notDone);
+        else if (waited == ConsoleJobsWait::Result::consoleGone)
+            dialogs.showError ("The console was disconnected: " + notDone);
 
         comms->setPolling (true);
         return;
@@ -101,9 +107,12 @@ void restoreFactorySounds()
     }
 
     // Onto pads 1-8 of the first bank, whichever bank is shown. A shortage of memory or a cancel
-    // ends the sounds early; the names below are set all the same, unless the console stopped
-    // answering (the transfer told the user).
-    if (comms->transferFilesToPads (paths, 0, 8) || ! DeviceManager::getInstance()->getDevice().isUnanswered())
+    // ends the sounds early; the names below are set all the same, unless the console went away
+    // or stopped answering (the transfer told the user).
+    const bool sent = comms->transferFilesToPads (paths, 0, 8, &session);
+    const bool told = ! sent && (! session.isCurrent() || DeviceManager::getInstance()->getDevice().isUnanswered());
+
+    if (! told)
         for (int n = 0; n < names.size(); ++n)
             comms->setPadName (n, names[n]);
 
@@ -111,13 +120,37 @@ void restoreFactorySounds()
         folder.deleteRecursively();
 
     currentBank = 0;
+
+    // The names are seen through, so that a console that goes before it has them is told of.
+    if (! told)
+    {
+        const juce::String notDone ("the factory sounds may not have been restored whole.");
+        const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds", session);
+
+        if (waited == ConsoleJobsWait::Result::consoleQuiet)
+            dialogs.showError ("The console is not answering: " + notDone);
+        else if (waited == ConsoleJobsWait::Result::consoleGone)
+            dialogs.showError ("The console was disconnected: " + notDone);
+    }
+
     comms->setPolling (true);
 }
 
 void clearBank (int bank)
 {
     auto* comms = PodcastComms::getInstance();
+    const ConsoleSession session;
     comms->setPolling (false);
     comms->clearBank (bank);
+
+    // The clearing is seen through, so that a console that goes or falls silent first is told of.
+    const auto notDone = "bank " + juce::String (bank + 1) + " may not have been cleared.";
+    const auto waited = ConsoleJobsWait::run (*comms, "Clear Current Bank", session);
+
+    if (waited == ConsoleJobsWait::Result::consoleQuiet)
+        AudioUtils::PadTransfers::getDialogs().showError ("The console is not answering: " + notDone);
+    else if (waited == ConsoleJobsWait::Result::consoleGone)
+        AudioUtils::PadTransfers::getDialogs().showError ("The console was disconnected: " + notDone);
+
     comms->setPolling (true);
 }

@@ -21,10 +21,12 @@ const std::array<FactorySound, 8>& getFactorySounds();
 /** Empties every bank of the console and puts the factory sounds, with their names, onto the eight
     pads of the first bank, whichever bank the soundboard shows; the soundboard then shows bank 0.
     The transfers run behind the progress window; the names are set even when memory ran out or
-    the user cancelled. A console that goes quiet before it has taken the clearing is not
-    answering: nothing more is sent and the user is told. */
+    the user cancelled. A console that goes quiet or away before it has taken everything is told
+    of once, with what became of the restore; nothing more is sent to it. */
 void restoreFactorySounds();
 
 /** Erases every pad of one bank (0-7) with the poll paused around it; the full re-read that
-    resuming the poll causes brings the model and the pages up to date. Only queues. */
+    resuming the poll causes brings the model and the pages up to date. The clearing is waited
+    for (behind the progress window if it takes more than a moment), and a console that goes quiet
+    or away first is told of. */
 void clearBank (int bank);

@@ -4,7 +4,9 @@
 #include "device/DeviceManager.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
+#include "files/ConsoleJobsWait.h"
 #include "files/Constants.h"
+#include "files/LastingMessageBox.h"
 #include "files/PadSoundUpload.h"
 #include "files/ProgressComponent.h"
 #include "files/ReplacementFile.h"
@@ -49,7 +51,15 @@ void showMessagesWhenNoTransferRuns()
     messagesToShow().clear();
 
     for (const auto& message : messages)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, productName, message, "OK");
+        LastingMessageBox::show (message);
+}
+
+// A copy of a pad's sound cut short by the console's going: kept is the file the copy was to
+// replace, if one was there.
+juce::String soundNotSavedMessage (const juce::File& kept)
+{
+    return "The console was disconnected: the sound was not saved"
+           + (kept.existsAsFile() ? ", and \"" + kept.getFileName() + "\" was left as it was." : juce::String ("."));
 }
 
 bool namesExistingFile (const juce::String& path)
@@ -63,7 +73,10 @@ bool namesFolder (const juce::String& path)
 }
 
 // Copies the pad's sound into target behind the progress window titled title; see readPadSound.
-PadTransfers::ReadResult runRead (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad)
+// A read that session's console cut short, by failing or by closing the window as it went away,
+// failed; only the user's own Cancel cancels it.
+PadTransfers::ReadResult runRead (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad,
+                                  const ConsoleSession& session)
 {
     if (! target.existsAsFile())
         return PadTransfers::ReadResult::copied;
@@ -74,18 +87,28 @@ PadTransfers::ReadResult runRead (PodcastComms& comms, const juce::File& target,
         return thread->getResult() ? PadTransfers::ReadResult::copied : PadTransfers::ReadResult::failed;
 
     thread.reset();
+
+    if (! session.isCurrent())
+        return PadTransfers::ReadResult::failed;
+
+    // The console ends its stream before the caller goes on; a slow console's queue is waited
+    // for behind the progress window.
     comms.cancelDeviceTransfer();
-    comms.waitForPendingJobs();
+    ConsoleJobsWait::run (comms, title, session);
     return PadTransfers::ReadResult::cancelled;
 }
 
-// As runRead, telling the user of a failure: false only when the user cancelled.
-bool runDownload (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad)
+// As runRead, telling the user of a failure: false only when the user cancelled. kept is the file
+// the copy was to replace, which a failed copy leaves as it was.
+bool runDownload (PodcastComms& comms, const juce::File& target, const juce::String& title, int pad,
+                  const juce::File& kept)
 {
-    const auto result = runRead (comms, target, title, pad);
+    const ConsoleSession session;
+    const auto result = runRead (comms, target, title, pad, session);
 
     if (result == PadTransfers::ReadResult::failed)
-        PadTransfers::getDialogs().showError ("Error downloading sound");
+        PadTransfers::getDialogs().showError (session.isCurrent() ? juce::String ("Error downloading sound")
+                                                                   : soundNotSavedMessage (kept));
 
     return result != PadTransfers::ReadResult::cancelled;
 }
@@ -136,12 +159,11 @@ juce::String PadTransfers::fileNameForPad (const juce::String& padName)
 }
 
 bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
-                                        const PadSoundTransferred& padSoundTransferred)
+                                        const PadSoundTransferred& padSoundTransferred, const ConsoleSession& session)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto& device = DeviceManager::getInstance()->getDevice();
-    const ConsoleSession session;
     int pad = startPad;
 
     // Without the console every further upload would fail: the list stops, told once, instead of
@@ -227,14 +249,14 @@ bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& targ
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    return runDownload (comms, target, target.getFileNameWithoutExtension(), pad);
+    return runDownload (comms, target, target.getFileNameWithoutExtension(), pad, target);
 }
 
 PadTransfers::ReadResult PadTransfers::readPadSound (PodcastComms& comms, const juce::File& target, int pad)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    return runRead (comms, target, target.getFileNameWithoutExtension(), pad);
+    return runRead (comms, target, target.getFileNameWithoutExtension(), pad, ConsoleSession());
 }
 
 void PadTransfers::choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred)
@@ -245,6 +267,8 @@ void PadTransfers::choosePadAudioFiles (PodcastComms& comms, int pad, const PadS
     if (formats == nullptr)
         return;
 
+    // A console that went away while the user chose, even if it is back, gets nothing.
+    const ConsoleSession session;
     const auto chosen = getDialogs().chooseFilesToOpen (Settings::getInstance()->getLastLoadPosition(),
                                                         formats->getWildcardForAllFormats());
     if (chosen.isEmpty())
@@ -257,7 +281,7 @@ void PadTransfers::choosePadAudioFiles (PodcastComms& comms, int pad, const PadS
     for (const auto& file : chosen)
         paths.add (file.getFullPathName());
 
-    transferFilesToPads (comms, paths, pad, PadIndex::padsPerBank, padSoundTransferred);
+    transferFilesToPads (comms, paths, pad, PadIndex::padsPerBank, padSoundTransferred, session);
     comms.setPolling (true);
 }
 
@@ -267,10 +291,17 @@ void PadTransfers::savePadSoundAs (PodcastComms& comms, int pad)
 
     comms.setPolling (false);
 
+    const ConsoleSession session;
     const auto name = fileNameForPad (comms.getShowData().getPad (pad).name);
     const auto chosen = getDialogs().chooseFileToSave (Settings::getInstance()->getLastSavePosition().getChildFile (name + ".wav"));
 
-    if (chosen != juce::File())
+    // The sound of a console that went away while the user chose is not read from whatever came
+    // back.
+    if (chosen != juce::File() && ! session.isCurrent())
+    {
+        getDialogs().showError (soundNotSavedMessage (chosen));
+    }
+    else if (chosen != juce::File())
     {
         // The sound goes into a file beside the chosen one, which takes its place only once the
         // download is complete: a failed or cancelled download leaves an older file as it was.
@@ -279,7 +310,7 @@ void PadTransfers::savePadSoundAs (PodcastComms& comms, int pad)
         if (download.getFile().create())
         {
             Settings::getInstance()->setLastSavePosition (chosen.getParentDirectory());
-            runDownload (comms, download.getFile(), chosen.getFileNameWithoutExtension(), pad);
+            runDownload (comms, download.getFile(), chosen.getFileNameWithoutExtension(), pad, chosen);
 
             // A download that did not complete leaves no file behind.
             if (download.getFile().existsAsFile() && ! download.replaceTarget())

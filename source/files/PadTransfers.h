@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class ConsoleSession;
 class PodcastComms;
 
 namespace AudioUtils
@@ -45,27 +46,31 @@ public:
         bank. Entries that name no existing file ("Not Found") use up their pad all the same.
         "Not enough memory to transfer the file" stops the list; the other errors (a sound the
         converter cannot handle among them, told with why) skip one file. A console that is not
-        connected, goes away or stops answering stops the list with one message; for one that stops
-        answering the jobs still queued are dropped as well. False when the user cancelled or the
-        console went away or stopped answering: the rest of the list was not sent. */
+        connected through session's connection (it went away, even if it is back) or stops answering
+        stops the list with one message; for one that stops answering the jobs still queued are
+        dropped as well. False when the user cancelled or the console went away or stopped
+        answering: the rest of the list was not sent. */
     static bool transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
-                                     const PadSoundTransferred& padSoundTransferred);
+                                     const PadSoundTransferred& padSoundTransferred, const ConsoleSession& session);
 
     /** Copies the pad's sound into target, which must exist (nothing happens otherwise). A
-        cancelled download makes the console end its stream before this returns. False only when
-        the user cancelled. */
+        cancelled download makes the console end its stream before this returns. A console that
+        goes away is told as such, not as a cancel. False only when the user cancelled. */
     static bool downloadPadSound (PodcastComms& comms, const juce::File& target, int pad);
 
     enum class ReadResult { copied, failed, cancelled };
 
-    /** As downloadPadSound, but a failed read is only returned, not told: a caller that can
-        explain it better (a console gone rather than a sound lost) tells it once itself. */
+    /** As downloadPadSound, but a failed read (one cut short by the console's going among them)
+        is only returned, not told: a caller that can explain it better (a console gone rather than
+        a sound lost) tells it once itself. */
     static ReadResult readPadSound (PodcastComms& comms, const juce::File& target, int pad);
 
-    /** Lets the user choose audio files and sends them to pad and the pads after it in its bank. */
+    /** Lets the user choose audio files and sends them to pad and the pads after it in its bank.
+        A console that went away while the user chose, even if it is back, gets none of them. */
     static void choosePadAudioFiles (PodcastComms& comms, int pad, const PadSoundTransferred& padSoundTransferred);
 
-    /** Lets the user choose a WAV file, named after the pad, and copies the pad's sound into it. */
+    /** Lets the user choose a WAV file, named after the pad, and copies the pad's sound into it.
+        Nothing is read from a console that went away while the user chose, even if it is back. */
     static void savePadSoundAs (PodcastComms& comms, int pad);
 
     /** An asynchronous message box (product name, one "OK", no icon), shown once no transfer's

@@ -2,6 +2,8 @@
 // transfer threads they start, because the console link itself does not depend on the files code.
 
 #include "device/PodcastComms.h"
+
+#include "device/ConsoleSession.h"
 #include "files/Constants.h"
 #include "files/PadTransfers.h"
 #include "files/RecordingDownload.h"
@@ -15,9 +17,11 @@ AudioUtils::PadTransfers::PadSoundTransferred tellListeners (juce::ListenerList<
 }
 }
 
-bool PodcastComms::transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads)
+bool PodcastComms::transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
+                                        const ConsoleSession* session)
 {
-    return AudioUtils::PadTransfers::transferFilesToPads (*this, files, startPad, maxPads, tellListeners (listeners));
+    return AudioUtils::PadTransfers::transferFilesToPads (*this, files, startPad, maxPads, tellListeners (listeners),
+                                                          session != nullptr ? *session : ConsoleSession());
 }
 
 bool PodcastComms::downloadPadSound (const juce::File& target, int pad)

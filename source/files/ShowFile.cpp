@@ -35,9 +35,10 @@ struct SoundsLoaded : public PodcastComms::Listener
     std::map<int, juce::String> missing;   // pad index to its name as the console takes it
 };
 
-/** Sends one bank of the show to the console; false when the user cancelled a sound transfer. */
-bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int bank, const juce::ValueTree& map,
-                       const juce::File& folder, SoundsLoaded& sounds)
+/** Sends one bank of the show to the console; false when a sound transfer stopped: the user
+    cancelled, or the console of session went away or stopped answering, which the transfer told. */
+bool loadBankFromShow (PodcastComms& comms, const ConsoleSession& session, const juce::ValueTree& bankNode, int bank,
+                       const juce::ValueTree& map, const juce::File& folder, SoundsLoaded& sounds)
 {
     bank &= 7;
     juce::StringArray names;
@@ -61,7 +62,7 @@ bool loadBankFromShow (PodcastComms& comms, const juce::ValueTree& bankNode, int
                 sounds.missing.erase (pad);
                 sounds.sent.erase (pad);
 
-                if (! comms.transferFilesToPads ({ file.getFullPathName() }, pad, PadIndex::padsPerBank))
+                if (! comms.transferFilesToPads ({ file.getFullPathName() }, pad, PadIndex::padsPerBank, &session))
                     return false;
             }
             else
@@ -110,20 +111,24 @@ juce::String padsWithoutSoundMessage (const SoundsLoaded& sounds)
            + juce::String (pads.size()) + (pads.size() == 1 ? " pad: " : " pads: ") + pads.joinIntoString (", ") + ".";
 }
 
-// Waits for the jobs queued so far; when the console went quiet (the jobs are then cancelled) the
-// user is told what became of the load, and false is returned, as when the user cancelled the wait.
-bool waitForConsole (PodcastComms& comms, const juce::File& archive, const juce::String& whatHappened)
+// Waits for the jobs queued so far; when the console went quiet (the jobs are then cancelled) or
+// away the user is told what became of the load, and false is returned, as when the user
+// cancelled the wait.
+bool waitForConsole (PodcastComms& comms, const juce::File& archive, const ConsoleSession& session,
+                     const juce::String& whatHappened)
 {
-    const auto result = ConsoleJobsWait::run (comms, archive.getFileNameWithoutExtension());
+    const auto result = ConsoleJobsWait::run (comms, archive.getFileNameWithoutExtension(), session);
 
     if (result == ConsoleJobsWait::Result::consoleQuiet)
         ShowDialogs::get().showMessage ("The console is not answering: \"" + archive.getFileName() + "\" " + whatHappened);
+    else if (result == ConsoleJobsWait::Result::consoleGone)
+        ShowDialogs::get().showMessage ("The console was disconnected: \"" + archive.getFileName() + "\" " + whatHappened);
 
     return result == ConsoleJobsWait::Result::done;
 }
 
-/** False when the console stopped answering (the user was told); the pending jobs then need no
-    further wait. */
+/** False when the console stopped answering or went away (the user was told); the pending jobs
+    then need no further wait. */
 bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const ConsoleSession& session)
 {
     const auto& dialogs = ShowDialogs::get();
@@ -157,7 +162,7 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
 
     comms.clearAllBanks();
 
-    if (! waitForConsole (comms, archive, "was not loaded, and the console's banks may have been cleared."))
+    if (! waitForConsole (comms, archive, session, "was not loaded, and the console's banks may have been cleared."))
         return false;
 
     const auto settingsFile = folder.get().getChildFile (ShowArchive::settingsMemberName);
@@ -166,7 +171,8 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
     {
         comms.loadDeviceSettings (settingsFile);
 
-        if (! waitForConsole (comms, archive, "was not loaded: the console's banks were cleared and its settings may have been changed."))
+        if (! waitForConsole (comms, archive, session,
+                              "was not loaded: the console's banks were cleared and its settings may have been changed."))
             return false;
     }
 
@@ -186,7 +192,7 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
             break;
 
         // A sound transfer stops for a cancel, or for the console gone, which it tells.
-        if (! loadBankFromShow (comms, child, bank, map, folder.get(), sounds))
+        if (! loadBankFromShow (comms, session, child, bank, map, folder.get(), sounds))
         {
             transferStopped = true;
             break;
@@ -205,21 +211,23 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
         if (! transferStopped)
             dialogs.showMessage ("The console was disconnected while \"" + archive.getFileName() + "\" was loading.");
 
-        return true;
+        return false;
     }
 
     // A transfer that found the console not answering has told the user and dropped the jobs.
     if (transferStopped && DeviceManager::getInstance()->getDevice().isUnanswered())
         return false;
 
-    if (! waitForConsole (comms, archive, "may not have been loaded whole."))
+    // The console may go while the jobs queued above reach it, and come back before the waits
+    // end: each wait holds the load to the connection it began on.
+    if (! waitForConsole (comms, archive, session, "may not have been loaded whole."))
         return false;
 
     // The jobs queued above keep the model in step with what they sent; the re-read confirms it
     // with what the console took, and gives the keys of the sounds it now holds.
     comms.resyncAll();
 
-    if (! waitForConsole (comms, archive, "may not have been loaded whole."))
+    if (! waitForConsole (comms, archive, session, "may not have been loaded whole."))
         return false;
 
     cacheSoundsSent (comms, sounds);
@@ -272,9 +280,9 @@ bool loadShow (const juce::File& archive)
     comms.setPolling (false);
     comms.onConnectionChanged (true);
 
-    if (waitForConsole (comms, archive, "was not loaded, and the console was not changed.")
+    if (waitForConsole (comms, archive, session, "was not loaded, and the console was not changed.")
         && unpackAndLoad (comms, archive, session))
-        ConsoleJobsWait::run (comms, archive.getFileNameWithoutExtension());
+        ConsoleJobsWait::run (comms, archive.getFileNameWithoutExtension(), session);
 
     comms.setPolling (true);
     return true;

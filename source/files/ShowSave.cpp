@@ -75,11 +75,17 @@ juce::File storePadSound (PodcastComms& comms, SoundsCache& cache, const juce::F
 ConsoleJobsWait::Result askConsole (PodcastComms& comms, const ConsoleSession& session, const juce::String& title)
 {
     if (! session.isCurrent())
-        return ConsoleJobsWait::Result::consoleQuiet;
+        return ConsoleJobsWait::Result::consoleGone;
 
     comms.requestFreeMemory (false);
-    const auto result = ConsoleJobsWait::run (comms, title);
-    return result == ConsoleJobsWait::Result::done && ! session.isCurrent() ? ConsoleJobsWait::Result::consoleQuiet : result;
+    return ConsoleJobsWait::run (comms, title, session);
+}
+
+// What a save that writes nothing did to the target.
+juce::String showNotSaved (const juce::File& target)
+{
+    return "the show was not saved"
+           + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was." : juce::String ("."));
 }
 
 /** False when the console did not answer or went away (the user was told), or the user cancelled
@@ -116,11 +122,13 @@ bool assembleAndWriteShow (PodcastComms& comms)
     comms.saveDeviceSettings (folder.get().getChildFile (ShowArchive::settingsMemberName));
 
     // The model is not taken for the console's until its re-read has come back.
-    if (const auto waited = ConsoleJobsWait::run (comms, target.getFileNameWithoutExtension());
+    if (const auto waited = ConsoleJobsWait::run (comms, target.getFileNameWithoutExtension(), session);
         waited != ConsoleJobsWait::Result::done)
     {
         if (waited == ConsoleJobsWait::Result::consoleQuiet)
             dialogs.showMessage ("The console is not answering: the show was not saved.");
+        else if (waited == ConsoleJobsWait::Result::consoleGone)
+            dialogs.showMessage ("The console was disconnected: " + showNotSaved (target));
 
         return false;
     }
@@ -142,6 +150,14 @@ bool assembleAndWriteShow (PodcastComms& comms)
             if (comms.getShowData().getPad (pad).jingleSize <= 0)
                 continue;
 
+            // A sound read back from a console that came back after going away may not be the
+            // sound the model describes.
+            if (! session.isCurrent())
+            {
+                dialogs.showMessage ("The console was disconnected: " + showNotSaved (target));
+                return false;
+            }
+
             const auto padNode = bankNode.getChild (p);
             auto read = AudioUtils::PadTransfers::ReadResult::copied;
             const auto soundFile = storePadSound (comms, cache, folder.get(), padNode, pad, read);
@@ -158,10 +174,9 @@ bool assembleAndWriteShow (PodcastComms& comms)
                 if (const auto asked = askConsole (comms, session, target.getFileNameWithoutExtension());
                     asked != ConsoleJobsWait::Result::done)
                 {
-                    if (asked == ConsoleJobsWait::Result::consoleQuiet)
-                        dialogs.showMessage ("The console stopped answering or was disconnected: the show was not saved"
-                                             + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was."
-                                                                      : juce::String (".")));
+                    if (asked == ConsoleJobsWait::Result::consoleQuiet || asked == ConsoleJobsWait::Result::consoleGone)
+                        dialogs.showMessage ("The console stopped answering or was disconnected: " + showNotSaved (target));
+
                     return false;
                 }
 
@@ -212,7 +227,7 @@ void saveShow()
     comms.setPolling (false);
 
     if (assembleAndWriteShow (comms))
-        ConsoleJobsWait::run (comms, "Save Show");
+        ConsoleJobsWait::run (comms, "Save Show", ConsoleSession());
 
     comms.setPolling (true);
 }

@@ -21,8 +21,10 @@ public:
     /** Asks a worker that still runs to stop and waits for it. */
     ~ThreadWithProgress() override;
 
-    /** Message thread: starts the worker and returns when it has ended; true unless the user
-        cancelled. */
+    /** Message thread: starts the worker and returns when it has ended; true unless the run was
+        cut short, by the user's Cancel or by the window being closed from outside while the worker
+        ran (every dialog is closed when the console goes away). A caller whose console may have
+        gone tells the two apart by its ConsoleSession. */
     bool runThread();
 
     /** Any thread: the fraction done, 0 to 1. */

@@ -79,6 +79,27 @@ TEST_F (ConsoleJobs, PollsDoNotPileUpBehindABusyQueue)
     comms->pollDevice();
     drainAndDeliver();
     EXPECT_EQ (frames(), (std::vector<Exchange> { { 13, 0 }, { 13, 0 }, { 13, 0 } }));
+
+    // A poll that is running when the queue is cancelled ends only after the next tick queued
+    // another: the tick after that must still find that one queued. The running poll is held
+    // at the device lock, which it waits for without looking at its stop request.
+    console.clearCommandLog();
+    auto& deviceLock = DeviceManager::getInstance()->getDevice().getLock();
+    deviceLock.enter();
+    comms->pollDevice();
+    juce::Thread::sleep (100);   // time for it to start; the outcome below holds either way once fixed
+    comms->cancelPendingJobs();
+
+    juce::WaitableEvent pollEnded;
+    comms->addJob ([&] { pollEnded.signal(); release.wait (10000); });
+    comms->pollDevice();
+    deviceLock.exit();
+    ASSERT_TRUE (pollEnded.wait (5000));
+
+    comms->pollDevice();
+    release.signal();
+    drainAndDeliver();
+    EXPECT_EQ (frames(), (std::vector<Exchange> { { 13, 0 } }));
 }
 
 TEST_F (ConsoleJobs, PollAfterAChangeOnTheConsoleRereadsEverything)

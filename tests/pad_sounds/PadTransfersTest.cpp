@@ -316,9 +316,22 @@ TEST_F (PadTransfersTest, CancelledDownloadEndsTheStreamAndLeavesNoFile)
     const auto target = scratch["cancel.wav"];
     target.create();
 
-    WhenThen cancel ([&] { return console.bulkBlocksSent() == 3; }, pressEscapeOnProgressWindow);
+    // A slow queue stands before the command that ends the stream: it is waited for behind the
+    // progress window, not with the window frozen.
+    juce::WaitableEvent queueDone;
+    WhenThen cancel ([&] { return console.bulkBlocksSent() == 3; }, [&]
+    {
+        comms->addJob ([&] { queueDone.wait (10000); });
+        pressEscapeOnProgressWindow();
+    });
+    WhenThen waitShown ([&]
+    {
+        auto* window = ProgressComponent::getSharedWindow();
+        return cancel.fired && window != nullptr && window->isCurrentlyModal (false);
+    }, [&] { queueDone.signal(); });
 
     EXPECT_FALSE (comms->downloadPadSound (target, 5));
+    EXPECT_TRUE (waitShown.fired);
     EXPECT_EQ (framesSent (23), 1);
     EXPECT_FALSE (target.exists());
     EXPECT_TRUE (errors.isEmpty());
@@ -395,7 +408,7 @@ TEST_F (PadTransfersTest, SaveAsKeepsTheOlderFileWhenTheDownloadFailsOrIsCancell
     comms->savePadSoundAs (9);
 
     EXPECT_TRUE (unplug.fired);
-    EXPECT_EQ (errors, juce::StringArray ({ "Error downloading sound" }));
+    EXPECT_EQ (errors, juce::StringArray ({ "The console was disconnected: the sound was not saved, and \"kept.wav\" was left as it was." }));
     EXPECT_EQ (fileToSave.loadFileAsString(), "older");
     EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 

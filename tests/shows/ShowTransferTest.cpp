@@ -14,6 +14,7 @@
 #include "device/ConsoleSettingsFile.h"
 #include "files/PadSoundConverter.h"
 #include "files/PadTransfers.h"
+#include "files/ProgressComponent.h"
 #include "files/Settings.h"
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
@@ -1046,6 +1047,42 @@ TEST_F (BadShows, ValuesAreBoundedBeforeTheyReachTheConsole)
     EXPECT_EQ (consoleA.pad (0).name, cut);
     EXPECT_EQ (consoleA.bankName (0), cut);
     EXPECT_EQ (consoleA.pad (0).red, 0x12);
+}
+
+TEST_F (ShowTransfer, ASaveReadsBackOnlyOnceARereadThatAPollQueuedIsDone)
+{
+    // A change made on the console just before the save: a poll queued before the save runs
+    // while the save waits (the queue was held up), finds the change and queues a re-read of its
+    // own, behind everything the save waits for. The read-backs start only once that re-read is
+    // done: its exchanges would take the blocks of their streams.
+    fillConsoleA();
+    consoleA.setContentChanged (true);
+    consoleA.clearCommandLog();
+
+    juce::WaitableEvent queueHeld;
+    comms().addJob ([&] { queueHeld.wait (10000); });
+    comms().pollDevice();
+    testsupport::WhenThen release ([]
+    {
+        auto* window = ProgressComponent::getSharedWindow();
+        return window != nullptr && window->isCurrentlyModal (false);
+    }, [&] { queueHeld.signal(); });
+
+    save (scratch["changed.hvxshow"]);
+
+    ASSERT_TRUE (release.fired);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (memberNames (scratch["changed.hvxshow"]).size(), 7);
+
+    // No read of the re-read (colours, styles, names, bank names) after the first read-back began.
+    const auto log = consoleA.commandLog();
+    const auto firstReadBack = std::find_if (log.begin(), log.end(), [] (const auto& e) { return ! e.isDataBlock && e.command() == 9; });
+    ASSERT_NE (firstReadBack, log.end());
+    EXPECT_TRUE (std::none_of (firstReadBack, log.end(), [] (const auto& e)
+    {
+        return ! e.isDataBlock && (e.command() == 0 || e.command() == 1 || e.command() == 2 || e.command() == 17);
+    }));
 }
 
 TEST_F (ShowTransfer, AShowIsRefusedAtOnceWithoutItsConsole)

@@ -175,6 +175,9 @@ public:
     void withholdNextBlockAcknowledgement();
     /** The console is unplugged when upload block k arrives (the block is lost). */
     void unplugAtUploadBlock (int k);
+    /** The console is unplugged when the next frame of this command arrives, a write or a read,
+        for this first argument (any when -1); the frame is lost. */
+    void unplugAtFrame (bool write, int command, int argument = -1);
     /** Stream block k is lost; the blocks after it follow. */
     void dropStreamBlock (int k);
     /** The stream stops after k blocks, as if the console hung. */
@@ -286,6 +289,10 @@ private:
     int refuseBlock = -1;
     int dropAcknowledgement = -1;
     int unplugAtBlock = -1;
+    struct FrameToUnplugAt
+    {
+        int mode = -1, command = -1, argument = -1;
+    } unplugAtCommand;
     int dropStream = -1;
     int stallStream = -1;
     bool roundedPadSize = false;

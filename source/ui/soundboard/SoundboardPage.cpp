@@ -1,8 +1,10 @@
 #include "ui/soundboard/SoundboardPage.h"
 
+#include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
 #include "device/DeviceManager.h"
 #include "device/PadIndex.h"
+#include "files/ConsoleJobsWait.h"
 #include "files/PadTransfers.h"
 #include "files/ShowFile.h"
 #include "ui/lookandfeel/ThemeColours.h"
@@ -214,18 +216,36 @@ void SoundboardPage::padFileDragExit (SoundboardPad*, const juce::StringArray&)
 void SoundboardPage::padFilesDropped (SoundboardPad* pad, const juce::StringArray& files)
 {
     auto* comms = PodcastComms::getInstance();
+    const ConsoleSession session;
     comms->setPolling (false);
 
-    // The drop waits for what was queued before it; a console that has not answered by then will
+    // The drop waits for what was queued before it, behind the progress window when that takes
+    // more than a moment; a console that has not answered by then, or went away meanwhile, will
     // not take the files either.
-    if (! comms->waitForPendingJobs())
-        AudioUtils::PadTransfers::getDialogs().showError ("The console is not answering: the dropped files were not sent.");
-    else if (files.size() == 1 && DroppedFiles::isShow (files[0]))
-        showLoader (juce::File (files[0]));
-    else
+    switch (ConsoleJobsWait::run (*comms, DroppedFiles::nameWithoutExtension (files[0]), session))
     {
-        const FileNamedPads naming;
-        comms->transferFilesToPads (files, pad->getPadIndex(), padCount);
+        case ConsoleJobsWait::Result::consoleQuiet:
+            AudioUtils::PadTransfers::getDialogs().showError ("The console is not answering: the dropped files were not sent.");
+            break;
+
+        case ConsoleJobsWait::Result::consoleGone:
+            AudioUtils::PadTransfers::getDialogs().showError ("The console was disconnected: the dropped files were not sent.");
+            break;
+
+        case ConsoleJobsWait::Result::cancelled:
+            break;
+
+        case ConsoleJobsWait::Result::done:
+            if (files.size() == 1 && DroppedFiles::isShow (files[0]))
+            {
+                showLoader (juce::File (files[0]));
+            }
+            else
+            {
+                const FileNamedPads naming;
+                comms->transferFilesToPads (files, pad->getPadIndex(), padCount, &session);
+            }
+            break;
     }
 
     comms->setPolling (true);
