@@ -2,24 +2,36 @@
 
 #include "device/DeviceManager.h"
 
+namespace
+{
+// At shut-down the manager is gone, and with it every connection.
+DeviceManager* deviceManager()
+{
+    return DeviceManager::getInstanceWithoutCreating();
+}
+}
+
 ConsoleSession::ConsoleSession()
-    : wasConnected (DeviceManager::getInstance()->isConnected()),
-      connectionNumber (DeviceManager::getInstance()->getConnectionNumber())
+    : wasConnected (deviceManager() != nullptr && deviceManager()->isConnected()),
+      connectionNumber (deviceManager() != nullptr ? deviceManager()->getConnectionNumber() : 0)
 {
 }
 
 bool ConsoleSession::isCurrent() const
 {
-    auto* deviceManager = DeviceManager::getInstance();
+    auto* manager = deviceManager();
+
+    if (manager == nullptr)
+        return false;
 
     // The number is read after the state: a reconnection between the two reads shows as a new
     // number, never as the old connection.
-    const bool connectedNow = deviceManager->isConnected();
+    const bool connectedNow = manager->isConnected();
 
     // The device object knows first that the console went: its exchanges fail at once, up to one
     // probe interval before the connection thread reports it.
-    const auto& device = deviceManager->getDevice();
+    const auto& device = manager->getDevice();
 
-    return wasConnected && connectedNow && deviceManager->getConnectionNumber() == connectionNumber
+    return wasConnected && connectedNow && manager->getConnectionNumber() == connectionNumber
            && device.isOpen() && ! device.isConnectionLost();
 }
