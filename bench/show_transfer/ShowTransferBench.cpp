@@ -13,6 +13,7 @@
 //
 //   bench_show_transfer [pads, default 64]
 
+#include "../support/ConsoleBenchSupport.h"
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "files/ProgressComponent.h"
@@ -25,7 +26,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,33 +70,6 @@ long peakResidentKiB()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-bool waitForConnection (bool connected)
-{
-    for (int i = 0; i < 2000; ++i)
-    {
-        if (DeviceManager::getInstance()->isConnected() == connected)
-            return true;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return false;
-}
-
-sim::ConsoleSimulator::Audio tone (int pad)
-{
-    sim::ConsoleSimulator::Audio pcm ((size_t) frames * 2);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto s = (std::int16_t) (12000 * std::sin (i * (0.01 + 0.001 * pad)));
-        pcm[(size_t) (2 * i)] = (std::uint8_t) (s & 0xff);
-        pcm[(size_t) (2 * i + 1)] = (std::uint8_t) ((std::uint16_t) s >> 8);
-    }
-
-    return pcm;
 }
 
 // Keeps the simulated consoles' report logs short: they would otherwise grow with every block and
@@ -161,19 +134,19 @@ int run (int pads, long fewerPadsPeak)
         sim::ConsoleSimulator blank (sim::ConsoleSimulator::normalProductId, "blank");
 
         for (int pad = 0; pad < pads; ++pad)
-            source.setPadSound (pad, 1, tone (pad));
+            source.setPadSound (pad, 1, benchsupport::tone (pad, frames));
 
         const LogTrimmer trimmer ({ &source, &blank });
         DeviceManager::getInstance()->startThread();
 
-        if (! source.plug() || ! waitForConnection (true))
+        if (! source.plug() || ! benchsupport::waitForConnection (true))
             return 1;
 
         save = timingOf ([] { saveShow(); });
 
         source.unplug();
 
-        if (! waitForConnection (false) || ! blank.plug() || ! waitForConnection (true))
+        if (! benchsupport::waitForConnection (false) || ! blank.plug() || ! benchsupport::waitForConnection (true))
             return 1;
 
         load = timingOf ([&] { loadShow (target); });

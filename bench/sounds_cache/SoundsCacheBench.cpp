@@ -8,6 +8,7 @@
 // Needs an X display (bench/run.sh starts one).
 
 #include "../support/BenchSupport.h"
+#include "../support/ConsoleBenchSupport.h"
 
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
@@ -23,7 +24,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -42,33 +42,6 @@ double secondsFor (const std::function<void()>& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
-
-bool waitForConnection (bool connected)
-{
-    for (int i = 0; i < 2000; ++i)
-    {
-        if (DeviceManager::getInstance()->isConnected() == connected)
-            return true;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return false;
-}
-
-sim::ConsoleSimulator::Audio tone (int pad)
-{
-    sim::ConsoleSimulator::Audio pcm ((size_t) frames * 2);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        const auto s = (std::int16_t) (12000 * std::sin (i * (0.01 + 0.001 * pad)));
-        pcm[(size_t) (2 * i)] = (std::uint8_t) (s & 0xff);
-        pcm[(size_t) (2 * i + 1)] = (std::uint8_t) ((std::uint16_t) s >> 8);
-    }
-
-    return pcm;
 }
 
 // A map naming otherSounds sounds that are none of the show's, as a cache grown over years would.
@@ -133,7 +106,7 @@ int run()
         sim::ConsoleSimulator blank (sim::ConsoleSimulator::normalProductId, "blank");
 
         for (int pad = 0; pad < pads; ++pad)
-            source.setPadSound (pad, 1, tone (pad));
+            source.setPadSound (pad, 1, benchsupport::tone (pad, frames));
 
         DeviceManager::getInstance()->startThread();
 
@@ -145,20 +118,20 @@ int run()
 
                 resetCache (map);
 
-                if (! source.plug() || ! waitForConnection (true))
+                if (! source.plug() || ! benchsupport::waitForConnection (true))
                     return 1;
 
                 const auto save = secondsFor ([] { saveShow(); });
                 source.unplug();
                 resetCache (map);
 
-                if (! waitForConnection (false) || ! blank.plug() || ! waitForConnection (true))
+                if (! benchsupport::waitForConnection (false) || ! blank.plug() || ! benchsupport::waitForConnection (true))
                     return 1;
 
                 const auto load = secondsFor ([&] { loadShow (target); });
                 blank.unplug();
 
-                if (! waitForConnection (false))
+                if (! benchsupport::waitForConnection (false))
                     return 1;
 
                 for (int pad = 0; pad < pads; ++pad)

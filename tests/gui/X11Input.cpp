@@ -45,12 +45,9 @@ bool clickAt (int x, int y)
 {
     auto display = openDisplay();
 
-    if (display == nullptr)
+    if (display == nullptr || ! moveTo (x, y))
         return false;
 
-    XTestFakeMotionEvent (display.get(), -1, x, y, CurrentTime);
-    XFlush (display.get());
-    pause();
     XTestFakeButtonEvent (display.get(), 1, True, CurrentTime);
     XFlush (display.get());
     pause();
