@@ -380,7 +380,7 @@ TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
     // While the banks are cleared, and within the first sound.
     for (const auto& fault : testsupport::astrayReplies)
     {
-        for (int reply : { 2, 40 })
+        for (int reply : { 3, 41 })
         {
             SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
             errors.clear();

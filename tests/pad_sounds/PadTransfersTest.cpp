@@ -433,7 +433,7 @@ TEST_F (PadTransfersTest, OneReplyAstrayOrACancelLeavesTheModelInStep)
 
     for (const auto& fault : testsupport::astrayReplies)
     {
-        for (int reply : { 1, 6 })
+        for (int reply : { 2, 7 })
         {
             SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
             const bool onlyDelays = fault.fault.kind != sim::Fault::Kind::strayFirst;

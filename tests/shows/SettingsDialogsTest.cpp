@@ -328,11 +328,11 @@ TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
 
     for (const auto& fault : testsupport::astrayReplies)
     {
-        for (int reply : { 0, 1 })
+        for (int reply : { 1, 2 })
         {
             // The answer to the transfer command is followed at once by the block it announces: a
             // console whose answer is late sends the block later still.
-            if (fault.fault.kind == sim::Fault::Kind::delay && reply == 1)
+            if (fault.fault.kind == sim::Fault::Kind::delay && reply == 2)
                 continue;
 
             SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));

@@ -1069,7 +1069,7 @@ const std::vector<AstrayReply> replyFaults = []
 }();
 
 // Replies counted from the start of the operation: among the first commands, and midway.
-const int faultedReplies[] = { 3, 300 };
+const int faultedReplies[] = { 4, 301 };
 
 class OneReplyAstray : public ShowTransfer
 {
