@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -188,6 +189,34 @@ private:
     void jobFinished();
 
     void runPoll();
+
+    // The reads of the model: each runs as a job of its own, or in a row when a check finds the
+    // reads of a sequence in doubt.
+    void readFreeMemory (bool notifyMemoryChange);
+    void readPadSize (int pad);
+    void readPadColour (int pad);
+    void readPadPlayStyle (int pad);
+    void readPadName (int pad);
+    void readPadNormalise (int pad);
+    void readPadCrc (int pad);
+    void readBankName (int bank);
+    void readBankCount();
+    void readAllPadData();
+
+    /** Queues a job that notes the console link's slips, for queueReadCheck. */
+    std::shared_ptr<std::uint64_t> queueSlipMark();
+
+    enum class ReadsFor
+    {
+        pages,       // a slip seen after the reads shows at the next poll, which then reads again
+        operation    // what an operation takes from the model must be whole when it ends
+    };
+
+    /** Queues a job that reads again (readAgain) until the reads end clean when a reply went astray
+        since the mark. For an operation it first waits for the line to fall quiet, since a reply
+        astray may show only then, and a sequence that never ends clean is given up as unanswered,
+        so that the wait for it tells the user. */
+    void queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor readsFor, std::function<void()> readAgain);
 
     juce::ListenerList<Listener> listeners;
 
