@@ -336,7 +336,6 @@ TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
                 continue;
 
             SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
-            const bool onlyDelays = fault.fault.kind != sim::Fault::Kind::strayFirst;
             messages.clear();
 
             chosen = scratch["astray.hvxsettings"];
@@ -345,23 +344,17 @@ TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
             saveSettingsDialog();
             ASSERT_TRUE (comms().waitUntilIdle());
 
-            if (onlyDelays)
-            {
-                auto expected = header;
-                expected.insert (expected.end(), block.begin(), block.end());
-                EXPECT_EQ (readBytes (chosen), expected);
-            }
+            auto expected = header;
+            expected.insert (expected.end(), block.begin(), block.end());
+            EXPECT_EQ (readBytes (chosen), expected);
 
             chosen = settingsFile ("sent.hvxsettings", 8 + reply);
             console.faultReply (reply, fault.fault);
             loadSettingsDialog();
             ASSERT_TRUE (comms().waitUntilIdle());
 
-            if (onlyDelays)
-            {
-                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
-                EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 8 + reply));
-            }
+            EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+            EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 8 + reply));
 
             console.setSettingsBlock (block);
             console.clearCommandLog();
