@@ -270,10 +270,6 @@ public:
         change the result): true when the block was written. */
     bool writeBlock (const std::uint8_t* block);
 
-    /** How long the line must stay quiet before the next exchange after a slip: longer than the
-        console's recent reply times, within bounds. Hold the device lock. */
-    std::chrono::milliseconds getQuietTime() const;
-
 private:
     using AcceptReport = bool (*) (std::uint8_t reportId, const std::uint8_t* payload);
     using Clock = std::chrono::steady_clock;
@@ -289,6 +285,11 @@ private:
     Reply takeReply (std::uint8_t* out, Clock::time_point sentAt, bool streamFollows);
     void noteSurplus (int count);
     int dropWaitingReports();
+    /** How long the line must stay quiet after a slip: longer than the console's recent reply
+        times, within bounds. */
+    std::chrono::milliseconds getQuietTime() const;
+    /** Waits until the line has been quiet for the quiet time, dropping what comes meanwhile; false
+        when cut short (stop request, connection lost) or when it never fell quiet. */
     bool waitForQuiet();
     void forgetLine();
     bool runCommand (std::uint8_t mode, const std::array<std::uint8_t, 4>& args, Frame& data);

@@ -197,10 +197,11 @@ class LoadWithAReplyAstray : public ShowRepliesAstray
 {
 };
 
+// The re-read that begins the load asks the 64 pads' checksums before the first sound is sent.
 const std::vector<ReplyPoint> loadPoints = {
     { "settings_size", 20, 1 },
     { "sound_block", -1, 2 },
-    { "sound_checksum", 14, 1 },
+    { "sound_checksum", 14, 65 },
 };
 
 TEST_P (LoadWithAReplyAstray, LeavesTheConsoleHoldingTheShow)
@@ -209,8 +210,20 @@ TEST_P (LoadWithAReplyAstray, LeavesTheConsoleHoldingTheShow)
     save (scratch["show.hvxshow"]);
     ASSERT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
 
+    // Each load starts from a console that holds none of the show: a load that left something out
+    // leaves it different.
     plug (consoleB);
-    const auto faultFree = runFaultFreeThenAstray (consoleB, [this] { loadShow (scratch["show.hvxshow"]); });
+    const auto faultFree = runFaultFreeThenAstray (consoleB, [this]
+    {
+        for (int i = 0; i < 64; ++i)
+            consoleB.setPad (i, {});
+
+        for (int bank = 0; bank < 8; ++bank)
+            consoleB.setBankName (bank, "Before");
+
+        consoleB.setSettingsBlock (pcmPattern (1024, 77));
+        loadShow (scratch["show.hvxshow"]);
+    });
     ASSERT_TRUE (comms().waitUntilIdle());
 
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
