@@ -107,7 +107,8 @@ public:
     /** Queues a poll unless one is queued or running already. */
     void pollDevice();
     void queueNotifyAll();
-    /** The full re-read followed by a data notification. */
+    /** The full re-read followed by a data notification; read again while a reply went astray, as
+        what an operation takes from the model must be (see queueReadCheck). */
     void resyncAll();
     /** Reads every pad (colour, style, name, size, sound key, normalise) and every bank name. */
     void requestAllPadData();
@@ -137,8 +138,9 @@ public:
     void syncDeviceTime();
     void cancelDeviceTransfer();
 
-    /** Message thread: on connection queues the full read of banks, pads and free memory followed
-        by a notification of all listeners; on disconnection notifies them at once. */
+    /** Message thread: on connection queues the full read of banks, pads and free memory (read
+        again while a reply went astray, as a show save takes the model from it) followed by a
+        notification of all listeners; on disconnection notifies them at once. */
     void onConnectionChanged (bool connected);
 
     /** Message thread: queues the clearing of every bank and empties the model at once. */
