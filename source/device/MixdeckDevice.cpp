@@ -24,7 +24,7 @@ constexpr int maxCleanRuns = 3;
 
 // The wait for a quiet line lasts longer than the console's recent reply times, but at least long
 // enough for a busy machine to hand over a report already sent, and never longer than a reply wait.
-constexpr auto quietFloor = std::chrono::milliseconds (20);
+constexpr auto quietFloor = std::chrono::milliseconds (10);
 constexpr auto quietCeiling = std::chrono::milliseconds (MixdeckDevice::replyWaitMs);
 
 // Replies of waits that ran out may still come, each at any time; at most this many are looked for
@@ -130,9 +130,6 @@ bool MixdeckDevice::writeCommandReport (const std::uint8_t* frame)
 bool MixdeckDevice::writeBulkReport (const std::uint8_t* block)
 {
     const juce::ScopedLock sl (lock);
-
-    // As before a command frame: whatever waits now would be taken for this block's acknowledgement.
-    dropWaitingReports();
     return writeReport (record, bulkOutReportId, block, bulkSize);
 }
 
@@ -145,6 +142,10 @@ bool MixdeckDevice::writeInfoReport (const std::uint8_t* query)
 bool MixdeckDevice::writeBlock (const std::uint8_t* block)
 {
     assertNotOnMessageThread();
+    const juce::ScopedLock sl (lock);
+
+    // As before a command frame: whatever waits now would be taken for this block's acknowledgement.
+    dropWaitingReports();
 
     if (! writeBulkReport (block))
     {

@@ -267,7 +267,8 @@ public:
     bool writeInfoReport (const std::uint8_t* query);
 
     /** A bulk block on report 3 followed by the console's acknowledgement (whose arrival does not
-        change the result): true when the block was written. */
+        change the result): true when the block was written. Reports already waiting are dropped
+        first, as before a command frame. */
     bool writeBlock (const std::uint8_t* block);
 
 private:
