@@ -76,6 +76,7 @@ int main()
     ::setenv ("VANT_HID_BUS", bus.getFullPathName().toRawUTF8(), 1);
 
     std::vector<double> raw, protocol;
+    std::uint64_t slips = 0;
     {
         sim::EchoDevice echo (echoProductId, reportLength);
         sim::ConsoleSimulator console;
@@ -99,6 +100,8 @@ int main()
             console.clearLog();
             echo.clearLog();
         }
+
+        slips = device.getSlips();
     }
     bus.deleteRecursively();
 
@@ -107,5 +110,8 @@ int main()
     std::printf ("  MixdeckDevice reads:      %8.2f / %8.2f ms\n", best (protocol), median (protocol));
     std::printf ("  ratio protocol / raw:     %8.3f / %8.3f  (target <= 1.25)\n", best (protocol) / best (raw),
                  median (protocol) / median (raw));
-    return 0;
+
+    // The fault-free path is what is measured: a round that met a fault would time its handling.
+    std::printf ("  slips in the rounds:      %8llu\n", (unsigned long long) slips);
+    return slips == 0 ? 0 : 1;
 }

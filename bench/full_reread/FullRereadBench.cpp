@@ -174,6 +174,7 @@ int main (int argc, char** argv)
         {
             auto comms = std::make_unique<PodcastComms>();
             std::vector<double> rawTimes, rereadTimes;
+            const auto slipsBefore = manager->getDevice().getSlips();
 
             for (int i = 0; i < rounds; ++i)
             {
@@ -186,10 +187,15 @@ int main (int argc, char** argv)
             }
 
             const double raw = median (rawTimes), reread = median (rereadTimes);
+            const auto slips = manager->getDevice().getSlips() - slipsBefore;
             std::printf ("full re-read (392 jobs, 456 exchanges): %.1f ms (median of %d)\n", reread, rounds);
             std::printf ("raw bus ping-pong (456 report pairs):   %.1f ms (median of %d)\n", raw, rounds);
 
-            if (raw <= 0)
+            // The fault-free path is what is measured: a round that met a fault would time its
+            // handling.
+            std::printf ("slips in the rounds: %llu\n", (unsigned long long) slips);
+
+            if (raw <= 0 || slips != 0)
                 status = 1;
             else
                 std::printf ("ratio re-read / raw: %.2f (target <= 1.5)\n", reread / raw);

@@ -374,7 +374,7 @@ void ConsoleSimulator::setReplyDelay (int milliseconds)
 void ConsoleSimulator::faultReply (int n, const Fault& fault)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
-    repliesBeforeFault = std::max (0, n);
+    repliesBeforeFault = std::max (1, n) - 1;
     replyFault = fault;
 }
 
@@ -881,17 +881,18 @@ void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload
         std::vector<std::uint8_t> stray (reportLength, 0);
         stray[0] = (std::uint8_t) strayReportId;
         strayReportId = -1;
-        sendInputReport (std::move (stray));
+        sendLate (std::move (stray));
     }
 
     std::vector<std::uint8_t> report (reportLength, 0);
     report[0] = reportId;
     std::memcpy (report.data() + 1, payload, length);
 
+    // The faulted reply is as late as every other: its fault comes on top of the reply delay.
     if (repliesBeforeFault == 0)
     {
         repliesBeforeFault = -1;
-        sendInputReport (std::move (report), replyFault);
+        sendLateInputReport (std::move (report), replyDelayMs, replyFault);
     }
     else
     {
@@ -905,10 +906,21 @@ void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload
 void ConsoleSimulator::sendLate (std::vector<std::uint8_t> report)
 {
     // Every report of the console is equally late, so they still arrive in the order sent.
-    if (replyDelayMs > 0)
-        sendInputReport (std::move (report), Fault { Fault::Kind::delay, replyDelayMs, 0 });
-    else
-        sendInputReport (std::move (report));
+    sendLateInputReport (std::move (report), replyDelayMs);
+}
+
+std::size_t ConsoleSimulator::ownLength (const std::uint8_t* report, std::size_t length) const
+{
+    // Frames, data blocks and replies are 64 bytes, the information query and its reply 9; only
+    // the bulk blocks fill the 2048 bytes after the id.
+    switch (report[0])
+    {
+        case commandReport:
+        case replyReport:       return 1 + (std::size_t) frameSize;
+        case infoQueryReport:
+        case infoReplyReport:   return 1 + 9;
+        default:                return length;
+    }
 }
 
 void ConsoleSimulator::logCommand (const std::uint8_t* payload, bool isDataBlock)
@@ -1249,10 +1261,10 @@ bool ConsoleSimulator::applyFaultSpec (const juce::String& spec)
         dropReplies (argument.getIntValue());
     else if (kind == "drop-final" && argument.isEmpty())
         dropNextFinalReply();
-    else if (kind == "at-reply" && argument.upToFirstOccurrenceOf (":", false, false).isNotEmpty()
-             && argument.upToFirstOccurrenceOf (":", false, false).containsOnly ("0123456789")
+    else if (const auto n = argument.upToFirstOccurrenceOf (":", false, false);
+             kind == "at-reply" && isSmallNumber (n) && n.getIntValue() >= 1
              && Fault::parse (argument.fromFirstOccurrenceOf (":", false, false)))
-        faultReply (argument.getIntValue(), *Fault::parse (argument.fromFirstOccurrenceOf (":", false, false)));
+        faultReply (n.getIntValue(), *Fault::parse (argument.fromFirstOccurrenceOf (":", false, false)));
     else if (kind == "reply-delay" && numeric)
         setReplyDelay (argument.getIntValue());
     else if (kind == "no-version" && argument.isEmpty())

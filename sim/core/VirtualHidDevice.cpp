@@ -243,50 +243,84 @@ double VirtualHidDevice::millisecondsSinceStart() const
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
+std::optional<Fault> VirtualHidDevice::takePendingFault()
+{
+    if (faults.empty())
+        return std::nullopt;
+
+    const auto fault = faults.front();
+    faults.pop_front();
+    return fault;
+}
+
 void VirtualHidDevice::sendInputReport (std::vector<std::uint8_t> report)
 {
     std::lock_guard<std::mutex> guard (lock);
-    std::optional<Fault> fault;
-    if (! faults.empty())
-    {
-        fault = faults.front();
-        faults.pop_front();
-    }
-    sendLocked (std::move (report), fault);
+    sendLocked (std::move (report), takePendingFault(), 0);
 }
 
 void VirtualHidDevice::sendInputReport (std::vector<std::uint8_t> report, const Fault& fault)
 {
     std::lock_guard<std::mutex> guard (lock);
-    sendLocked (std::move (report), fault);
+    sendLocked (std::move (report), fault, 0);
 }
 
-void VirtualHidDevice::sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault)
+void VirtualHidDevice::sendLateInputReport (std::vector<std::uint8_t> report, int lateMs, std::optional<Fault> fault)
 {
-    record (false, report);
+    std::lock_guard<std::mutex> guard (lock);
 
     if (! fault)
-        return deliver (report);
+        fault = takePendingFault();
 
-    switch (fault->kind)
+    sendLocked (std::move (report), fault, std::max (0, lateMs));
+}
+
+void VirtualHidDevice::sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault, int lateMs)
+{
+    record (false, report.data(), report.size());
+
+    std::vector<std::vector<std::uint8_t>> arriving;
+    int delayMs = lateMs;
+    bool held = lateMs > 0;
+
+    if (! fault)
     {
-        case Fault::Kind::drop:
-            return;
-        case Fault::Kind::duplicate:
-            deliver (report);
-            return deliver (report);
-        case Fault::Kind::strayFirst:
-        {
-            std::vector<std::uint8_t> stray (report.size(), 0);
-            stray[0] = fault->strayReportId;
-            deliver (stray);
-            return deliver (report);
-        }
-        case Fault::Kind::delay:
-            pending.push_back ({ std::chrono::steady_clock::now() + std::chrono::milliseconds (fault->delayMs), std::move (report) });
-            wake();
-            return;
+        arriving.push_back (std::move (report));
     }
+    else
+    {
+        switch (fault->kind)
+        {
+            case Fault::Kind::drop:
+                return;
+            case Fault::Kind::duplicate:
+                arriving = { report, report };
+                break;
+            case Fault::Kind::strayFirst:
+            {
+                std::vector<std::uint8_t> stray (report.size(), 0);
+                stray[0] = fault->strayReportId;
+                arriving = { std::move (stray), std::move (report) };
+                break;
+            }
+            case Fault::Kind::delay:
+                // Even a delay of 0 goes through the device's thread, after the reports sent now.
+                delayMs += fault->delayMs;
+                held = true;
+                arriving.push_back (std::move (report));
+                break;
+        }
+    }
+
+    if (! held)
+    {
+        for (const auto& bytes : arriving)
+            deliver (bytes);
+        return;
+    }
+
+    pending.push_back ({ std::chrono::steady_clock::now() + std::chrono::milliseconds (delayMs), std::move (arriving) });
+    wake();
 }
 
 void VirtualHidDevice::deliver (const std::vector<std::uint8_t>& bytes)
@@ -340,12 +374,15 @@ int VirtualHidDevice::releaseDueReports()
     return static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (nextSlot - now).count());
 }
 
-void VirtualHidDevice::record (bool fromHost, std::vector<std::uint8_t> bytes)
+void VirtualHidDevice::record (bool fromHost, const std::uint8_t* bytes, std::size_t length)
 {
-    // A long-running simulator keeps the latest reports only, so its memory stays bounded.
+    // A long-running simulator keeps the latest reports only, each at its own length rather than
+    // its padded one, so its memory stays bounded and small.
     if (entries.size() >= maxLogEntries)
         entries.erase (entries.begin(), entries.begin() + static_cast<std::ptrdiff_t> (maxLogEntries / 2));
-    entries.push_back ({ millisecondsSinceStart(), fromHost, std::move (bytes) });
+
+    const auto kept = std::min (length, ownLength (bytes, length));
+    entries.push_back ({ millisecondsSinceStart(), fromHost, std::vector<std::uint8_t> (bytes, bytes + kept), length });
 }
 
 void VirtualHidDevice::injectFault (const Fault& fault)
@@ -486,7 +523,7 @@ void VirtualHidDevice::serve()
                 {
                     {
                         std::lock_guard<std::mutex> guard (lock);
-                        record (true, std::vector<std::uint8_t> (buffer.begin(), buffer.begin() + got));
+                        record (true, buffer.data(), static_cast<std::size_t> (got));
                     }
                     onOutputReport (buffer.data(), static_cast<std::size_t> (got));
                     continue;
@@ -505,7 +542,8 @@ void VirtualHidDevice::serve()
             {
                 if (it->due <= now)
                 {
-                    deliver (it->bytes);
+                    for (const auto& report : it->reports)
+                        deliver (report);
                     it = pending.erase (it);
                 }
                 else
@@ -542,7 +580,7 @@ juce::StringArray VirtualHidDevice::logSummary() const
         report->setProperty ("timeMs", entry.timeMs);
         report->setProperty ("from", entry.fromHost ? "host" : "device");
         report->setProperty ("id", entry.bytes.empty() ? -1 : (int) entry.bytes[0]);
-        report->setProperty ("length", static_cast<int> (entry.bytes.size()));
+        report->setProperty ("length", static_cast<int> (entry.length));
 
         if (entry.bytes.size() > 1)
             report->setProperty ("head", juce::String::toHexString (entry.bytes.data() + 1,

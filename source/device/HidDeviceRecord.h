@@ -47,7 +47,7 @@ public:
 private:
     friend int openHidDevice (const std::string&, HidDeviceRecord&, bool);
     friend bool writeReport (HidDeviceRecord&, std::uint8_t, const std::uint8_t*, std::uint16_t);
-    friend bool readReport (HidDeviceRecord&, std::uint8_t*, std::uint16_t, std::uint8_t&);
+    friend bool readReport (HidDeviceRecord&, std::uint8_t*, std::uint16_t, std::uint8_t&, int);
     friend int drainInputReports (HidDeviceRecord&, int);
     friend bool waitForOverlappedIo (HidDeviceRecord&);
 

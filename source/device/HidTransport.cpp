@@ -41,12 +41,12 @@ std::vector<HidDeviceRecord>& openList()
 }
 
 // Runs one read or write (io, given the milliseconds it may wait) until it is done or failed, at
-// most 2000 ms. The time is handed out in slices so that a thread or job asked to stop gives up
+// most timeoutMs. The time is handed out in slices so that a thread or job asked to stop gives up
 // within one slice instead of sitting out the whole time.
 template <typename Io>
-platform::hid::IoResult runWithinTimeout (Io&& io)
+platform::hid::IoResult runWithinTimeout (Io&& io, int timeoutMs = ioTimeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ioTimeoutMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
 
     while (! isAskedToStop())
     {
@@ -277,7 +277,7 @@ bool waitForOverlappedIo (HidDeviceRecord& record)
     return result == platform::hid::IoResult::done;
 }
 
-bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId)
+bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId, int timeoutMs)
 {
     if (record.handle == nullptr)
         return false;
@@ -290,7 +290,7 @@ bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t lengt
     const auto result = runWithinTimeout ([&] (int sliceMs)
     {
         return record.handle->read (readBuffer.data(), (size_t) reportLength, sliceMs, &received);
-    });
+    }, std::min (timeoutMs, ioTimeoutMs));
 
     if (result == platform::hid::IoResult::failed)
         record.connectionLost = true;

@@ -51,9 +51,11 @@ void closeHidDevice (const platform::hid::Handle* handle);
 bool writeReport (HidDeviceRecord& record, std::uint8_t reportId, const std::uint8_t* payload,
                   std::uint16_t length);
 
-/** One input report: reportId receives its first byte and out the length bytes after it. out and
-    reportId are untouched on failure or time-out. Gives up early when isAskedToStop(). */
-bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId);
+/** One input report, waiting up to timeoutMs (2000 unless given) for it: reportId receives its first
+    byte and out the length bytes after it. out and reportId are untouched on failure or time-out.
+    Gives up early when isAskedToStop(). */
+bool readReport (HidDeviceRecord& record, std::uint8_t* out, std::uint16_t length, std::uint8_t& reportId,
+                 int timeoutMs = 2000);
 
 /** Drops every input report already waiting on the record's handle, at most maxReports of them,
     without waiting for more: a reply that came after its wait gave up, or came twice, must not be

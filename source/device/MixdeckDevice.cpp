@@ -9,16 +9,32 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace
 {
 constexpr int attempts = 3;
 constexpr int uploadNameBytes = 12;
-// A console that answers a frame twice sends the copy right after the reply: the next frame waits
-// this long after the last reply taken, so that the copy is already there to be dropped rather than
-// taken for the next answer (which would put every exchange after it one behind as well).
-constexpr auto replySettleTime = std::chrono::milliseconds (2);
+
+// An exchange whose reply was followed by another report is asked again at most this often; past
+// that its reply stands, and the slip is left to its operation's check.
+constexpr int maxDoubts = 2;
+
+// An operation that slipped runs again, at most this many times in all.
+constexpr int maxCleanRuns = 3;
+
+// The wait for a quiet line lasts longer than the console's recent reply times, but at least long
+// enough for a busy machine to hand over a report already sent, and never longer than a reply wait.
+constexpr auto quietFloor = std::chrono::milliseconds (10);
+constexpr auto quietCeiling = std::chrono::milliseconds (MixdeckDevice::replyWaitMs);
+
+// Replies of waits that ran out may still come, each at any time; at most this many are looked for
+// at once, each for at most a reply wait after its own wait gave up.
+constexpr int maxOwedReplies = 3;
+constexpr auto owedReplyWindow = std::chrono::milliseconds (MixdeckDevice::replyWaitMs);
+
+// A line that never falls quiet (the rest of a download stream is dropped as it comes) is given up
+// after this long.
+constexpr auto quietLimit = std::chrono::milliseconds (2 * MixdeckDevice::replyWaitMs);
 
 // Console exchanges block for seconds: they belong on a worker thread.
 void assertNotOnMessageThread()
@@ -126,6 +142,10 @@ bool MixdeckDevice::writeInfoReport (const std::uint8_t* query)
 bool MixdeckDevice::writeBlock (const std::uint8_t* block)
 {
     assertNotOnMessageThread();
+    const juce::ScopedLock sl (lock);
+
+    // As before a command frame: whatever waits now would be taken for this block's acknowledgement.
+    dropWaitingReports();
 
     if (! writeBulkReport (block))
     {
@@ -145,26 +165,35 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
     // Streams that continue after their starting command has released the lock still take it for
     // each report, so the record and the receive buffer are never used by two threads at once.
     const juce::ScopedLock sl (lock);
-    const auto start = std::chrono::steady_clock::now();
+    // The wait ends once more than replyWaitMs have passed.
+    const auto deadline = Clock::now() + std::chrono::milliseconds (replyWaitMs + 1);
 
     // A closed or lost connection, or a thread or job asked to stop, ends the wait at once instead
-    // of spinning on failing reads until the deadline.
-    while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop()
-           && std::chrono::steady_clock::now() - start <= std::chrono::milliseconds (replyWaitMs))
+    // of spinning on failing reads until the deadline. No read waits past the deadline, so a wait
+    // for the console's jobs, which allows one reply wait and a margin without a reply, sees the
+    // second attempt's reply in time.
+    while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop() && Clock::now() < deadline)
     {
         std::memset (receiveBuffer, 0, sizeof (receiveBuffer));
         std::uint8_t reportId = 0;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()) + std::chrono::milliseconds (1);
 
-        if (readReport (record, receiveBuffer, (std::uint16_t) length, reportId) && accept (reportId, receiveBuffer))
+        if (! readReport (record, receiveBuffer, (std::uint16_t) length, reportId, (int) left.count()))
+            continue;
+
+        // Of another kind: dropped, but a sign that the line is not as it should be.
+        if (! accept (reportId, receiveBuffer))
         {
-            if (out != nullptr)
-                std::memcpy (out, receiveBuffer, (size_t) length);
-
-            unanswered.store (false);
-            ++repliesTaken;
-            lastReplyTaken = std::chrono::steady_clock::now();
-            return true;
+            noteSurplus (1);
+            continue;
         }
+
+        if (out != nullptr)
+            std::memcpy (out, receiveBuffer, (size_t) length);
+
+        unanswered.store (false);
+        ++repliesTaken;
+        return true;
     }
 
     // Only a wait that ran its full time says that the console does not answer.
@@ -180,8 +209,22 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
 
 bool MixdeckDevice::AwaitHidReport4 (std::uint8_t* out)
 {
-    return awaitReport (out, frameSize, [] (std::uint8_t id, const std::uint8_t*) { return id == replyReportId; },
-                        "AwaitHidReport4 failed");
+    const juce::ScopedLock sl (lock);
+
+    if (awaitReport (out, frameSize, [] (std::uint8_t id, const std::uint8_t*) { return id == replyReportId; },
+                     "AwaitHidReport4 failed"))
+        return true;
+
+    // The reply did not come in time, but may still come, and would then be taken for another
+    // frame's: it is looked for after each reply for a while (see takeReply).
+    if (unanswered.load())
+    {
+        ++slips;
+        owedReplies = std::min (owedReplies + 1, maxOwedReplies);
+        owedUntil = Clock::now() + owedReplyWindow;
+    }
+
+    return false;
 }
 
 bool MixdeckDevice::AwaitHidReport3 (std::uint8_t* out)
@@ -194,6 +237,105 @@ bool MixdeckDevice::AwaitHidReport1()
 {
     return awaitReport (nullptr, infoSize, [] (std::uint8_t, const std::uint8_t* payload) { return payload[0] == 'I'; },
                         "AwaitHidReport1 failed");
+}
+
+//==============================================================================
+void MixdeckDevice::noteSurplus (int count)
+{
+    if (count <= 0)
+        return;
+
+    slips += (std::uint64_t) count;
+
+    // It may be the late reply looked for.
+    owedReplies = std::max (0, owedReplies - count);
+}
+
+int MixdeckDevice::dropWaitingReports()
+{
+    const auto dropped = drainInputReports (record);
+    noteSurplus (dropped);
+    return dropped;
+}
+
+std::chrono::milliseconds MixdeckDevice::getQuietTime() const
+{
+    const auto longest = *std::max_element (replyTimes.begin(), replyTimes.end());
+    const auto quiet = std::chrono::ceil<std::chrono::milliseconds> (longest + longest / 2) + std::chrono::milliseconds (5);
+    return std::clamp (quiet, std::chrono::milliseconds (quietFloor), std::chrono::milliseconds (quietCeiling));
+}
+
+bool MixdeckDevice::waitForQuiet()
+{
+    const auto quiet = getQuietTime();
+    const auto giveUp = Clock::now() + quietLimit;
+    auto lastHeard = Clock::now();
+
+    while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop())
+    {
+        const auto now = Clock::now();
+
+        if (now - lastHeard >= quiet)
+            return true;
+
+        if (now >= giveUp)
+            return false;
+
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (lastHeard + quiet - now);
+        std::uint8_t reportId = 0;
+
+        if (readReport (record, receiveBuffer, bulkSize, reportId, (int) left.count()))
+        {
+            noteSurplus (1);
+            lastHeard = Clock::now();
+        }
+    }
+
+    return false;
+}
+
+void MixdeckDevice::forgetLine()
+{
+    replyTimes.fill ({});
+    nextReplyTime = 0;
+    owedReplies = 0;
+}
+
+MixdeckDevice::Reply MixdeckDevice::takeReply (std::uint8_t* out, Clock::time_point sentAt, bool streamFollows)
+{
+    if (! AwaitHidReport4 (out))
+        return Reply::missing;
+
+    const auto replyTime = Clock::now() - sentAt;
+
+    // What follows the reply at once is the stream it announced.
+    if (streamFollows)
+        return Reply::taken;
+
+    // Free when all is well: the console sends nothing after a reply until the next frame. A report
+    // waiting already means that this reply, or the one before, answered another frame.
+    if (dropWaitingReports() > 0)
+    {
+        waitForQuiet();
+        return Reply::suspect;
+    }
+
+    // A reply whose wait ran out may still come: until it did, each reply is taken only once the
+    // line stayed quiet after it.
+    if (owedReplies > 0 && Clock::now() < owedUntil)
+    {
+        const auto before = slips.load();
+
+        if (! waitForQuiet() || slips.load() != before)
+            return Reply::suspect;
+    }
+    else
+    {
+        owedReplies = 0;
+    }
+
+    replyTimes[nextReplyTime++ % replyTimes.size()] = replyTime;
+    return Reply::taken;
 }
 
 bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::uint16_t count,
@@ -211,32 +353,61 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
     putU16 (frame.data() + 6, count);
     std::memcpy (frame.data() + 8, args.data(), args.size());
 
+    // Pad audio (after command 15) and the settings block (after a read of command 21) follow
+    // their reply at once: they are no surplus, and asking again would start them twice.
+    const bool streamFollows = mode == modeRead && target == targetConsole
+                               && (args[0] == (std::uint8_t) MixdeckCommandId::BeginPadAudioRead
+                                   || args[0] == (std::uint8_t) MixdeckCommandId::SettingsTransfer);
+
     const juce::ScopedLock sl (lock);
     unanswered.store (false);
+    int attemptsLeft = attempts;
+    int doubtsLeft = maxDoubts;
 
-    for (int attempt = 0; attempt < attempts && ! isAskedToStop(); ++attempt)
+    while (attemptsLeft > 0 && ! isAskedToStop())
     {
         // The console sends nothing unasked: whatever waits now answered an earlier frame (it came
         // after its wait gave up, or came twice) and would be taken for this frame's answer.
-        std::this_thread::sleep_until (lastReplyTaken + replySettleTime);
-        drainInputReports (record);
+        dropWaitingReports();
 
-        if (! writeCommandReport (frame.data()))
-            continue;
+        auto reply = Reply::missing;
+        const auto sent = Clock::now();
 
-        if (mode == modeRead)
+        if (writeCommandReport (frame.data()))
         {
-            if (AwaitHidReport4 (data.data()))
+            if (mode == modeRead)
+            {
+                reply = takeReply (data.data(), sent, streamFollows);
+            }
+            else
+            {
+                // A doubtful acknowledgement starts the write again from its frame (the console
+                // takes a frame as a new command even while it waits for a block), unless no doubt
+                // is left: the block then goes as after a good one.
+                Frame acknowledgement;
+                reply = takeReply (acknowledgement.data(), sent, false);
+
+                if (reply == Reply::taken || (reply == Reply::suspect && doubtsLeft == 0))
+                {
+                    const auto blockSent = Clock::now();
+                    reply = writeCommandReport (block.data()) ? takeReply (data.data(), blockSent, false) : Reply::missing;
+                }
+            }
+        }
+
+        if (reply == Reply::taken)
+            return true;
+
+        if (reply == Reply::suspect)
+        {
+            if (doubtsLeft == 0)
                 return true;
 
+            --doubtsLeft;
             continue;
         }
 
-        Frame acknowledgement;
-
-        if (AwaitHidReport4 (acknowledgement.data()) && writeCommandReport (block.data())
-            && AwaitHidReport4 (data.data()))
-            return true;
+        --attemptsLeft;
     }
 
     if (unanswered.load())
@@ -244,6 +415,39 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
 
     data.fill (0);
     return false;
+}
+
+bool MixdeckDevice::endsClean (std::uint64_t slipsAtStart)
+{
+    assertNotOnMessageThread();
+    const juce::ScopedLock sl (lock);
+
+    dropWaitingReports();
+    const bool quiet = waitForQuiet();
+    return quiet && slips.load() == slipsAtStart;
+}
+
+bool MixdeckDevice::runClean (const std::function<void()>& steps)
+{
+    for (int run = 0; run < maxCleanRuns; ++run)
+    {
+        const auto mark = getSlips();
+        steps();
+
+        if (endsClean (mark))
+            return true;
+
+        // A console gone or not answering, or a stop request, ends the steps on their own account.
+        if (! isOpen() || isConnectionLost() || isUnanswered() || isAskedToStop())
+            return true;
+    }
+
+    return false;
+}
+
+void MixdeckDevice::giveUpUnclean()
+{
+    ++unansweredExchanges;
 }
 
 //==============================================================================
@@ -416,8 +620,18 @@ std::uint8_t MixdeckDevice::getLastBankIndex()
 
 bool MixdeckDevice::getContentChanged()
 {
+    const juce::ScopedLock sl (lock);
     Frame reply {};
-    return runCommand (modeRead, MixdeckCommandId::ContentChanged, 0, reply) && reply[0] != 0;
+
+    if (! runCommand (modeRead, MixdeckCommandId::ContentChanged, 0, reply))
+        return false;
+
+    // A slip since the last query may have left a read of that time with another frame's answer:
+    // the model is read again as after a change on the console.
+    const auto now = slips.load();
+    const bool slipped = now != slipsAtChangeQuery;
+    slipsAtChangeQuery = now;
+    return reply[0] != 0 || slipped;
 }
 
 std::uint32_t MixdeckDevice::getPadCrc (std::uint8_t pad)
@@ -577,6 +791,7 @@ bool MixdeckDevice::connectDevice()
     if (! record.isOpen())
     {
         resetVersion();
+        forgetLine();
 
         openHidDevice (vendorId, productId, record, true);
 

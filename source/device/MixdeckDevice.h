@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 /** The console as the companion application sees it: its HID record, its firmware version and the
     device lock that serialises command exchanges.
@@ -112,6 +113,35 @@ public:
     std::uint64_t getUnansweredExchanges() const noexcept { return unansweredExchanges.load(); }
 
     //==============================================================================
+    // Replies carry nothing that names the frame they answer: a reply that came twice, late, or
+    // after a stray report can be taken for the answer to another frame, and nothing tells at that
+    // moment. What does tell comes after: a report nobody asked for (found before a frame, right
+    // after a reply, or of another kind while a reply is awaited), a wait that ran out, an exchange
+    // asked again. Each such sign is a slip. An exchange that shows one is asked again at once; an
+    // operation whose result matters notes the slips when it begins and asks endsClean when it
+    // ends, since a reply that came after the exchange it spoiled shows only later.
+
+    /** Slips seen since the object was made. Any thread. */
+    std::uint64_t getSlips() const noexcept { return slips.load(); }
+
+    /** Waits until the line has been quiet for longer than the console's recent reply times,
+        dropping (and counting as slips) whatever comes meanwhile, then tells whether no slip was
+        seen since the count slipsAtStart: every exchange since then took its own reply. A wait
+        cut short by a stop request or a lost connection is not clean. Takes the device lock. */
+    bool endsClean (std::uint64_t slipsAtStart);
+
+    /** Runs an operation's console steps, and again while they do not end clean, at most three
+        times in all. True when a run ended clean, or when the steps failed on their own account
+        (the console went away or does not answer, or the thread was asked to stop); false when
+        every run slipped, and the steps' results are in doubt. */
+    bool runClean (const std::function<void()>& steps);
+
+    /** An operation that could not end clean within the times it may try again is given up as one
+        the console did not answer: it counts among the unanswered exchanges, so that a wait for
+        the console's jobs ends with the operation's own message instead of a wrong result. */
+    void giveUpUnclean();
+
+    //==============================================================================
     // Firmware version: all six bytes are 0xFF while missing.
     std::uint8_t getMajorVersion() const noexcept { return major; }
     std::uint8_t getMinorVersion() const noexcept { return minor; }
@@ -158,7 +188,8 @@ public:
     /** The index of the last bank in use; 0 on failure. */
     std::uint8_t getLastBankIndex();
 
-    /** True when the console reports a change since the last query; false when not, or on failure. */
+    /** True when the console reports a change since the last query, or when a slip was seen since
+        then (a read of that time may hold another frame's answer); false when not, or on failure. */
     bool getContentChanged();
 
     /** The pad sound's checksum; 0 on failure. */
@@ -214,8 +245,12 @@ public:
 
     /** One command exchange, up to three attempts. For a read, data receives the 64-byte answer;
         for a write, data holds the block to send and receives the final reply. A failed exchange
-        leaves data zero. Every input report already waiting is dropped before each command frame,
-        so a late or repeated reply can spoil at most the exchange it races, never the ones after. */
+        leaves data zero. Every input report already waiting is dropped before each command frame
+        and looked for right after each reply (neither waits): a reply followed at once by another
+        report may not have been this frame's, and the frame is asked again once the line is quiet.
+        After a wait that ran out, whose reply may still come, each reply is followed by a wait
+        for quiet, until that reply came or a reply wait passed. A write asked again sends the same
+        block. */
     bool sendCommand (std::uint8_t mode, std::uint8_t target, std::uint16_t count,
                       const std::array<std::uint8_t, 4>& args, Frame& data);
 
@@ -232,13 +267,32 @@ public:
     bool writeInfoReport (const std::uint8_t* query);
 
     /** A bulk block on report 3 followed by the console's acknowledgement (whose arrival does not
-        change the result): true when the block was written. */
+        change the result): true when the block was written. Reports already waiting are dropped
+        first, as before a command frame. */
     bool writeBlock (const std::uint8_t* block);
 
 private:
     using AcceptReport = bool (*) (std::uint8_t reportId, const std::uint8_t* payload);
+    using Clock = std::chrono::steady_clock;
+
+    enum class Reply
+    {
+        taken,      // the reply, with nothing after it to doubt it
+        suspect,    // taken, but another report followed: it may have answered an earlier frame
+        missing     // the wait ran out or failed
+    };
 
     bool awaitReport (std::uint8_t* out, int length, AcceptReport accept, const char* failureText);
+    Reply takeReply (std::uint8_t* out, Clock::time_point sentAt, bool streamFollows);
+    void noteSurplus (int count);
+    int dropWaitingReports();
+    /** How long the line must stay quiet after a slip: longer than the console's recent reply
+        times, within bounds. */
+    std::chrono::milliseconds getQuietTime() const;
+    /** Waits until the line has been quiet for the quiet time, dropping what comes meanwhile; false
+        when cut short (stop request, connection lost) or when it never fell quiet. */
+    bool waitForQuiet();
+    void forgetLine();
     bool runCommand (std::uint8_t mode, const std::array<std::uint8_t, 4>& args, Frame& data);
     bool runCommand (std::uint8_t mode, MixdeckCommandId command, std::uint8_t argument, Frame& data);
     bool readName (MixdeckCommandId command, std::uint8_t index, juce::String& name);
@@ -260,5 +314,13 @@ private:
     std::atomic<bool> unanswered { false };
     std::atomic<std::uint64_t> repliesTaken { 0 };
     std::atomic<std::uint64_t> unansweredExchanges { 0 };
-    std::chrono::steady_clock::time_point lastReplyTaken;   // under the device lock
+    std::atomic<std::uint64_t> slips { 0 };
+
+    // Under the device lock: the latest clean reply times, the replies of waits that ran out which
+    // may still come (and until when they are looked for), and the slips at the last change query.
+    std::array<Clock::duration, 16> replyTimes {};
+    std::size_t nextReplyTime = 0;
+    int owedReplies = 0;
+    Clock::time_point owedUntil {};
+    std::uint64_t slipsAtChangeQuery = 0;
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -114,7 +115,8 @@ public:
     /** Queues a poll unless one is queued or running already. */
     void pollDevice();
     void queueNotifyAll();
-    /** The full re-read followed by a data notification. */
+    /** The full re-read followed by a data notification; read again while a reply went astray, as
+        what an operation takes from the model must be (see queueReadCheck). */
     void resyncAll();
     /** Reads every pad (colour, style, name, size, sound key, normalise) and every bank name. */
     void requestAllPadData();
@@ -144,8 +146,9 @@ public:
     void syncDeviceTime();
     void cancelDeviceTransfer();
 
-    /** Message thread: on connection queues the full read of banks, pads and free memory followed
-        by a notification of all listeners; on disconnection notifies them at once. */
+    /** Message thread: on connection queues the full read of banks, pads and free memory (read
+        again while a reply went astray, as a show save takes the model from it) followed by a
+        notification of all listeners; on disconnection notifies them at once. */
     void onConnectionChanged (bool connected);
 
     /** Message thread: queues the clearing of every bank and empties the model at once. */
@@ -200,6 +203,34 @@ private:
     void jobFinished();
 
     void runPoll();
+
+    // The reads of the model: each runs as a job of its own, or in a row when a check finds the
+    // reads of a sequence in doubt.
+    void readFreeMemory (bool notifyMemoryChange);
+    void readPadSize (int pad);
+    void readPadColour (int pad);
+    void readPadPlayStyle (int pad);
+    void readPadName (int pad);
+    void readPadNormalise (int pad);
+    void readPadCrc (int pad);
+    void readBankName (int bank);
+    void readBankCount();
+    void readAllPadData();
+
+    /** Queues a job that notes the console link's slips, for queueReadCheck. */
+    std::shared_ptr<std::uint64_t> queueSlipMark();
+
+    enum class ReadsFor
+    {
+        pages,       // a slip seen after the reads shows at the next poll, which then reads again
+        operation    // what an operation takes from the model must be whole when it ends
+    };
+
+    /** Queues a job that reads again (readAgain) until the reads end clean when a reply went astray
+        since the mark. For an operation it first waits for the line to fall quiet, since a reply
+        astray may show only then, and a sequence that never ends clean is given up as unanswered,
+        so that the wait for it tells the user. */
+    void queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor readsFor, std::function<void()> readAgain);
 
     juce::ListenerList<Listener> listeners;
 

@@ -60,9 +60,18 @@ void PodcastComms::runPoll()
     if (! refreshRequested.load())
         return;
 
+    const auto mark = queueSlipMark();
     requestBankCount();
     requestFreeMemory (true);
     requestAllPadData();
+    queueReadCheck (mark, ReadsFor::pages, [this]
+    {
+        if (isConsoleConnected())
+            readBankCount();
+
+        readFreeMemory (true);
+        readAllPadData();
+    });
     addJob ([this] { notify (notifyData); });   // the finish job
     refreshRequested.store (false);
 }
@@ -74,7 +83,10 @@ void PodcastComms::queueNotifyAll()
 
 void PodcastComms::resyncAll()
 {
+    // The loader takes sound keys from this re-read: it is checked, as the connection's is.
+    const auto mark = queueSlipMark();
     requestAllPadData();
+    queueReadCheck (mark, ReadsFor::operation, [this] { readAllPadData(); });
     addJob ([this] { notify (notifyData); });
 }
 
@@ -97,89 +109,92 @@ void PodcastComms::requestAllPadData()
     }
 }
 
+void PodcastComms::readAllPadData()
+{
+    for (int bank = 0; bank < PadIndex::numBanks; ++bank)
+    {
+        for (int pad = 0; pad < PadIndex::padsPerBank; ++pad)
+        {
+            const int index = PadIndex::make (bank, pad);
+            readPadColour (index);
+            readPadPlayStyle (index);
+            readPadName (index);
+            readPadSize (index);
+            readPadCrc (index);
+            readPadNormalise (index);
+        }
+
+        readBankName (bank);
+    }
+}
+
+std::shared_ptr<std::uint64_t> PodcastComms::queueSlipMark()
+{
+    auto mark = std::make_shared<std::uint64_t> (0);
+
+    addJob ([mark]
+    {
+        if (auto* device = getDevice())
+            *mark = device->getSlips();
+    });
+
+    return mark;
+}
+
+void PodcastComms::queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor readsFor, std::function<void()> readAgain)
+{
+    addConsoleJob ([mark = std::move (mark), readsFor, readAgain = std::move (readAgain)]
+    {
+        auto* device = getDevice();
+
+        if (device == nullptr)
+            return;
+
+        // Reads for the pages cost nothing more while no slip was seen.
+        if (readsFor == ReadsFor::pages ? device->getSlips() == *mark : device->endsClean (*mark))
+            return;
+
+        if (! device->runClean (readAgain) && readsFor == ReadsFor::operation)
+            device->giveUpUnclean();
+    });
+}
+
 //==============================================================================
 // Read jobs.
 
 void PodcastComms::requestFreeMemory (bool notifyMemoryChange)
 {
-    addConsoleJob ([this, notifyMemoryChange]
-    {
-        auto* device = getDevice();
-        showData.setFreeMemory (device != nullptr ? device->getFreeMemory() : 0);
-
-        if (notifyMemoryChange)
-            notify (notifyMemory);
-    });
+    addConsoleJob ([this, notifyMemoryChange] { readFreeMemory (notifyMemoryChange); });
 }
 
 void PodcastComms::requestPadSize (int pad)
 {
-    addConsoleJob ([this, pad]
-    {
-        auto* device = getDevice();
-        showData.setPadJingleSize (pad, device != nullptr ? (int) device->getPadSize (toPadByte (pad)) : 0);
-    });
+    addConsoleJob ([this, pad] { readPadSize (pad); });
 }
 
 void PodcastComms::requestPadColour (int pad)
 {
-    addConsoleJob ([this, pad]
-    {
-        std::uint8_t red = 0, green = 0, blue = 0;
-
-        if (auto* device = getDevice())
-            if (device->getPadColour (toPadByte (pad), red, green, blue))
-                showData.setPadColour (pad, 0xff000000u | ((juce::uint32) red << 16) | ((juce::uint32) green << 8) | blue);
-    });
+    addConsoleJob ([this, pad] { readPadColour (pad); });
 }
 
 void PodcastComms::requestPadPlayStyle (int pad)
 {
-    addConsoleJob ([this, pad]
-    {
-        std::uint8_t style = 0;
-
-        if (auto* device = getDevice())
-            if (device->getPadPlayStyle (toPadByte (pad), style))
-                showData.setPadPlayStyle (pad, style);
-    });
+    addConsoleJob ([this, pad] { readPadPlayStyle (pad); });
 }
 
 void PodcastComms::requestPadName (int pad)
 {
-    addConsoleJob ([this, pad]
-    {
-        juce::String name;
-
-        if (auto* device = getDevice())
-            if (device->getPadName (toPadByte (pad), name))
-                showData.setPadName (pad, name);
-    });
+    addConsoleJob ([this, pad] { readPadName (pad); });
 }
 
 void PodcastComms::requestPadNormalise (int pad)
 {
-    addConsoleJob ([this, pad]
-    {
-        auto* device = getDevice();
-        showData.setPadNormalise (pad, device != nullptr && device->getPadNormalise (toPadByte (pad)));
-    });
+    addConsoleJob ([this, pad] { readPadNormalise (pad); });
 }
 
 void PodcastComms::requestPadCrc (int pad)
 {
-    addConsoleJob ([this, pad]
-    {
-        juce::uint32 checksum = 0, size = 0;
-
-        if (auto* device = getDevice())
-        {
-            checksum = device->getPadCrc (toPadByte (pad));
-            size = device->getPadSize (toPadByte (pad));
-        }
-
-        showData.setPadCrc (pad, makeSoundKey (checksum, size));
-    });
+    addConsoleJob ([this, pad] { readPadCrc (pad); });
 }
 
 void PodcastComms::requestBankName (int bank)
@@ -190,14 +205,7 @@ void PodcastComms::requestBankName (int bank)
         return;
     }
 
-    addConsoleJob ([this, bank]
-    {
-        juce::String name;
-
-        if (auto* device = getDevice())
-            if (device->getBankName ((std::uint8_t) bank, name))
-                showData.setBankName (bank, name);
-    });
+    addConsoleJob ([this, bank] { readBankName (bank); });
 }
 
 void PodcastComms::requestBankCount()
@@ -205,11 +213,83 @@ void PodcastComms::requestBankCount()
     if (! isConsoleConnected())
         return;
 
-    addConsoleJob ([this]
+    addConsoleJob ([this] { readBankCount(); });
+}
+
+void PodcastComms::readFreeMemory (bool notifyMemoryChange)
+{
+    auto* device = getDevice();
+    showData.setFreeMemory (device != nullptr ? device->getFreeMemory() : 0);
+
+    if (notifyMemoryChange)
+        notify (notifyMemory);
+}
+
+void PodcastComms::readPadSize (int pad)
+{
+    auto* device = getDevice();
+    showData.setPadJingleSize (pad, device != nullptr ? (int) device->getPadSize (toPadByte (pad)) : 0);
+}
+
+void PodcastComms::readPadColour (int pad)
+{
+    std::uint8_t red = 0, green = 0, blue = 0;
+
+    if (auto* device = getDevice())
+        if (device->getPadColour (toPadByte (pad), red, green, blue))
+            showData.setPadColour (pad, 0xff000000u | ((juce::uint32) red << 16) | ((juce::uint32) green << 8) | blue);
+}
+
+void PodcastComms::readPadPlayStyle (int pad)
+{
+    std::uint8_t style = 0;
+
+    if (auto* device = getDevice())
+        if (device->getPadPlayStyle (toPadByte (pad), style))
+            showData.setPadPlayStyle (pad, style);
+}
+
+void PodcastComms::readPadName (int pad)
+{
+    juce::String name;
+
+    if (auto* device = getDevice())
+        if (device->getPadName (toPadByte (pad), name))
+            showData.setPadName (pad, name);
+}
+
+void PodcastComms::readPadNormalise (int pad)
+{
+    auto* device = getDevice();
+    showData.setPadNormalise (pad, device != nullptr && device->getPadNormalise (toPadByte (pad)));
+}
+
+void PodcastComms::readPadCrc (int pad)
+{
+    juce::uint32 checksum = 0, size = 0;
+
+    if (auto* device = getDevice())
     {
-        auto* device = getDevice();
-        showData.setLastBankIndex (device != nullptr ? device->getLastBankIndex() : 0);
-    });
+        checksum = device->getPadCrc (toPadByte (pad));
+        size = device->getPadSize (toPadByte (pad));
+    }
+
+    showData.setPadCrc (pad, makeSoundKey (checksum, size));
+}
+
+void PodcastComms::readBankName (int bank)
+{
+    juce::String name;
+
+    if (auto* device = getDevice())
+        if (device->getBankName ((std::uint8_t) bank, name))
+            showData.setBankName (bank, name);
+}
+
+void PodcastComms::readBankCount()
+{
+    auto* device = getDevice();
+    showData.setLastBankIndex (device != nullptr ? device->getLastBankIndex() : 0);
 }
 
 //==============================================================================
@@ -378,10 +458,25 @@ void PodcastComms::onConnectionChanged (bool connected)
         return;
     }
 
+    // What the pages show and what a show save takes is read whole or read again.
+    const auto mark = queueSlipMark();
     requestBankCount();
     requestAllPadData();
     requestFreeMemory (false);
     requestBankCount();
+    queueReadCheck (mark, ReadsFor::operation, [this]
+    {
+        const bool connected = isConsoleConnected();
+
+        if (connected)
+            readBankCount();
+
+        readAllPadData();
+        readFreeMemory (false);
+
+        if (connected)
+            readBankCount();
+    });
     queueNotifyAll();
 }
 

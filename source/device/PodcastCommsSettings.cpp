@@ -20,27 +20,41 @@ void PodcastComms::saveDeviceSettings (const juce::File& file, std::function<voi
     addConsoleJob ([file, whenWritten = std::move (whenWritten)]
     {
         auto* device = getDevice();
-        std::uint32_t size = 0;
 
-        // Without a size there is nothing to write: an older file stays as it was.
-        if (device == nullptr || ! device->getSettingsSize (size) || size == 0)
+        if (device == nullptr)
             return;
 
+        std::uint32_t size = 0;
         MixdeckDevice::Block block {};
+        bool received = false;
 
+        // The size and the block are asked again until no reply went astray meanwhile: a size
+        // taken from another frame's reply would write the wrong number of bytes.
+        const bool clean = device->runClean ([&]
         {
+            received = false;
+
+            // Without a size there is nothing to write: an older file stays as it was.
+            if (! device->getSettingsSize (size) || size == 0)
+                return;
+
             // The block follows command 21 with no exchange in between: nothing else may reach the
             // console until it has arrived.
             const MixdeckDevice::ScopedLockUnlessStopping held (*device);
 
-            if (! held.isLocked() || ! device->isOpen() || ! device->beginSettingsDownload()
-                || ! device->AwaitHidReport3 (block.data()))
-                return;
+            received = held.isLocked() && device->isOpen() && device->beginSettingsDownload()
+                       && device->AwaitHidReport3 (block.data());
+        });
+
+        if (! clean)
+        {
+            device->giveUpUnclean();
+            return;
         }
 
         // A console may report more than one bulk block holds; the file never takes bytes from
         // beyond the block received.
-        if (ConsoleSettingsFile::write (file, block.data(), juce::jmin ((std::size_t) size, block.size()))
+        if (received && ConsoleSettingsFile::write (file, block.data(), juce::jmin ((std::size_t) size, block.size()))
             && whenWritten != nullptr)
             whenWritten();
     });
@@ -54,18 +68,29 @@ void PodcastComms::loadDeviceSettings (const juce::File& file)
         // must get a whole one.
         const auto settings = ConsoleSettingsFile::readUploadBlock (file);
         auto* device = getDevice();
-        std::uint32_t size = 0;
 
-        if (! settings.has_value() || device == nullptr || ! device->getSettingsSize (size)
-            || size != (std::uint32_t) ConsoleSettingsFile::uploadBlockSize)
+        if (! settings.has_value() || device == nullptr)
             return;
 
         MixdeckDevice::Block block {};
         std::copy (settings->begin(), settings->end(), block.begin());
 
-        const MixdeckDevice::ScopedLockUnlessStopping held (*device);
+        // Sent again, the same block, while a reply went astray meanwhile: a size taken from
+        // another frame's reply would leave the console's settings as they were.
+        const bool clean = device->runClean ([&]
+        {
+            std::uint32_t size = 0;
 
-        if (held.isLocked() && device->isOpen() && device->beginSettingsUpload())
-            device->writeBlock (block.data());
+            if (! device->getSettingsSize (size) || size != (std::uint32_t) ConsoleSettingsFile::uploadBlockSize)
+                return;
+
+            const MixdeckDevice::ScopedLockUnlessStopping held (*device);
+
+            if (held.isLocked() && device->isOpen() && device->beginSettingsUpload())
+                device->writeBlock (block.data());
+        });
+
+        if (! clean)
+            device->giveUpUnclean();
     });
 }

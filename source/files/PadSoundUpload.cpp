@@ -19,6 +19,10 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
         return uploadCancelled;
     const auto padIndex = (std::uint8_t) (pad & 0x3F);
 
+    // A reply that went astray in the upload shows at the latest once the line has fallen quiet at
+    // its end: the answers it may have spoiled are asked again then.
+    const auto slipsAtStart = device.getSlips();
+
     std::unique_ptr<juce::AudioFormatReader> reader;
 
     if (auto* formats = VantAudioFormatManager::getInstance(); formats != nullptr && juce::File::isAbsolutePath (path))
@@ -35,7 +39,12 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
 
     // Both are asked whether or not the file can be read; the present sound is freed by the new one.
     std::uint32_t freeBytes = 0, currentBytes = 0;
-    const bool memoryKnown = device.getFreeMemory (freeBytes) && device.getPadSize (padIndex, currentBytes);
+    bool memoryKnown = false;
+    const auto readMemory = [&]
+    {
+        memoryKnown = device.getFreeMemory (freeBytes) && device.getPadSize (padIndex, currentBytes);
+    };
+    readMemory();
 
     if (! memoryKnown && device.isUnanswered())
         return uploadUnanswered;
@@ -53,8 +62,19 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
 
     const auto frames = converter.getNumFrames();
     const auto bytes = converter.getNumBytes();
+    const auto fits = [&] { return (juce::int64) freeBytes + (juce::int64) currentBytes >= bytes; };
 
-    if ((juce::int64) freeBytes + (juce::int64) currentBytes < bytes)
+    // Only answers that end clean may refuse the sound.
+    if (! fits() && ! device.endsClean (slipsAtStart))
+    {
+        if (! device.runClean (readMemory))
+            return uploadFailed;
+
+        if (! memoryKnown)
+            return device.isUnanswered() ? uploadUnanswered : uploadFailed;
+    }
+
+    if (! fits())
         return uploadNotEnoughMemory;
 
     // The size fits the console's memory, so the frame count fits its 32-bit field.
@@ -106,14 +126,23 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
     if (converter.hasFailed())
         return uploadCorruptFile;
 
-    const auto checksum = device.getPadCrc (padIndex);
+    std::uint32_t checksum = 0, size = 0;
+    bool keyRead = false;
+    const auto readKey = [&]
+    {
+        checksum = device.getPadCrc (padIndex);
+        keyRead = ! device.isUnanswered();
+        size = keyRead ? device.getPadSize (padIndex) : 0;
+        keyRead = keyRead && ! device.isUnanswered();
+    };
+    readKey();
 
-    if (device.isUnanswered())
-        return uploadUnanswered;
+    // The key is read again until its answers end clean: a key taken from other frames' replies
+    // would name another sound, and a size taken from one could call the sound lost.
+    if (keyRead && ! device.endsClean (slipsAtStart) && ! device.runClean (readKey))
+        return uploadFailed;
 
-    const auto size = device.getPadSize (padIndex);
-
-    if (device.isUnanswered())
+    if (! keyRead || device.isUnanswered())
         return uploadUnanswered;
 
     model.setPadCrc (padIndex, makeSoundKey (checksum, size));

@@ -32,12 +32,20 @@ void TransferJingleToComputerThread::run()
     setStatusMessage ({});
 
     const auto padIndex = (std::uint8_t) (pad & 0x3F);
-    bool copied = device.getPadSize (padIndex) != 0
-                  && readPadAudioToWav (device, file, *this, pad, progressFunction());
+    bool copied = false, normalise = false;
 
+    // The sound is read again while a reply went astray during the read: a channel count, length
+    // or normalise flag taken from another frame's reply would make a wrong copy.
+    const bool clean = device.runClean ([&]
+    {
+        copied = device.getPadSize (padIndex) != 0 && readPadAudioToWav (device, file, *this, pad, progressFunction());
+        normalise = copied && device.getPadNormalise (padIndex);
+    });
+
+    copied = copied && clean;
     setProgress (0);
 
-    if (copied && device.getPadNormalise (padIndex))
+    if (copied && normalise)
     {
         setStatusMessage ("Finalising Audio");
         setShowRemainingTime (false);

@@ -283,6 +283,62 @@ TEST_F (MixdeckDeviceTest, StrayReportsAreDroppedWhileAReplyIsAwaited)
     }
 }
 
+//==============================================================================
+// Replies carry nothing that names their frame: a report waiting before a frame, or right after a
+// reply, or a reply whose wait ran out coming later, must not be taken for another frame's answer.
+
+TEST_F (MixdeckDeviceTest, AReportWaitingBeforeAFrameIsDroppedNotTakenForItsAnswer)
+{
+    console.setFreeMemory (777);
+    std::vector<std::uint8_t> unasked (2049, 0);
+    unasked[0] = 4;
+    unasked[1] = 55;
+    console.sendInputReport (unasked);
+    const auto slips = device.getSlips();
+
+    EXPECT_EQ (device.getFreeMemory(), 777u);
+    EXPECT_EQ (received().size(), 1u) << "the frame is sent once";
+    EXPECT_EQ (device.getSlips(), slips + 1);
+
+    // And before a bulk block, whose acknowledgement it would be taken for.
+    console.sendInputReport (unasked);
+    const MixdeckDevice::Block block {};
+    const juce::ScopedLock sl (device.getLock());
+    EXPECT_TRUE (device.writeBlock (block.data()));
+    EXPECT_EQ (device.getSlips(), slips + 2);
+}
+
+TEST_F (MixdeckDeviceTest, AReplyFollowedAtOnceByAnotherIsAskedAgain)
+{
+    // The stray comes first and is taken; the reply right behind it shows that it was no answer.
+    console.setFreeMemory (777);
+    console.faultReply (1, { sim::Fault::Kind::strayFirst, 0, 4 });
+
+    EXPECT_EQ (device.getFreeMemory(), 777u);
+    EXPECT_EQ (received().size(), 2u);
+    EXPECT_EQ (device.getLastBankIndex(), 7);
+}
+
+TEST_F (MixdeckDeviceTest, AReplyThatComesAfterItsRetryIsNotTakenForALaterAnswer)
+{
+    // A console answering a second late: the first free-memory reply comes 5.5 s after the
+    // second, during the next read, whose own answer follows it.
+    auto pad = console.pad (9);
+    pad.soundSize = 96000;
+    console.setPad (9, pad);
+    console.setFreeMemory (777);
+    console.setReplyDelay (1000);
+    console.faultReply (1, { sim::Fault::Kind::delay, 5500, 0 });
+
+    EXPECT_EQ (device.getFreeMemory(), 777u);
+    EXPECT_EQ (device.getPadSize (9), 96000u);
+
+    std::vector<int> commands;
+    for (const auto& entry : received())
+        commands.push_back (entry.command());
+    EXPECT_EQ (commands, (std::vector<int> { 8, 8, 7, 7 }));
+}
+
 TEST_F (MixdeckDeviceTest, NothingIsSentWhileTheRecordIsClosed)
 {
     MixdeckDevice closed;

@@ -10,7 +10,7 @@ using namespace devicetest;
 namespace
 {
 // Replies of the full re-read: its first, one in the middle and its last.
-const int faultedReplies[] = { 0, 230, 457 };
+const int faultedReplies[] = { 1, 231, 458 };
 
 class StrayReplies : public ConsoleTest
 {

@@ -371,8 +371,8 @@ TEST_F (SilentConsoleFactorySounds, ARestoreCutOffMidwayStopsWithOneMessageAndSe
 
 //==============================================================================
 // One reply sent twice, after a stray report, or later than the reply wait, at a step of the
-// restore: after it and the re-read of the resumed poll, the model is the console's, and the poll
-// writes nothing.
+// restore: the restore is whole and told nothing, and after the re-read of the resumed poll the
+// model is the console's, and the poll writes nothing.
 TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
 {
     const char* names[] = { "Intro Outro", "Laughter", "Applause", "Sad Trombone", "Rim Shot", "Scary", "Crickets", "Harp" };
@@ -380,7 +380,7 @@ TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
     // While the banks are cleared, and within the first sound.
     for (const auto& fault : testsupport::astrayReplies)
     {
-        for (int reply : { 2, 40 })
+        for (int reply : { 3, 41 })
         {
             SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
             errors.clear();
@@ -389,13 +389,10 @@ TEST_F (FactorySoundsTest, OneReplyAstrayLeavesTheModelInStep)
             restoreFactorySounds();
             ASSERT_TRUE (comms->waitUntilIdle());
 
-            if (fault.fault.kind != sim::Fault::Kind::strayFirst)
-            {
-                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+            EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
 
-                for (int pad = 0; pad < 8; ++pad)
-                    EXPECT_EQ (console.pad (pad).name, names[pad]) << pad;
-            }
+            for (int pad = 0; pad < 8; ++pad)
+                EXPECT_EQ (console.pad (pad).name, names[pad]) << pad;
 
             testsupport::pollAndExpectModelInStep (*comms, console);
         }

@@ -454,44 +454,28 @@ TEST_F (PadTransfersTest, AnErrorBoxOfABatchIsStillShownAfterIt)
 }
 
 //==============================================================================
-// One reply sent twice, after a stray report, or later than the reply wait, at a step of an upload
-// or a download, and an upload cancelled midway: after the transfer and the re-read of the resumed
-// poll, the model is the console's, and the poll writes nothing.
+// One reply sent twice, after a stray report, or later than the reply wait, at a step of a
+// download (the upload has a table of its own), and an upload cancelled midway: the copy is whole,
+// and after the re-read of the resumed poll the model is the console's, and the poll writes nothing.
 TEST_F (PadTransfersTest, OneReplyAstrayOrACancelLeavesTheModelInStep)
 {
-    const auto first = tone ("first.wav"), second = tone ("second.wav");
     const auto copy = scratch["copy.wav"];
-
     const auto pollAndCompare = [this] { testsupport::pollAndExpectModelInStep (*comms, console); };
+    ASSERT_TRUE (transfer ({ tone ("first.wav") }, 0, 1));
 
     for (const auto& fault : testsupport::astrayReplies)
     {
-        for (int reply : { 1, 6 })
+        // The channel count, and the answer that starts the stream.
+        for (int reply : { 2, 4 })
         {
             SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
-            const bool onlyDelays = fault.fault.kind != sim::Fault::Kind::strayFirst;
             errors.clear();
-
-            console.faultReply (reply, fault.fault);
-            const bool sent = transfer ({ first, second }, 0, 2);
-
-            if (onlyDelays)
-            {
-                EXPECT_TRUE (sent);
-                EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
-                EXPECT_EQ (console.pad (1).name, "second");
-            }
-
-            pollAndCompare();
 
             copy.create();
             console.faultReply (reply, fault.fault);
             EXPECT_TRUE (comms->downloadPadSound (copy, 0));
-
-            if (onlyDelays)
-            {
-                EXPECT_EQ (copy.getSize(), 44 + (juce::int64) console.pad (0).soundSize);
-            }
+            EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+            EXPECT_EQ (copy.getSize(), 44 + (juce::int64) console.pad (0).soundSize);
 
             copy.deleteFile();
             pollAndCompare();

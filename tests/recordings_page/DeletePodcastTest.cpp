@@ -252,7 +252,7 @@ TEST (DeletePodcast, OneReplyAstrayAroundItLeavesTheModelTheConsoles)
 
     // Counted from the deletion: the poll's question whether the content changed, the last pad
     // reply of the re-read's first bank, and that bank's name, which the soundboard shows.
-    const int faultedReplies[] = { 0, 58, 59 };
+    const int faultedReplies[] = { 1, 59, 60 };
 
     sim::ConsoleSimulator console;
 
@@ -317,7 +317,7 @@ TEST (DeletePodcast, OneReplyAstrayAroundItLeavesTheModelTheConsoles)
             EXPECT_EQ (list.getRecords().size(), 4u);
 
             // The faulted reply has gone by, and so has the exchange it raced.
-            ASSERT_TRUE (apptest::pumpUntil ([&] { return (int) console.commandLog().size() > reply + 2; }, 20000));
+            ASSERT_TRUE (apptest::pumpUntil ([&] { return (int) console.commandLog().size() > reply + 1; }, 20000));
             ASSERT_TRUE (comms.waitUntilIdle());
             apptest::pumpFor (50);
 

@@ -359,15 +359,14 @@ TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
 
     for (const auto& fault : testsupport::astrayReplies)
     {
-        for (int reply : { 0, 1 })
+        for (int reply : { 1, 2 })
         {
             // The answer to the transfer command is followed at once by the block it announces: a
             // console whose answer is late sends the block later still.
-            if (fault.fault.kind == sim::Fault::Kind::delay && reply == 1)
+            if (fault.fault.kind == sim::Fault::Kind::delay && reply == 2)
                 continue;
 
             SCOPED_TRACE (std::string (fault.name) + " at reply " + std::to_string (reply));
-            const bool onlyDelays = fault.fault.kind != sim::Fault::Kind::strayFirst;
             messages.clear();
 
             chosen = scratch["astray.hvxsettings"];
@@ -376,23 +375,17 @@ TEST_F (SettingsDialogs, OneReplyAstrayLeavesTheConsoleAndTheModelInStep)
             saveSettingsDialog();
             ASSERT_TRUE (comms().waitUntilIdle());
 
-            if (onlyDelays)
-            {
-                auto expected = header;
-                expected.insert (expected.end(), block.begin(), block.end());
-                EXPECT_EQ (readBytes (chosen), expected);
-            }
+            auto expected = header;
+            expected.insert (expected.end(), block.begin(), block.end());
+            EXPECT_EQ (readBytes (chosen), expected);
 
             chosen = settingsFile ("sent.hvxsettings", 8 + reply);
             console.faultReply (reply, fault.fault);
             loadSettingsDialog();
             ASSERT_TRUE (comms().waitUntilIdle());
 
-            if (onlyDelays)
-            {
-                EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
-                EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 8 + reply));
-            }
+            EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+            EXPECT_EQ (console.settingsBlock(), pcmPattern (1024, 8 + reply));
 
             console.setSettingsBlock (block);
             console.clearCommandLog();

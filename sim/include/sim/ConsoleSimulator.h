@@ -155,10 +155,11 @@ public:
     /** Every report the console sends (replies, settings block, streamed audio) arrives this much
         later, until set to 0 again. */
     void setReplyDelay (int milliseconds);
-    /** Reply n from now (0: the next one) meets the fault: it is dropped, delayed, sent twice, or
-        a stray report comes just before it. */
+    /** The n-th reply from now (1: the next one) meets the fault: it is dropped, delayed, sent
+        twice, or a stray report comes just before it. It stays as late as the reply delay makes
+        every reply: the fault comes on top. */
     void faultReply (int n, const Fault& fault);
-    /** Just before the next reply a report of this id (zero payload) arrives. */
+    /** Just before the next reply a report of this id (zero payload) arrives, as late as the reply. */
     void sendStrayBeforeNextReply (std::uint8_t reportId);
     /** A console that hangs while plugged in: while muted it takes no report from the host (they
         change nothing and are not in the command log) and sends nothing, streams included. */
@@ -202,11 +203,13 @@ public:
 
     /** Beyond the report faults: drop-replies:N, drop-final, reply-delay:MS, no-version, mute,
         refuse-block:K, drop-ack:K, withhold-ack, unplug-at-block:K, drop-stream:K, stall-stream:K, rounded-size,
-        at-reply:N:FAULT (a report fault on reply N from now, e.g. at-reply:40:duplicate). */
+        at-reply:N:FAULT (a report fault on the N-th reply from now, counting from 1, e.g.
+        at-reply:40:duplicate). */
     bool applyFaultSpec (const juce::String& spec) override;
 
 protected:
     void describeReport (const LogEntry& entry, juce::DynamicObject& summary) const override;
+    std::size_t ownLength (const std::uint8_t* report, std::size_t length) const override;
     void onOutputReport (const std::uint8_t* data, std::size_t length) override;
     void onIdle() override;
 

@@ -67,7 +67,11 @@ struct LogEntry
 {
     double timeMs = 0;   // since the device object was made
     bool fromHost = false;
+    /** The report as its id defines it (see VirtualHidDevice::ownLength): a 64-byte reply padded to
+        a 2049-byte report keeps its id and 64 bytes here. */
     std::vector<std::uint8_t> bytes;
+    /** Its length on the wire, padding included. */
+    std::size_t length = 0;
 };
 
 class VirtualHidDevice
@@ -109,6 +113,11 @@ public:
         connection that cannot take it at once loses it. Pending faults apply in order. */
     void sendInputReport (std::vector<std::uint8_t> report);
     void sendInputReport (std::vector<std::uint8_t> report, const Fault& fault);
+
+    /** The same lateMs from now, as a device that answers late: the next pending fault (or the one
+        given) still applies, late alike. A report doubled, or with a stray before it, arrives with
+        its copy or stray after lateMs; one delayed arrives its own delay later still. */
+    void sendLateInputReport (std::vector<std::uint8_t> report, int lateMs, std::optional<Fault> fault = std::nullopt);
 
     /** Queues faults for the next input reports, one report each, in order. */
     void injectFault (const Fault& fault);
@@ -162,6 +171,10 @@ protected:
     /** Adds what a logged report means to this device to its summary line; nothing by default. */
     virtual void describeReport (const LogEntry&, juce::DynamicObject&) const {}
 
+    /** How many bytes of a report (id first, length bytes on the wire) the log keeps: its own
+        length where its id gives one shorter than the padded report. The whole report by default. */
+    virtual std::size_t ownLength (const std::uint8_t*, std::size_t length) const { return length; }
+
     /** A host handle opened or closed, on the device's own thread. */
     virtual void onConnectionOpened() {}
     virtual void onConnectionClosed() {}
@@ -184,10 +197,11 @@ protected:
     void idleWhenHostReads() { idleOnRead = true; }
 
 private:
+    // Reports held back, due together (a late report and its copy, or a stray and the report).
     struct Pending
     {
         std::chrono::steady_clock::time_point due;
-        std::vector<std::uint8_t> bytes;
+        std::vector<std::vector<std::uint8_t>> reports;
     };
 
     void serve();
@@ -195,10 +209,11 @@ private:
     void deliver (const std::vector<std::uint8_t>& bytes);
     void sendToConnections (const std::vector<std::uint8_t>& bytes);
     int releaseDueReports();
-    void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault);
+    void sendLocked (std::vector<std::uint8_t> report, std::optional<Fault> fault, int lateMs);
+    std::optional<Fault> takePendingFault();
     bool isOpenConnection (int fd) const;
     void closeConnection (int fd);
-    void record (bool fromHost, std::vector<std::uint8_t> bytes);
+    void record (bool fromHost, const std::uint8_t* bytes, std::size_t length);
     void wake();
     bool onDeviceThread() const;
     mutable std::mutex lock;
