@@ -15,8 +15,8 @@ namespace
 constexpr int attempts = 3;
 constexpr int uploadNameBytes = 12;
 
-// An exchange whose reply was followed by another report is asked again at most this often; past
-// that its reply stands, and the slip is left to its operation's check.
+// An exchange whose reply may have been an earlier frame's late one is asked again at most this
+// often; past that its reply stands, and the slip is left to its operation's check.
 constexpr int maxDoubts = 2;
 
 // An operation that slipped runs again, at most this many times in all.
@@ -311,14 +311,6 @@ MixdeckDevice::Reply MixdeckDevice::takeReply (std::uint8_t* out, Clock::time_po
     // What follows the reply at once is the stream it announced.
     if (streamFollows)
         return Reply::taken;
-
-    // Free when all is well: the console sends nothing after a reply until the next frame. A report
-    // waiting already means that this reply, or the one before, answered another frame.
-    if (dropWaitingReports() > 0)
-    {
-        waitForQuiet();
-        return Reply::suspect;
-    }
 
     // A reply whose wait ran out may still come: until it did, each reply is taken only once the
     // line stayed quiet after it.

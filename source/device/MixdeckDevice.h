@@ -245,12 +245,10 @@ public:
 
     /** One command exchange, up to three attempts. For a read, data receives the 64-byte answer;
         for a write, data holds the block to send and receives the final reply. A failed exchange
-        leaves data zero. Every input report already waiting is dropped before each command frame
-        and looked for right after each reply (neither waits): a reply followed at once by another
-        report may not have been this frame's, and the frame is asked again once the line is quiet.
-        After a wait that ran out, whose reply may still come, each reply is followed by a wait
-        for quiet, until that reply came or a reply wait passed. A write asked again sends the same
-        block. */
+        leaves data zero. Every input report already waiting is dropped before each command frame,
+        without waiting. After a wait that ran out, whose reply may still come, each reply is
+        followed by a wait for quiet, until that reply came or a reply wait passed: a reply that
+        the late one may have been is asked again. A write asked again sends the same block. */
     bool sendCommand (std::uint8_t mode, std::uint8_t target, std::uint16_t count,
                       const std::array<std::uint8_t, 4>& args, Frame& data);
 
@@ -278,7 +276,7 @@ private:
     enum class Reply
     {
         taken,      // the reply, with nothing after it to doubt it
-        suspect,    // taken, but another report followed: it may have answered an earlier frame
+        suspect,    // taken, but a late reply of an earlier frame came about then: it may have been that
         missing     // the wait ran out or failed
     };
 

@@ -308,13 +308,17 @@ TEST_F (MixdeckDeviceTest, AReportWaitingBeforeAFrameIsDroppedNotTakenForItsAnsw
     EXPECT_EQ (device.getSlips(), slips + 2);
 }
 
-TEST_F (MixdeckDeviceTest, AReplyFollowedAtOnceByAnotherIsAskedAgain)
+TEST_F (MixdeckDeviceTest, AStrayTakenForAReplyIsCaughtAtTheEndOfItsStepsWhichRunAgain)
 {
-    // The stray comes first and is taken; the reply right behind it shows that it was no answer.
+    // The stray comes first and is taken for the answer; the reply right behind it is the slip that
+    // the steps' end finds once the line is quiet, and the steps run again.
     console.setFreeMemory (777);
     console.faultReply (1, { sim::Fault::Kind::strayFirst, 0, 4 });
 
-    EXPECT_EQ (device.getFreeMemory(), 777u);
+    std::vector<std::uint32_t> answers;
+    EXPECT_TRUE (device.runClean ([&] { answers.push_back (device.getFreeMemory()); }));
+
+    EXPECT_EQ (answers, (std::vector<std::uint32_t> { 0, 777 }));
     EXPECT_EQ (received().size(), 2u);
     EXPECT_EQ (device.getLastBankIndex(), 7);
 }
