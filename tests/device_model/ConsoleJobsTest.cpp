@@ -90,14 +90,16 @@ TEST_F (ConsoleJobs, PollsDoNotPileUpBehindABusyQueue)
     juce::Thread::sleep (100);   // time for it to start; the outcome below holds either way once fixed
     comms->cancelPendingJobs();
 
-    juce::WaitableEvent pollEnded;
-    comms->addJob ([&] { pollEnded.signal(); release.wait (10000); });
+    // A fresh hold: the release above may still be signalled, if the cancel came before its job
+    // started waiting.
+    juce::WaitableEvent pollEnded, hold;
+    comms->addJob ([&] { pollEnded.signal(); hold.wait (10000); });
     comms->pollDevice();
     deviceLock.exit();
     ASSERT_TRUE (pollEnded.wait (5000));
 
     comms->pollDevice();
-    release.signal();
+    hold.signal();
     drainAndDeliver();
     EXPECT_EQ (frames(), (std::vector<Exchange> { { 13, 0 } }));
 }
