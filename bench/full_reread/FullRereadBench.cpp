@@ -38,7 +38,9 @@ namespace
 using benchsupport::median;
 
 using Clock = std::chrono::steady_clock;
-constexpr int rounds = 9;
+// A round lasts a few milliseconds, so one scheduling hiccup moves it by half: the median of many
+// rounds is what holds from one run to the next.
+constexpr int rounds = 41;
 
 double millisecondsSince (Clock::time_point start)
 {
