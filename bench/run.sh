@@ -26,7 +26,19 @@ if [ -z "${DISPLAY:-}" ]; then
     trap 'stop_display; rm -rf "$VANT_HID_BUS"' EXIT
 fi
 
+# On a virtual machine a wake-up across processors costs more than a whole exchange on the
+# simulated bus, and it falls on the peer's rounds and ours at random. The benchmarks that set a
+# report ping-pong beside their peer run on one processor, so both pay the same for each hand-over
+# and the ratio shows the work each side does.
+pinned=" console_exchange full_reread upload_end_to_end flash_halvex "
+processor=$(( $(nproc) - 1 ))
+
 for n in "${names[@]}"; do
     echo "== $n"
-    "$build/bench/$n/bench_$n"
+    if [[ "$pinned" == *" $n "* ]]; then
+        echo "(on processor $processor alone)"
+        taskset -c "$processor" "$build/bench/$n/bench_$n"
+    else
+        "$build/bench/$n/bench_$n"
+    fi
 done

@@ -7,8 +7,8 @@
 // What matters to a user is whether our side could ever hold back a real link: the upload is also
 // set against the time a high-speed USB interrupt link (8 MB/s) needs for the same report bytes,
 // both ways (target: at least 2, the link at least twice as slow as the upload on the bus).
-// On a busy or virtual machine, wake-ups across processors make every figure swing; run it pinned
-// to one processor (taskset -c 2 ...) for steady ratios.
+// On a busy or virtual machine, wake-ups across processors make every figure swing: bench/run.sh
+// runs it on one processor.
 
 #include "../support/BenchSupport.h"
 #include "device/MixdeckDevice.h"

@@ -85,7 +85,7 @@ UsbProductDevice::UsbProductDevice (Options optionsToUse)
       options (optionsToUse),
       shippedImage (makeFirmwareImage (firmwareImageRecipes[static_cast<int> (optionsToUse.kind)])),
       flash (initialFlash (optionsToUse)),
-      written (shippedImage.size(), ! optionsToUse.blankFlash),
+      written (shippedImage.size(), optionsToUse.blankFlash ? 0 : 1),
       unwrittenBytes (optionsToUse.blankFlash ? static_cast<int> (shippedImage.size()) : 0)
 {
     bootloaderMode = options.startInBootloader || ! imageCompleteLocked();
@@ -340,26 +340,28 @@ void UsbProductDevice::markErasedLocked (int offset, int bytes)
     // image, so from then on every byte of the firmware area has to be written again.
     if (imageCompleteLocked())
     {
-        std::fill (written.begin(), written.end(), false);
+        std::fill (written.begin(), written.end(), std::uint8_t (0));
         unwrittenBytes = static_cast<int> (written.size());
     }
 
-    for (int i = offset; i < offset + bytes && i < static_cast<int> (written.size()); ++i)
-        if (written[static_cast<size_t> (i)])
-        {
-            written[static_cast<size_t> (i)] = false;
-            ++unwrittenBytes;
-        }
+    markRangeLocked (offset, bytes, 0);
 }
 
 void UsbProductDevice::markWrittenLocked (int offset, int bytes)
 {
-    for (int i = offset; i < offset + bytes && i < static_cast<int> (written.size()); ++i)
-        if (! written[static_cast<size_t> (i)])
-        {
-            written[static_cast<size_t> (i)] = true;
-            --unwrittenBytes;
-        }
+    markRangeLocked (offset, bytes, 1);
+}
+
+// Whole ranges at a time: a flash marks a page per report and a whole image per erase, and the
+// simulator should cost little beside the updater it answers.
+void UsbProductDevice::markRangeLocked (int offset, int bytes, std::uint8_t state)
+{
+    const auto size = static_cast<int> (written.size());
+    const auto first = written.begin() + std::clamp (offset, 0, size);
+    const auto last = written.begin() + std::clamp (offset + std::max (bytes, 0), 0, size);
+    const auto changed = static_cast<int> (std::count (first, last, static_cast<std::uint8_t> (1 - state)));
+    std::fill (first, last, state);
+    unwrittenBytes += state != 0 ? -changed : changed;
 }
 
 bool UsbProductDevice::equalsImageLocked() const

@@ -109,6 +109,7 @@ private:
     void scheduleRestart (bool intoBootloader);
     void applyIdentity();
     bool imageCompleteLocked() const;
+    void markRangeLocked (int offset, int bytes, std::uint8_t state);
     bool equalsImageLocked() const;
     void markErasedLocked (int offset, int bytes);
     void markWrittenLocked (int offset, int bytes);
@@ -121,7 +122,7 @@ private:
 
     mutable std::mutex stateLock;
     std::vector<std::uint8_t> flash;
-    std::vector<bool> written;   // per byte of the firmware area: written since the image before broke
+    std::vector<std::uint8_t> written;   // per byte of the firmware area: 1 when written since the image before broke
     int unwrittenBytes = 0;
     bool bootloaderMode = false;
     bool shuttingDown = false;
