@@ -18,7 +18,6 @@
 #include "device/PodcastComms.h"
 #include "files/ProgressComponent.h"
 #include "files/ShowArchive.h"
-#include "files/ShowDialogs.h"
 #include "files/ShowFile.h"
 #include "sim/ConsoleSimulator.h"
 #include "support/IgnoreXErrors.h"
@@ -124,11 +123,7 @@ int run (int pads, long fewerPadsPeak)
         testsupport::ignoreXErrors();
         const juce::ScopedJuceInitialiser_GUI gui;
 
-        ShowDialogs dialogs;
-        dialogs.chooseShowToSave = [&] (const juce::File&) { return target; };
-        dialogs.chooseShowToOpen = [&] (const juce::File&) { return target; };
-        dialogs.showMessage = [&] (const juce::String& message) { std::fprintf (stderr, "%s\n", message.toRawUTF8()); failed = true; };
-        ShowDialogs::set (dialogs);
+        benchsupport::answerShowDialogsWith (target, failed);
 
         sim::ConsoleSimulator source (sim::ConsoleSimulator::normalProductId, "source");
         sim::ConsoleSimulator blank (sim::ConsoleSimulator::normalProductId, "blank");

@@ -1,14 +1,17 @@
 #pragma once
 
 // What the benchmarks that run the companion's show code against a simulated console share: the
-// wait for the connection thread, and the test tones they put on the pads.
+// wait for the connection thread, the show dialogs that answer by themselves, and the test tones
+// they put on the pads.
 
 #include "device/DeviceManager.h"
+#include "files/ShowDialogs.h"
 #include "sim/ConsoleSimulator.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 
 namespace benchsupport
@@ -26,6 +29,21 @@ inline bool waitForConnection (bool connected)
     }
 
     return false;
+}
+
+/** Show dialogs that save to and open target without asking; a message is printed and taken for
+    a failure. */
+inline void answerShowDialogsWith (const juce::File& target, bool& failed)
+{
+    ShowDialogs dialogs;
+    dialogs.chooseShowToSave = [target] (const juce::File&) { return target; };
+    dialogs.chooseShowToOpen = [target] (const juce::File&) { return target; };
+    dialogs.showMessage = [&failed] (const juce::String& message)
+    {
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+        failed = true;
+    };
+    ShowDialogs::set (dialogs);
 }
 
 /** frames of 16-bit mono sine, its pitch a little higher for each pad, so that no two pads share a
