@@ -9,6 +9,7 @@
 #include "files/TransferJingleToHVXThread.h"
 #include "support/HandMadeAudio.h"
 
+#include <string_view>
 #include <thread>
 
 using namespace padtest;
@@ -196,7 +197,8 @@ TEST_F (PadUploadTest, UnreadableFilesAreCorruptAfterAskingMemoryAndSize)
     writeWav (rateless, 48000, 1, 100, sine (100, 48000));
     {
         auto bytes = readBytes (rateless);
-        const auto fmt = std::search (bytes.begin(), bytes.end(), "fmt ", "fmt " + 4);
+        const std::string_view tag = "fmt ";
+        const auto fmt = std::search (bytes.begin(), bytes.end(), tag.begin(), tag.end());
         ASSERT_NE (fmt, bytes.end());
         std::fill (fmt + 12, fmt + 16, 0);   // sample rate 0
         rateless.replaceWithData (bytes.data(), bytes.size());

@@ -141,8 +141,9 @@ inline bool writesAreAmong (const std::vector<sim::ConsoleSimulator::CommandLogE
 {
     const auto allowed = writesOf (faultFree);
 
-    for (const auto& [frame, block] : writesOf (run))
-        if (std::none_of (allowed.begin(), allowed.end(), [&] (const auto& w) { return w.first.bytes == frame.bytes && w.second.bytes == block.bytes; }))
+    for (const auto& write : writesOf (run))
+        if (std::none_of (allowed.begin(), allowed.end(), [&write] (const auto& w)
+                          { return w.first.bytes == write.first.bytes && w.second.bytes == write.second.bytes; }))
             return false;
 
     return true;

@@ -32,6 +32,8 @@ public:
     /** Takes what the console keeps of the name (ConsoleName::fit) and clears the drop hint; a
         changed name is repainted and, when sendToConsole, sent to the console. */
     void setName (const juce::String& text, bool sendToConsole);
+    /** The component's own name, which is not the pad's (that one takes sendToConsole). */
+    using juce::Component::setName;
     /** Shown in place of the name while not empty, cut as the name would be. */
     void setDropHint (const juce::String& text);
     /** A changed colour is repainted and, when sendToConsole, sent to the console. */
