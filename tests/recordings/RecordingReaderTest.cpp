@@ -1,7 +1,7 @@
 #include "files/CRiffFile.h"
 #include "files/PodcastRecord.h"
+#include "support/WatchedFifo.h"
 
-#include "GuardedFifo.h"
 #include "RecordingFixtures.h"
 #include "TempFolder.h"
 
@@ -173,7 +173,7 @@ TEST (RecordingReader, RefusesBadFilesWithoutHanging)
 TEST (RecordingReader, WhatIsNoPlainFileIsRefusedWithoutWaiting)
 {
     TempFolder temp;
-    GuardedFifo fifo (temp.path ("PODCAST_0001.WAV"));
+    testsupport::WatchedFifo fifo (temp.path ("PODCAST_0001.WAV"));
     ASSERT_TRUE (fifo.wasMade());
     std::filesystem::create_symlink (fifo.getPath(), temp.path ("PODCAST_0002.WAV"));
     ASSERT_TRUE (temp["PODCAST_0003.WAV"].createDirectory());
@@ -189,7 +189,7 @@ TEST (RecordingReader, WhatIsNoPlainFileIsRefusedWithoutWaiting)
         EXPECT_FALSE (file.isOpen());
     }
 
-    EXPECT_FALSE (fifo.readerWasReleased());
+    EXPECT_FALSE (fifo.released());
 }
 
 TEST (RecordingReader, DataCutShortIsReadToTheEndOfTheFile)

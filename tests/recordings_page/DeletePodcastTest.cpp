@@ -1,12 +1,12 @@
 #include "AlertAnswers.h"
 #include "FixtureCard.h"
-#include "recordings/GuardedFifo.h"
 
 #include "companion_app/AppTestSupport.h"
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
 #include "support/AstrayReplies.h"
 #include "support/ModelMatchesConsole.h"
+#include "support/WatchedFifo.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainWindow.h"
 #include "ui/recordings/PodcastMenuCallout.h"
@@ -141,7 +141,7 @@ TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
         const char* what;
         std::function<void (FixtureCard&)> setUp;
         int row;
-        std::function<void (FixtureCard&, std::unique_ptr<GuardedFifo>&)> change;
+        std::function<void (FixtureCard&, std::unique_ptr<testsupport::WatchedFifo>&)> change;
         size_t recordingsAfter;
         juce::String newestFile;
     };
@@ -170,7 +170,7 @@ TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
           [] (FixtureCard& card, auto& fifo)
           {
               ASSERT_TRUE (card.file ("PODCAST_0003_B.WAV").deleteFile());
-              fifo = std::make_unique<GuardedFifo> (card.file ("PODCAST_0003_B.WAV").getFullPathName().toStdString());
+              fifo = std::make_unique<testsupport::WatchedFifo> (card.file ("PODCAST_0003_B.WAV").getFullPathName().toStdString());
           }, 6, "PODCAST_0004_B.WAV" },
         { "a recording still being copied that grew since it was listed",
           [&] (FixtureCard& card) { card.addRecording ("PODCAST_0009.WAV", growing); }, 0,
@@ -190,7 +190,7 @@ TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
         Page page;
         const auto title = page.row (c.row).getTitleText();
         const auto shown = page.row (c.row).getRecord().files;
-        std::unique_ptr<GuardedFifo> fifo;
+        std::unique_ptr<testsupport::WatchedFifo> fifo;
         c.change (card, fifo);
 
         Answerer ok (0);
@@ -205,7 +205,7 @@ TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
         ASSERT_EQ (page.records().size(), c.recordingsAfter);
         EXPECT_EQ (juce::File (page.records()[0].files.front()).getFileName(), c.newestFile);
         EXPECT_EQ (page.row (0).getDetailText(), Row::detailText (page.records()[0]));
-        EXPECT_FALSE (fifo != nullptr && fifo->readerWasReleased());
+        EXPECT_FALSE (fifo != nullptr && fifo->released());
     }
 }
 

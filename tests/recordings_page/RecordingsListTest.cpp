@@ -1,7 +1,7 @@
 #include "FixtureCard.h"
 
-#include "recordings/GuardedFifo.h"
 #include "recordings/RecordingFixtures.h"
+#include "support/WatchedFifo.h"
 #include "ui/recordings/RecordingsPage.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +142,7 @@ TEST (RecordingsPage, PassesOverFilesNamedInAnotherEncoding)
 TEST (RecordingsPage, PassesOverAFifoNamedAsARecordingWithoutWaiting)
 {
     FixtureCard card;
-    GuardedFifo fifo (card.file ("PODCAST_0008.WAV").getFullPathName().toStdString());
+    testsupport::WatchedFifo fifo (card.file ("PODCAST_0008.WAV").getFullPathName().toStdString());
     ASSERT_TRUE (fifo.wasMade());
     std::filesystem::create_symlink (fifo.getPath(), card.file ("PODCAST_0009.WAV").getFullPathName().toStdString());
 
@@ -152,7 +152,7 @@ TEST (RecordingsPage, PassesOverAFifoNamedAsARecordingWithoutWaiting)
     page.getList().timerCallback();
 
     EXPECT_EQ (page.getList().getRecords().size(), 5u);
-    EXPECT_FALSE (fifo.readerWasReleased());
+    EXPECT_FALSE (fifo.released());
 }
 
 TEST (RecordingsPage, WithoutRecordingsShowsTheMessageAndNoList)

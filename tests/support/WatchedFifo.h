@@ -41,6 +41,7 @@ public:
         watch.join();
     }
 
+    const std::string& getPath() const noexcept { return path; }
     bool wasMade() const noexcept { return made; }
 
     /** Whether something waited on the FIFO and had to be let go. */
