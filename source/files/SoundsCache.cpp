@@ -254,16 +254,6 @@ bool isStorableSoundKey (const juce::String& key)
     return key.isNotEmpty() && key.containsOnly ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-.");
 }
 
-juce::File getCachedSound (const juce::String& key)
-{
-    return SoundsCache().getCachedSound (key);
-}
-
-void addSoundToCache (const juce::String& key, const juce::File& source)
-{
-    SoundsCache().addSoundToCache (key, source);
-}
-
 void deleteSoundsCache()
 {
     const auto folder = cacheFolderWithoutLinks (false);

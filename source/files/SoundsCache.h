@@ -55,12 +55,6 @@ juce::File getSoundsCacheFolder();
     hold (empty, or with characters outside letters, digits, "_", "-" and ".") never becomes one. */
 bool isStorableSoundKey (const juce::String& key);
 
-/** One look-up in a SoundsCache of its own. */
-juce::File getCachedSound (const juce::String& key);
-
-/** One addition in a SoundsCache of its own. */
-void addSoundToCache (const juce::String& key, const juce::File& source);
-
 /** Deletes the map file, the maps set aside and every cached copy (links among them are removed,
     never followed); the cache folder itself stays. Nothing is deleted while a folder of the cache
     is a link. */

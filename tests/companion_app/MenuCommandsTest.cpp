@@ -11,6 +11,7 @@
 #include "files/ShowDialogs.h"
 #include "files/SoundsCache.h"
 #include "support/ProgressWindowActions.h"
+#include "support/SoundsCacheLooks.h"
 #include "ui/main/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -173,15 +174,15 @@ TEST (MenuCommands, ShowSettingsAndCacheItemsReachTheirCommands)
         silence.clear();
         writer->writeFromAudioSampleBuffer (silence, 0, 480);
     }
-    addSoundToCache ("12345678_00000960", cachedSound);
-    ASSERT_NE (getCachedSound ("12345678_00000960"), juce::File());
+    testsupport::addSoundToCache ("12345678_00000960", cachedSound);
+    ASSERT_NE (testsupport::getCachedSound ("12345678_00000960"), juce::File());
 
     // The save show above waited for the console's re-read behind the progress window, which
     // hides itself a moment after.
     ASSERT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     app.menu().menuItemSelected (MenuBar::deleteSoundsCacheItem, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_EQ (getCachedSound ("12345678_00000960"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("12345678_00000960"), juce::File());
 
     cachedSound.deleteFile();
     target.deleteFile();

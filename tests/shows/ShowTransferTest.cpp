@@ -23,6 +23,7 @@
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
 #include "support/ProgressWindowActions.h"
+#include "support/SoundsCacheLooks.h"
 #include "support/WatchedFifo.h"
 #include "support/ZipMemberNames.h"
 
@@ -237,7 +238,7 @@ TEST_F (ShowTransfer, ASaveAndALoadReadTheCacheMapOnceAndWriteItOnce)
     // A cache whose map holds one other sound.
     const auto other = scratch["other.wav"];
     padtest::writeWav (other, 48000, 1, 480, padtest::sine (440, 48000));
-    addSoundToCache ("1_1", other);
+    testsupport::addSoundToCache ("1_1", other);
     CacheMapWatch watch;
 
     save (scratch["a.hvxshow"]);
@@ -248,7 +249,7 @@ TEST_F (ShowTransfer, ASaveAndALoadReadTheCacheMapOnceAndWriteItOnce)
 
     // The load, onto a cache that holds none of them again.
     deleteSoundsCache();
-    addSoundToCache ("1_1", other);
+    testsupport::addSoundToCache ("1_1", other);
     plug (consoleB);
     watch.take();
     EXPECT_TRUE (loadShow (scratch["a.hvxshow"]));
@@ -271,7 +272,7 @@ TEST_F (ShowTransfer, ASaveGoesOnPastAFifoInPlaceOfTheCacheMap)
 
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
     EXPECT_EQ (memberNames (scratch["fifo.hvxshow"]), juce::StringArray ({ "HVX.hvxsettings", "Kick.wav", "show.hvxcontents" }));
-    EXPECT_TRUE (getCachedSound (keyOf (consoleA.padSound (0))).existsAsFile());
+    EXPECT_TRUE (testsupport::getCachedSound (keyOf (consoleA.padSound (0))).existsAsFile());
 
     struct stat info {};
     ASSERT_EQ (::lstat (getSoundsCacheFolder().getChildFile ("Sounds.refused.mp").getFullPathName().toRawUTF8(), &info), 0);
@@ -733,9 +734,9 @@ TEST_F (BadShows, LoadedSoundsAreCachedUnderTheKeyTheConsoleGivesThem)
 
     const auto actual = keyOf (consoleA.padSound (0));
     ASSERT_NE (actual, claimed);
-    EXPECT_EQ (getCachedSound (claimed), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound (claimed), juce::File());
 
-    const auto cached = getCachedSound (actual);
+    const auto cached = testsupport::getCachedSound (actual);
     ASSERT_TRUE (cached.existsAsFile());
     juce::MemoryBlock original;
     scratch["tone.wav"].loadFileAsData (original);
@@ -948,7 +949,7 @@ TEST_F (ShowTransfer, CancelledSaveWritesNothing)
     EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
     EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_TRUE (showFolders().isEmpty());
-    EXPECT_EQ (getCachedSound (keyOf (consoleA.padSound (0))), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound (keyOf (consoleA.padSound (0))), juce::File());
     EXPECT_EQ (framesOf (consoleA, 9), 1);
     EXPECT_TRUE (messages.isEmpty());
 }
@@ -966,8 +967,8 @@ TEST_F (ShowTransfer, ASoundThatCannotBeReadBackIsLeftOutAndTold)
     EXPECT_TRUE (messages[0].contains ("1 pad"));
     EXPECT_EQ (memberNames (scratch["partial.hvxshow"]), juce::StringArray ({ "HVX.hvxsettings", "Kept.wav", "show.hvxcontents" }));
     EXPECT_EQ (contentsOf (scratch["partial.hvxshow"], scratch["unpacked"]).getChildWithName (HVX_Map).getNumChildren(), 1);
-    EXPECT_EQ (getCachedSound (keyOf (consoleA.padSound (0))), juce::File());
-    EXPECT_TRUE (getCachedSound (keyOf (consoleA.padSound (1))).existsAsFile());
+    EXPECT_EQ (testsupport::getCachedSound (keyOf (consoleA.padSound (0))), juce::File());
+    EXPECT_TRUE (testsupport::getCachedSound (keyOf (consoleA.padSound (1))).existsAsFile());
 
     // Such a show loads: the lost pad gets its name but no sound, and the user is told which.
     plug (consoleB);

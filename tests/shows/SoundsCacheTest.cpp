@@ -8,6 +8,7 @@
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
 #include "files/SoundsCache.h"
+#include "support/SoundsCacheLooks.h"
 
 #include <filesystem>
 #include <functional>
@@ -85,26 +86,26 @@ TEST_F (SoundsCacheTest, AddingKeepsTheFirstCopyOfEachKey)
 {
     // Nothing readable, or no usable key: nothing is made at all.
     scratch["words.wav"].replaceWithText ("no audio");
-    addSoundToCache ("1_1", scratch["words.wav"]);
-    addSoundToCache ("", sound ("a.wav"));
-    addSoundToCache ("bad key", sound ("a.wav"));
+    testsupport::addSoundToCache ("1_1", scratch["words.wav"]);
+    testsupport::addSoundToCache ("", sound ("a.wav"));
+    testsupport::addSoundToCache ("bad key", sound ("a.wav"));
     EXPECT_FALSE (getSoundsCacheFolder().exists());
 
-    addSoundToCache ("11100000_48000000", sound ("a.wav"));
-    const auto first = getCachedSound ("11100000_48000000");
+    testsupport::addSoundToCache ("11100000_48000000", sound ("a.wav"));
+    const auto first = testsupport::getCachedSound ("11100000_48000000");
     ASSERT_TRUE (first.existsAsFile());
     EXPECT_TRUE (first.isAChildOf (getSoundsCacheFolder()));
     EXPECT_EQ (padtest::readBytes (first), padtest::readBytes (scratch["a.wav"]));
 
     // The same key from another file changes nothing.
-    addSoundToCache ("11100000_48000000", sound ("b.wav", 880));
-    EXPECT_EQ (getCachedSound ("11100000_48000000"), first);
+    testsupport::addSoundToCache ("11100000_48000000", sound ("b.wav", 880));
+    EXPECT_EQ (testsupport::getCachedSound ("11100000_48000000"), first);
     EXPECT_EQ (padtest::readBytes (first), padtest::readBytes (scratch["a.wav"]));
     EXPECT_EQ (map().getNumChildren(), 1);
 
     // Another sound whose file has the same name gets a file of its own.
-    addSoundToCache ("22200000_48000000", sound ("other/a.wav", 220));
-    const auto second = getCachedSound ("22200000_48000000");
+    testsupport::addSoundToCache ("22200000_48000000", sound ("other/a.wav", 220));
+    const auto second = testsupport::getCachedSound ("22200000_48000000");
     ASSERT_TRUE (second.existsAsFile());
     EXPECT_NE (second, first);
     EXPECT_EQ (padtest::readBytes (second), padtest::readBytes (scratch["other/a.wav"]));
@@ -113,19 +114,19 @@ TEST_F (SoundsCacheTest, AddingKeepsTheFirstCopyOfEachKey)
 
 TEST_F (SoundsCacheTest, LookupsDropEntriesThatNoLongerHoldASound)
 {
-    addSoundToCache ("1_1", sound ("gone.wav"));
-    addSoundToCache ("2_2", sound ("broken.wav"));
-    addSoundToCache ("3_3", sound ("kept.wav"));
+    testsupport::addSoundToCache ("1_1", sound ("gone.wav"));
+    testsupport::addSoundToCache ("2_2", sound ("broken.wav"));
+    testsupport::addSoundToCache ("3_3", sound ("kept.wav"));
 
-    getCachedSound ("1_1").deleteFile();
-    const auto broken = getCachedSound ("2_2");
+    testsupport::getCachedSound ("1_1").deleteFile();
+    const auto broken = testsupport::getCachedSound ("2_2");
     broken.replaceWithText ("no longer audio");
 
-    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
-    EXPECT_EQ (getCachedSound ("2_2"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("2_2"), juce::File());
     EXPECT_FALSE (broken.exists());
-    EXPECT_EQ (getCachedSound ("unknown"), juce::File());
-    EXPECT_TRUE (getCachedSound ("3_3").existsAsFile());
+    EXPECT_EQ (testsupport::getCachedSound ("unknown"), juce::File());
+    EXPECT_TRUE (testsupport::getCachedSound ("3_3").existsAsFile());
 
     const auto entries = map();
     ASSERT_EQ (entries.getNumChildren(), 1);
@@ -148,8 +149,8 @@ TEST_F (SoundsCacheTest, LookupsNeverDeleteOutsideTheCache)
     ASSERT_TRUE (getSoundsCacheFolder().createDirectory());
     ASSERT_TRUE (saveTreeAsXmlFile (getSoundsCacheFolder().getChildFile ("Sounds.mp"), entries).wasOk());
 
-    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
-    EXPECT_EQ (getCachedSound ("2_2"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("2_2"), juce::File());
     EXPECT_TRUE (outsideAudio.existsAsFile());
     EXPECT_EQ (scratch["notes.txt"].loadFileAsString(), "keep me");
     EXPECT_EQ (map().getNumChildren(), 0);
@@ -157,15 +158,15 @@ TEST_F (SoundsCacheTest, LookupsNeverDeleteOutsideTheCache)
 
 TEST_F (SoundsCacheTest, DeletingEmptiesTheCache)
 {
-    addSoundToCache ("1_1", sound ("one.wav"));
-    addSoundToCache ("2_2", sound ("two.wav"));
+    testsupport::addSoundToCache ("1_1", sound ("one.wav"));
+    testsupport::addSoundToCache ("2_2", sound ("two.wav"));
     deleteSoundsCache();
 
     EXPECT_TRUE (getSoundsCacheFolder().isDirectory());
     EXPECT_EQ (getSoundsCacheFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
-    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("1_1"), juce::File());
 
-    addSoundToCache ("3_3", sound ("three.wav"));
+    testsupport::addSoundToCache ("3_3", sound ("three.wav"));
     const auto entries = map();
     ASSERT_EQ (entries.getNumChildren(), 1);
     EXPECT_EQ (entries.getChild (0).getType().toString(), "3_3");
@@ -175,16 +176,16 @@ TEST_F (SoundsCacheTest, DeletingEmptiesTheCache)
 TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextIsSetAside)
 {
     // A map of one good entry, and an entity that names itself.
-    addSoundToCache ("1_1", sound ("one.wav"));
+    testsupport::addSoundToCache ("1_1", sound ("one.wav"));
     const auto mapFile = getSoundsCacheFolder().getChildFile ("Sounds.mp");
     const auto text = mapFile.loadFileAsString();
     const auto unsafe = text.upToFirstOccurrenceOf ("<HVX_Map>", false, false) + "<!DOCTYPE HVX_Map [<!ENTITY a \"&a;\">]>"
                         + text.fromFirstOccurrenceOf ("<HVX_Map>", true, false).replace ("</HVX_Map>", "&a;</HVX_Map>");
     mapFile.replaceWithText (unsafe);
 
-    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("1_1"), juce::File());
 
-    addSoundToCache ("2_2", sound ("two.wav"));
+    testsupport::addSoundToCache ("2_2", sound ("two.wav"));
     const auto entries = map();
     ASSERT_EQ (entries.getNumChildren(), 1);
     EXPECT_EQ (entries.getChild (0).getType().toString(), "2_2");
@@ -198,9 +199,9 @@ TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextIsSetAside)
     const juce::MemoryBlock latin1 (bytes.data(), bytes.size());
     ASSERT_TRUE (mapFile.replaceWithData (latin1.getData(), latin1.getSize()));
 
-    EXPECT_EQ (getCachedSound ("1_1"), juce::File());
-    EXPECT_EQ (getCachedSound ("2_2"), juce::File());
-    addSoundToCache ("3_3", sound ("three.wav"));
+    EXPECT_EQ (testsupport::getCachedSound ("1_1"), juce::File());
+    EXPECT_EQ (testsupport::getCachedSound ("2_2"), juce::File());
+    testsupport::addSoundToCache ("3_3", sound ("three.wav"));
     EXPECT_EQ (map().getNumChildren(), 1);
     EXPECT_EQ (getSoundsCacheFolder().getChildFile ("Sounds.refused.mp").loadFileAsString(), unsafe);
 
@@ -216,7 +217,7 @@ TEST_F (SoundsCacheTest, AMapThatIsNotSafeTextIsSetAside)
 // A long-lived user's cache: more than a megabyte of map.
 TEST_F (SoundsCacheTest, AMapOfElevenThousandSoundsIsRead)
 {
-    addSoundToCache ("1_1", sound ("one.wav"));
+    testsupport::addSoundToCache ("1_1", sound ("one.wav"));
     const auto mapFile = getSoundsCacheFolder().getChildFile ("Sounds.mp");
     auto entries = map();
     ASSERT_EQ (entries.getNumChildren(), 1);
@@ -231,9 +232,9 @@ TEST_F (SoundsCacheTest, AMapOfElevenThousandSoundsIsRead)
     ASSERT_TRUE (saveTreeAsXmlFile (mapFile, entries).wasOk());
     ASSERT_GT (mapFile.getSize(), 1 << 20);
 
-    EXPECT_TRUE (getCachedSound ("1_1").existsAsFile());
-    addSoundToCache ("2_2", sound ("two.wav"));
-    EXPECT_TRUE (getCachedSound ("2_2").existsAsFile());
+    EXPECT_TRUE (testsupport::getCachedSound ("1_1").existsAsFile());
+    testsupport::addSoundToCache ("2_2", sound ("two.wav"));
+    EXPECT_TRUE (testsupport::getCachedSound ("2_2").existsAsFile());
     EXPECT_EQ (loadTreeFromXmlFile (mapFile, 32 << 20).getNumChildren(), 11002);
     EXPECT_FALSE (getSoundsCacheFolder().getChildFile ("Sounds.refused.mp").exists());
 }
@@ -242,7 +243,7 @@ TEST_F (SoundsCacheTest, AMapOfElevenThousandSoundsIsRead)
 // reads or deletes through them; their entries are dropped and the user's files stay.
 TEST_F (SoundsCacheTest, LinksInsideTheCacheLeadNowhereOutOfIt)
 {
-    addSoundToCache ("1_1", sound ("one.wav"));
+    testsupport::addSoundToCache ("1_1", sound ("one.wav"));
     const auto documents = scratch["Documents"];
     sound ("Documents/tune.wav");
     documents.getChildFile ("thesis.txt").replaceWithText ("keep me");
@@ -254,18 +255,18 @@ TEST_F (SoundsCacheTest, LinksInsideTheCacheLeadNowhereOutOfIt)
     fs::create_symlink (path (documents.getChildFile ("thesis.txt")), path (sounds.getChildFile ("notes.txt")));
 
     writeMap (getSoundsCacheFolder().getChildFile ("Sounds.mp"),
-              { { "1_1", getCachedSound ("1_1") },
+              { { "1_1", testsupport::getCachedSound ("1_1") },
                 { "2_2", sounds.getChildFile ("ln/thesis.txt") },
                 { "3_3", sounds.getChildFile ("ln/tune.wav") },
                 { "4_4", sounds.getChildFile ("tune.wav") },
                 { "5_5", sounds.getChildFile ("notes.txt") } });
 
     for (const auto* key : { "2_2", "3_3", "4_4", "5_5" })
-        EXPECT_EQ (getCachedSound (key), juce::File()) << key;
+        EXPECT_EQ (testsupport::getCachedSound (key), juce::File()) << key;
 
     EXPECT_EQ (contentsOf (documents), before);
     ASSERT_EQ (map().getNumChildren(), 1);
-    EXPECT_TRUE (getCachedSound ("1_1").existsAsFile());
+    EXPECT_TRUE (testsupport::getCachedSound ("1_1").existsAsFile());
 
     // Emptying the cache removes the links and nothing they lead to.
     deleteSoundsCache();
@@ -297,9 +298,9 @@ TEST_F (SoundsCacheTest, NothingGoesThroughACacheFolderThatIsALink)
         writeMap (getSoundsCacheFolder().getChildFile ("Sounds.mp"), { { "2_2", getSoundsCacheFolder().getChildFile ("HVXSounds/thesis.txt") } });
         const auto before = contentsOf (documents);
 
-        EXPECT_EQ (getCachedSound ("2_2"), juce::File());
-        addSoundToCache ("3_3", sound ("three.wav"));
-        EXPECT_EQ (getCachedSound ("3_3"), juce::File());
+        EXPECT_EQ (testsupport::getCachedSound ("2_2"), juce::File());
+        testsupport::addSoundToCache ("3_3", sound ("three.wav"));
+        EXPECT_EQ (testsupport::getCachedSound ("3_3"), juce::File());
         EXPECT_EQ (contentsOf (documents), before);
 
         deleteSoundsCache();
@@ -317,8 +318,8 @@ TEST_F (SoundsCacheTest, TheUsersCacheFolderMayBeALink)
     fs::create_directory_symlink (path (scratch["elsewhere"]), path (scratch["caches"]));
     ::setenv ("XDG_CACHE_HOME", scratch["caches"].getFullPathName().toRawUTF8(), 1);
 
-    addSoundToCache ("1_1", sound ("one.wav"));
-    const auto cached = getCachedSound ("1_1");
+    testsupport::addSoundToCache ("1_1", sound ("one.wav"));
+    const auto cached = testsupport::getCachedSound ("1_1");
     EXPECT_TRUE (cached.isAChildOf (scratch["elsewhere/Vant/HVX/HVXSounds"]));
     EXPECT_EQ (padtest::readBytes (cached), padtest::readBytes (scratch["one.wav"]));
 
@@ -358,8 +359,8 @@ TEST_F (SoundsCacheTest, AMapThatIsNoPlainFileIsSetAsideUnopened)
         const auto kind = fs::symlink_status (path (mapFile)).type();
         const auto before = contentsOf (outside);
 
-        EXPECT_EQ (getCachedSound ("1_1"), juce::File());
-        addSoundToCache ("2_2", sound ("two.wav"));
+        EXPECT_EQ (testsupport::getCachedSound ("1_1"), juce::File());
+        testsupport::addSoundToCache ("2_2", sound ("two.wav"));
 
         EXPECT_EQ (fs::symlink_status (path (mapFile)).type(), fs::file_type::regular);
         ASSERT_EQ (map().getNumChildren(), 1);
@@ -390,7 +391,7 @@ TEST_F (SoundsCacheTest, AMapThatIsNoPlainFileIsSetAsideUnopened)
 // none of either when nothing changed.
 TEST_F (SoundsCacheTest, OneStretchOfWorkReadsAndWritesTheMapOnce)
 {
-    addSoundToCache ("1_1", sound ("one.wav"));
+    testsupport::addSoundToCache ("1_1", sound ("one.wav"));
     CacheMapWatch watch;
 
     {
