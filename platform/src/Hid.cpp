@@ -139,8 +139,6 @@ std::string virtualBusFolder (const std::string& spelling)
     return folder;
 }
 
-namespace detail
-{
 bool pathMatches (const std::string& path, const std::string& matchText)
 {
     if (matchText.empty())
@@ -151,6 +149,8 @@ bool pathMatches (const std::string& path, const std::string& matchText)
     return lower.find (matchText) != std::string::npos;
 }
 
+namespace detail
+{
 void setLastOpenError (std::string text, bool refused)
 {
     openError = std::move (text);

@@ -17,9 +17,6 @@ int duplicateFd (int fd);
     denied for permission (EACCES, EPERM). */
 void setLastOpenError (std::string text, bool refused = false);
 
-/** True when the path, lower-cased, contains matchText (an empty text matches every path). */
-bool pathMatches (const std::string& path, const std::string& matchText);
-
 /** The present interfaces of each backend whose paths match (see pathMatches). The virtual bus's
     enumeration of busFolder sets allListening to false when a matching socket is not listening. */
 std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& busFolder, const std::string& matchText,

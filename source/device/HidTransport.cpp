@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -64,13 +63,6 @@ platform::hid::IoResult runWithinTimeout (Io&& io, int timeoutMs = ioTimeoutMs)
     return platform::hid::IoResult::timedOut;
 }
 
-bool pathContains (const std::string& path, const std::string& matchText)
-{
-    std::string lower (path);
-    std::transform (lower.begin(), lower.end(), lower.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-    return lower.find (matchText) != std::string::npos;
-}
-
 // A probe is where a device that went away is first seen gone: the list's copies of the interfaces
 // of this match text that are no longer present are closed then, not at the next open. On hidraw
 // an open descriptor keeps a removed device's node, so the device would come back under another.
@@ -79,7 +71,7 @@ void closeEntriesOfGoneInterfaces (std::vector<HidDeviceRecord>& list, const std
 {
     const auto gone = [&] (const HidDeviceRecord& entry)
     {
-        return pathContains (entry.getPath(), matchText)
+        return platform::hid::pathMatches (entry.getPath(), matchText)
             && std::none_of (present.begin(), present.end(),
                              [&] (const platform::hid::InterfaceInfo& info) { return info.path == entry.getPath(); });
     };

@@ -88,6 +88,10 @@ std::vector<InterfaceInfo> enumerateInterfaces();
     lists and a search of the paths for the text would keep, at the cost of looking only at those. */
 std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText);
 
+/** True when the path, lower-cased, contains matchText (an empty text matches every path): the
+    match enumerateInterfaces (matchText) makes. */
+bool pathMatches (const std::string& path, const std::string& matchText);
+
 /** Opens an interface by the path enumeration gave. Null when it is gone or cannot be opened;
     lastOpenError() then tells why in a sentence for the user. */
 std::unique_ptr<Handle> open (const std::string& path);
