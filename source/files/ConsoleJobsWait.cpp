@@ -62,3 +62,16 @@ void ConsoleJobsWait::run()
         return ! threadShouldExit();
     });
 }
+
+juce::String ConsoleJobsWait::whyNotDone (Result result, const juce::String& notDone)
+{
+    switch (result)
+    {
+        case Result::consoleQuiet: return "The console is not answering: " + notDone;
+        case Result::consoleGone:  return "The console was disconnected: " + notDone;
+        case Result::done:
+        case Result::cancelled:    break;
+    }
+
+    return {};
+}

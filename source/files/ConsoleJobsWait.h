@@ -25,6 +25,10 @@ public:
         and a progress window closed meanwhile was closed by the console's going, not by the user. */
     static Result run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session);
 
+    /** What the user is told of a wait that ended so: that the console stopped answering or went
+        away, then notDone (what that left undone); empty for a wait done or cancelled. */
+    static juce::String whyNotDone (Result result, const juce::String& notDone);
+
 private:
     ConsoleJobsWait (PodcastComms& comms, const juce::String& title);
     ~ConsoleJobsWait() override;

@@ -37,10 +37,10 @@ void runWithPollPaused (const std::function<juce::File()>& choose,
     {
         const auto result = ConsoleJobsWait::run (comms, chosen.getFileNameWithoutExtension(), session);
 
-        if (result == ConsoleJobsWait::Result::consoleQuiet)
-            ShowDialogs::get().showMessage ("The console is not answering: " + notDone);
-        else if (result == ConsoleJobsWait::Result::consoleGone && (wasWholeAnyway == nullptr || ! wasWholeAnyway()))
-            ShowDialogs::get().showMessage ("The console was disconnected: " + notDone);
+        const bool wholeAnyway = result == ConsoleJobsWait::Result::consoleGone && wasWholeAnyway != nullptr && wasWholeAnyway();
+
+        if (const auto why = ConsoleJobsWait::whyNotDone (result, notDone); why.isNotEmpty() && ! wholeAnyway)
+            ShowDialogs::get().showMessage (why);
     }
 
     comms.setPolling (true);

@@ -65,12 +65,9 @@ void restoreFactorySounds()
     // A console that has not taken the clearing will not take the sounds either.
     if (const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds", session); waited != ConsoleJobsWait::Result::done)
     {
-        const juce::String notDone ("the factory sounds were not restored, and its banks may have been cleared.");
-
-        if (waited == ConsoleJobsWait::Result::consoleQuiet)
-            dialogs.showError ("The console is not answering: " + notDone);
-        else if (waited == ConsoleJobsWait::Result::consoleGone)
-            dialogs.showError ("The console was disconnected: " + notDone);
+        if (const auto why = ConsoleJobsWait::whyNotDone (waited, "the factory sounds were not restored, and its banks may have been cleared.");
+            why.isNotEmpty())
+            dialogs.showError (why);
 
         comms->setPolling (true);
         return;
@@ -124,13 +121,10 @@ void restoreFactorySounds()
     // The names are seen through, so that a console that goes before it has them is told of.
     if (! told)
     {
-        const juce::String notDone ("the factory sounds may not have been restored whole.");
         const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds", session);
 
-        if (waited == ConsoleJobsWait::Result::consoleQuiet)
-            dialogs.showError ("The console is not answering: " + notDone);
-        else if (waited == ConsoleJobsWait::Result::consoleGone)
-            dialogs.showError ("The console was disconnected: " + notDone);
+        if (const auto why = ConsoleJobsWait::whyNotDone (waited, "the factory sounds may not have been restored whole."); why.isNotEmpty())
+            dialogs.showError (why);
     }
 
     comms->setPolling (true);
@@ -144,13 +138,11 @@ void clearBank (int bank)
     comms->clearBank (bank);
 
     // The clearing is seen through, so that a console that goes or falls silent first is told of.
-    const auto notDone = "bank " + juce::String (bank + 1) + " may not have been cleared.";
     const auto waited = ConsoleJobsWait::run (*comms, "Clear Current Bank", session);
 
-    if (waited == ConsoleJobsWait::Result::consoleQuiet)
-        AudioUtils::PadTransfers::getDialogs().showError ("The console is not answering: " + notDone);
-    else if (waited == ConsoleJobsWait::Result::consoleGone)
-        AudioUtils::PadTransfers::getDialogs().showError ("The console was disconnected: " + notDone);
+    if (const auto why = ConsoleJobsWait::whyNotDone (waited, "bank " + juce::String (bank + 1) + " may not have been cleared.");
+        why.isNotEmpty())
+        AudioUtils::PadTransfers::getDialogs().showError (why);
 
     comms->setPolling (true);
 }

@@ -119,10 +119,8 @@ bool waitForConsole (PodcastComms& comms, const juce::File& archive, const Conso
 {
     const auto result = ConsoleJobsWait::run (comms, archive.getFileNameWithoutExtension(), session);
 
-    if (result == ConsoleJobsWait::Result::consoleQuiet)
-        ShowDialogs::get().showMessage ("The console is not answering: \"" + archive.getFileName() + "\" " + whatHappened);
-    else if (result == ConsoleJobsWait::Result::consoleGone)
-        ShowDialogs::get().showMessage ("The console was disconnected: \"" + archive.getFileName() + "\" " + whatHappened);
+    if (const auto why = ConsoleJobsWait::whyNotDone (result, "\"" + archive.getFileName() + "\" " + whatHappened); why.isNotEmpty())
+        ShowDialogs::get().showMessage (why);
 
     return result == ConsoleJobsWait::Result::done;
 }

@@ -222,14 +222,11 @@ void SoundboardPage::padFilesDropped (SoundboardPad* pad, const juce::StringArra
     // The drop waits for what was queued before it, behind the progress window when that takes
     // more than a moment; a console that has not answered by then, or went away meanwhile, will
     // not take the files either.
-    switch (ConsoleJobsWait::run (*comms, DroppedFiles::nameWithoutExtension (files[0]), session))
+    switch (const auto waited = ConsoleJobsWait::run (*comms, DroppedFiles::nameWithoutExtension (files[0]), session))
     {
         case ConsoleJobsWait::Result::consoleQuiet:
-            AudioUtils::PadTransfers::getDialogs().showError ("The console is not answering: the dropped files were not sent.");
-            break;
-
         case ConsoleJobsWait::Result::consoleGone:
-            AudioUtils::PadTransfers::getDialogs().showError ("The console was disconnected: the dropped files were not sent.");
+            AudioUtils::PadTransfers::getDialogs().showError (ConsoleJobsWait::whyNotDone (waited, "the dropped files were not sent."));
             break;
 
         case ConsoleJobsWait::Result::cancelled:
