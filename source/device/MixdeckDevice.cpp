@@ -172,7 +172,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
     // of spinning on failing reads until the deadline. No read waits past the deadline, so a wait
     // for the console's jobs, which allows one reply wait and a margin without a reply, sees the
     // second attempt's reply in time.
-    while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop() && Clock::now() < deadline)
+    while (isLineUsable() && Clock::now() < deadline)
     {
         std::memset (receiveBuffer, 0, sizeof (receiveBuffer));
         std::uint8_t reportId = 0;
@@ -197,7 +197,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
     }
 
     // Only a wait that ran its full time says that the console does not answer.
-    if (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop())
+    if (isLineUsable())
         unanswered.store (true);
 
     if (out != nullptr)
@@ -251,11 +251,14 @@ void MixdeckDevice::noteSurplus (int count)
     owedReplies = std::max (0, owedReplies - count);
 }
 
-int MixdeckDevice::dropWaitingReports()
+void MixdeckDevice::dropWaitingReports()
 {
-    const auto dropped = drainInputReports (record);
-    noteSurplus (dropped);
-    return dropped;
+    noteSurplus (drainInputReports (record));
+}
+
+bool MixdeckDevice::isLineUsable() const
+{
+    return record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop();
 }
 
 std::chrono::milliseconds MixdeckDevice::getQuietTime() const
@@ -271,7 +274,7 @@ bool MixdeckDevice::waitForQuiet()
     const auto giveUp = Clock::now() + quietLimit;
     auto lastHeard = Clock::now();
 
-    while (record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop())
+    while (isLineUsable())
     {
         const auto now = Clock::now();
 
@@ -414,7 +417,7 @@ bool MixdeckDevice::endsClean (std::uint64_t slipsAtStart)
     assertNotOnMessageThread();
     const juce::ScopedLock sl (lock);
 
-    dropWaitingReports();
+    // The wait reads and counts whatever is waiting already, as whatever comes during it.
     const bool quiet = waitForQuiet();
     return quiet && slips.load() == slipsAtStart;
 }

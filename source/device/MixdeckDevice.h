@@ -283,7 +283,10 @@ private:
     bool awaitReport (std::uint8_t* out, int length, AcceptReport accept, const char* failureText);
     Reply takeReply (std::uint8_t* out, Clock::time_point sentAt, bool streamFollows);
     void noteSurplus (int count);
-    int dropWaitingReports();
+    void dropWaitingReports();
+    /** Whether reading the line can still bring a report: the connection is open and not lost, and
+        no stop was asked. */
+    bool isLineUsable() const;
     /** How long the line must stay quiet after a slip: longer than the console's recent reply
         times, within bounds. */
     std::chrono::milliseconds getQuietTime() const;
