@@ -1,5 +1,6 @@
 #include "files/SoundsCache.h"
 
+#include "files/MakeUniqueFile.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
 #include "files/VantAudioFormatManager.h"
@@ -88,16 +89,10 @@ juce::File cacheFolderWithoutLinks (bool make)
 // at.
 juce::File unusedFile (const juce::File& file)
 {
-    const auto name = file.getFileName();
-    const auto dot = name.lastIndexOfChar ('.');
-    const auto stem = dot >= 0 ? name.substring (0, dot) : name;
-    const auto extension = dot >= 0 ? name.substring (dot) : juce::String();
-
     for (int n = 0;; ++n)
     {
-        const auto candidate = n == 0 ? file : file.getSiblingFile (stem + "[" + juce::String (n) + "]" + extension);
-        std::error_code error;
-        const auto type = fs::symlink_status (toPath (candidate), error).type();
+        const auto candidate = numberedSibling (file, n);
+        const auto type = typeAt (candidate);
 
         if (type == fs::file_type::not_found)
             return candidate;
