@@ -53,6 +53,7 @@ void Settings::setAsideUnsafeFile()
     // value that begins like XML (SettingsFile). A file with such text is kept under another
     // name, and the settings start from their defaults.
     const auto file = storageOptions().getDefaultFile();
+    safeXml.reset();
 
     if (! file.exists())
         return;
@@ -66,8 +67,9 @@ void Settings::setAsideUnsafeFile()
 
     const auto text = in != nullptr ? readSafeXmlText (*in, maxBytes, maxDepth) : juce::String();
     bool safe = text.isNotEmpty();
+    auto xml = safe ? juce::parseXML (text) : nullptr;
 
-    if (const auto xml = safe ? juce::parseXML (text) : nullptr)
+    if (xml != nullptr)
         for (const auto* value : xml->getChildIterator())
             for (int i = 0; i < value->getNumAttributes(); ++i)
                 if (const auto v = value->getAttributeValue (i); v.trimStart().startsWithChar ('<'))
@@ -75,7 +77,7 @@ void Settings::setAsideUnsafeFile()
 
     if (safe)
     {
-        safeText = text;
+        safeXml = std::move (xml);
         return;
     }
 
@@ -115,7 +117,7 @@ SettingsFile& Settings::getUserSettings()
         const auto file = options.getDefaultFile().getFullPathName().toStdString();
         userSettings = std::make_unique<SettingsFile> (unsafeFileKept ? juce::File()
                                                                       : juce::File (juce::String (platform::linkedFile (file).string())),
-                                                       safeText, options);
+                                                       std::move (safeXml), options);
     }
 
     return *userSettings;

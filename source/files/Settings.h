@@ -70,13 +70,14 @@ public:
 private:
     /** The user settings, opened on first use; null again once closed. */
     std::unique_ptr<SettingsFile> userSettings;
-    /** The settings file's text as read when it was found safe; empty for none. */
-    juce::String safeText;
+    /** The settings file as read when it was found safe, until the user settings take its values;
+        null for none. */
+    std::unique_ptr<juce::XmlElement> safeXml;
     /** Set when the settings file was refused and could not be moved: this run neither reads nor
         writes it, and keeps its settings in memory. */
     bool unsafeFileKept = false;
 
-    /** Reads the settings file, as a plain file only, into safeText. One that is not safe XML
+    /** Reads the settings file, as a plain file only, into safeXml. One that is not safe XML
         text, holds a value that is not, or is no plain file that can be read (a FIFO, a device
         node, a folder) is moved out of the way (to the same name + ".refused", or the first free
         ".refused-2" ...); when it cannot be moved, unsafeFileKept is set. */

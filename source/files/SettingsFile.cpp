@@ -9,12 +9,12 @@ const juce::String nameAttribute { "name" };
 const juce::String valueAttribute { "val" };
 }
 
-SettingsFile::SettingsFile (const juce::File& file, const juce::String& text, const Options& options)
+SettingsFile::SettingsFile (const juce::File& file, std::unique_ptr<juce::XmlElement> xml, const Options& options)
     : juce::PropertiesFile (juce::File(), options),   // with no file of its own, the framework reads and writes nothing
       target (file)
 {
     // As the framework reads its file: a value that is XML is kept as its text on one line.
-    if (const auto xml = juce::parseXML (text); xml != nullptr && xml->hasTagName (fileTag))
+    if (xml != nullptr && xml->hasTagName (fileTag))
     {
         for (const auto* e : xml->getChildWithTagNameIterator (valueTag))
         {
