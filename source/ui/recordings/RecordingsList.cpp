@@ -18,14 +18,6 @@ namespace
 {
 constexpr int watchIntervalMs = 1000;
 
-bool onReadOnlyVolume (const juce::String& path, const std::vector<platform::Volume>& volumes)
-{
-    for (const auto& volume : volumes)
-        if (path.startsWith (juce::String (volume.root.string()).trimCharactersAtEnd ("/") + "/"))
-            return volume.readOnly;
-    return false;
-}
-
 void appendPart (PodcastRecord& recording, const PodcastRecord& file, const juce::String& path)
 {
     const auto start = recording.frames;
@@ -128,7 +120,6 @@ void RecordingsList::findPodcastFiles (std::vector<CardFile>& files)
 
 std::vector<PodcastRecord> RecordingsList::readRecordings (const juce::StringArray& paths)
 {
-    const auto volumes = platform::mountedVolumes();
     std::vector<CardFile> files;
     std::vector<FileRead> reads;
 
@@ -136,7 +127,6 @@ std::vector<PodcastRecord> RecordingsList::readRecordings (const juce::StringArr
     {
         CardFile file;
         file.path = path;
-        file.readOnly = onReadOnlyVolume (path, volumes);
         reads.push_back (readCardFile (file));
         files.push_back (std::move (file));
     }

@@ -73,7 +73,8 @@ public:
     void setRecordColour (const PodcastRecord& record, juce::uint32 colour);
 
     /** The records of the files, parts joined onto the recording they continue, newest first and
-        titled "Podcast n" counting down to 1. */
+        titled "Podcast n" counting down to 1, as the list makes them of a card's files; none is
+        read-only (the list takes that from the files' volume). */
     static std::vector<PodcastRecord> readRecordings (const juce::StringArray& paths);
 
     /** The message shown when files of a recording cannot be deleted. */
