@@ -118,6 +118,12 @@ juce::Array<juce::TextButton*> alertButtons (juce::AlertWindow& alert)
 
     return buttons;
 }
+
+// The framework keeps an alert's text only as its accessible description: title + ". " + text.
+juce::String messageOf (juce::AlertWindow& alert)
+{
+    return alert.getDescription().substring (alert.getName().length() + 2);
+}
 }
 
 namespace apptest
@@ -143,6 +149,7 @@ void AlertAnswerer::timerCallback()
         {
             stopTimer();
             answered = true;
+            message = messageOf (*alert);
             alertButtons (*alert)[button]->triggerClick();
             return;
         }

@@ -38,6 +38,9 @@ int countProductAlerts();
 
 /** The buttons of an alert window, left to right. */
 juce::Array<juce::TextButton*> alertButtons (juce::AlertWindow&);
+
+/** The text of an alert window, without its title. */
+juce::String messageOf (juce::AlertWindow&);
 }
 
 namespace apptest
@@ -51,6 +54,9 @@ public:
     ~AlertAnswerer() override;
 
     bool hasAnswered() const noexcept { return answered; }
+
+    /** The text of the box answered; empty until then. */
+    juce::String message;
 
 private:
     void timerCallback() override;

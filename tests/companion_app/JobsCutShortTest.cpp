@@ -126,13 +126,12 @@ juce::AlertWindow* openMessageBox()
     return openMessageBoxes().getFirst();
 }
 
-// The framework keeps an alert's text only as its accessible description: title + ". " + text.
 juce::StringArray openMessages()
 {
     juce::StringArray messages;
 
     for (auto* alert : openMessageBoxes())
-        messages.add (alert->getDescription().substring (alert->getName().length() + 2));
+        messages.add (apptest::messageOf (*alert));
 
     return messages;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The page's confirmation and error boxes as a user meets them: a synchronous box answered with
-// one of its buttons, an asynchronous one read and closed.
+// The page's error boxes as a user meets them: read and closed. Its confirmation boxes are answered
+// by apptest::AlertAnswerer.
 
 #include "companion_app/AppTestSupport.h"
 
@@ -9,40 +9,6 @@
 
 namespace cardtest
 {
-// The framework keeps an alert's text only as its accessible description: title + ". " + text.
-inline juce::String messageOf (juce::AlertWindow& alert)
-{
-    return alert.getDescription().substring (alert.getName().length() + 2);
-}
-
-/** Answers the next synchronous box with one of its buttons and keeps its text. */
-class Answerer : private juce::Timer
-{
-public:
-    explicit Answerer (int buttonIndex) : button (buttonIndex) { startTimer (20); }
-    ~Answerer() override { stopTimer(); }
-
-    juce::String message;
-
-private:
-    void timerCallback() override
-    {
-        auto* modal = juce::ModalComponentManager::getInstance();
-        for (int i = 0; i < modal->getNumModalComponents(); ++i)
-        {
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-            {
-                stopTimer();
-                message = messageOf (*alert);
-                apptest::alertButtons (*alert)[button]->triggerClick();
-                return;
-            }
-        }
-    }
-
-    int button;
-};
-
 /** The text of the error box that is open, or "" when there is none; closes it. */
 inline juce::String takeErrorBox()
 {
@@ -52,7 +18,7 @@ inline juce::String takeErrorBox()
         auto* modal = juce::ModalComponentManager::getInstance();
         for (int i = 0; i < modal->getNumModalComponents(); ++i)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-                text = messageOf (*alert);
+                text = apptest::messageOf (*alert);
         return text.isNotEmpty();
     }, 2000);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();

@@ -20,7 +20,6 @@
 
 namespace
 {
-using cardtest::Answerer;
 using cardtest::takeErrorBox;
 using Row = RecordingsList::RowComponent;
 
@@ -56,7 +55,7 @@ TEST (DeletePodcast, AsksByNameAndCancelKeepsEveryFile)
 {
     FixtureCard card;
     Page page;
-    Answerer cancel (1);
+    apptest::AlertAnswerer cancel (1);
     page.row (1).confirmDelete();
 
     EXPECT_EQ (cancel.message, "Are you sure you want to delete Podcast 4 ?");
@@ -73,7 +72,7 @@ TEST (DeletePodcast, ConfirmedRemovesEveryPartAndTheRowAndTellsThePages)
     apptest::pumpFor (20);
     changes.count = 0;
 
-    Answerer ok (0);
+    apptest::AlertAnswerer ok (0);
     page.row (1).confirmDelete();
 
     for (const auto& name : threeParts)
@@ -93,7 +92,7 @@ TEST (DeletePodcast, AWriteProtectedCardLosesNothing)
 
     Page page;
     {
-        Answerer ok (0);
+        apptest::AlertAnswerer ok (0);
         page.row (4).confirmDelete();
     }
     EXPECT_EQ (takeErrorBox(), RecordingsList::deleteError);
@@ -193,7 +192,7 @@ TEST (DeletePodcast, AStaleRowDeletesNothingAndTheListIsReadAgain)
         std::unique_ptr<testsupport::WatchedFifo> fifo;
         c.change (card, fifo);
 
-        Answerer ok (0);
+        apptest::AlertAnswerer ok (0);
         page.row (c.row).confirmDelete();
         EXPECT_EQ (ok.message, "Are you sure you want to delete " + title + " ?");
         EXPECT_EQ (takeErrorBox(), recordingChangedMessage);
@@ -231,7 +230,7 @@ TEST (DeletePodcast, TheCalloutsDeleteButtonClosesItAndAsks)
     ASSERT_NE (callout, nullptr);
     EXPECT_EQ (callout->getNameEditor().getText(), "Podcast 5");
 
-    Answerer cancel (1);
+    apptest::AlertAnswerer cancel (1);
     callout->getDeleteButton().triggerClick();
     EXPECT_TRUE (apptest::pumpUntil ([&] { return cancel.message.isNotEmpty(); }, 2000));
     EXPECT_EQ (cancel.message, "Are you sure you want to delete Podcast 5 ?");
