@@ -87,12 +87,15 @@ void FixtureCard::swapInAnotherCard (const juce::String& name, const fixtures::R
 
 bool FixtureCard::mountCardAgain()
 {
-    const auto path = temp.path ("card");
-    if (::mount (path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
-        return false;
+    return mountFileOverItself (juce::File (temp.path ("card")), false);
+}
 
-    mountsToUndo.push_back (path);
-    return true;
+fixtures::RecordingSpec FixtureCard::otherFirstRecording()
+{
+    fixtures::RecordingSpec spec;
+    spec.year = 2024;
+    spec.frames = 3 * 48000;
+    return spec;
 }
 
 bool FixtureCard::mountFileOverItself (const juce::File& file, bool readOnly)

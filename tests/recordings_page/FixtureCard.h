@@ -38,6 +38,10 @@ public:
         names, with the file name holding a recording of spec instead. */
     void swapInAnotherCard (const juce::String& name, const fixtures::RecordingSpec& spec);
 
+    /** The sample card's first recording (PODCAST_0001.WAV) as another card holds it under the same
+        name: newer and longer. */
+    static fixtures::RecordingSpec otherFirstRecording();
+
     /** Mounts the card again over itself: the same files on a volume of another mount, as another
         card in the same reader. False where this process may not mount. */
     bool mountCardAgain();

@@ -57,15 +57,6 @@ void saveAs (const juce::String& name)
     findChild<juce::TextButton> (dialog, [] (auto& b) { return b.getButtonText() == "Save"; })->triggerClick();
 }
 
-// The sample card's first recording as another card holds it under the same name.
-fixtures::RecordingSpec otherFirstRecording()
-{
-    fixtures::RecordingSpec spec;
-    spec.year = 2024;
-    spec.frames = 3 * 48000;
-    return spec;
-}
-
 // The settings file as a restarted program reads it (each scan also reads the list from the file).
 juce::String settingsFileText()
 {
@@ -173,7 +164,7 @@ TEST (RecordingExportFromRow, AStaleRowIsNotExportedAndTheListIsReadAgain)
     FixtureCard card;
     auto page = openPage();
     auto& list = page->getList();
-    card.swapInAnotherCard ("PODCAST_0001.WAV", otherFirstRecording());
+    card.swapInAnotherCard ("PODCAST_0001.WAV", FixtureCard::otherFirstRecording());
 
     testsupport::WhenThen chooser ([] { return openChooser() != nullptr; },
                                    [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
@@ -202,7 +193,7 @@ TEST (RecordingExportFromRow, ACardSwappedWhileTheChooserIsOpenIsNotExported)
         testsupport::WhenThen chosen ([] { return openChooser() != nullptr; }, [&]
         {
             if (swap)
-                card.swapInAnotherCard ("PODCAST_0001.WAV", otherFirstRecording());
+                card.swapInAnotherCard ("PODCAST_0001.WAV", FixtureCard::otherFirstRecording());
             saveAs ("Show");
         });
         rowOf (page->getList(), 3).downloadRecording();

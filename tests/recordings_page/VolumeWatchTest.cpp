@@ -187,15 +187,6 @@ const std::vector<Listed> sampleCard { { "PODCAST_0004_B.WAV", 1, 2023 }, { "POD
                                        { "PODCAST_0002.WAV", 1, 2022 }, { "PODCAST_0001.WAV", 1, 2021 },
                                        { "LOCKED.wav", 0, 2019 } };
 
-// The sample card's first recording as another card holds it under the same name: newer and longer.
-fixtures::RecordingSpec otherFirstRecording()
-{
-    fixtures::RecordingSpec spec;
-    spec.year = 2024;
-    spec.frames = 3 * 48000;
-    return spec;
-}
-
 // Rewrites the file in place with the bytes of spec, keeping its size, inode and times: what a
 // look at it cannot tell from the file it was.
 void rewriteKeepingItsStamp (const juce::File& file, const fixtures::RecordingSpec& spec)
@@ -226,7 +217,7 @@ TEST (RecordingsWatch, AnotherCardAtTheSameMountIsReadAgain)
     auto& list = page.getList();
     ASSERT_EQ (listed (list), sampleCard);
 
-    card.swapInAnotherCard ("PODCAST_0001.WAV", otherFirstRecording());
+    card.swapInAnotherCard ("PODCAST_0001.WAV", FixtureCard::otherFirstRecording());
     testing::internal::CaptureStdout();
     list.timerCallback();
     // The same names: nothing was added or deleted.
@@ -246,7 +237,7 @@ TEST (RecordingsWatch, AnotherCardAtTheSameMountIsReadAgain)
     if (! card.mountCardAgain())
         GTEST_SKIP() << "this process may not mount";
 
-    auto earlier = otherFirstRecording();
+    auto earlier = FixtureCard::otherFirstRecording();
     earlier.year = 2020;
     rewriteKeepingItsStamp (card.file ("PODCAST_0001.WAV"), earlier);
     list.timerCallback();
