@@ -24,7 +24,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,13 +34,6 @@ namespace
 {
 constexpr double linkBytesPerSecond = 1024.0 * 8000.0;
 constexpr int frames = 48000 * 10;
-
-double secondsFor (const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
 
 double processorSeconds()
 {
@@ -59,7 +51,7 @@ Timing timingOf (const std::function<void()>& work)
 {
     const auto before = processorSeconds();
     Timing timing;
-    timing.elapsed = secondsFor (work);
+    timing.elapsed = benchsupport::secondsFor (work);
     timing.processor = processorSeconds() - before;
     return timing;
 }
@@ -107,13 +99,7 @@ long peakOfRunWith (int pads)
 
 int run (int pads, long fewerPadsPeak)
 {
-    const auto work = juce::File::createTempFile ("vant-bench-show");
-    work.getChildFile ("bus").createDirectory();
-    work.getChildFile ("tmp").createDirectory();
-    ::setenv ("VANT_HID_BUS", work.getChildFile ("bus").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("TMPDIR", work.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CACHE_HOME", work.getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", work.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    const auto work = benchsupport::makeWorkFolder ("vant-bench-show");
 
     const auto target = work.getChildFile ("bench.hvxshow");
     Timing save, load;
@@ -152,9 +138,9 @@ int run (int pads, long fewerPadsPeak)
         // The archive step alone, and zip -9 on the same files.
         const auto files = work.getChildFile ("files");
         juce::ZipFile (target).uncompressTo (files);
-        archiveSeconds = secondsFor ([&] { ShowArchive::write (files, work.getChildFile ("ours.zip")); });
+        archiveSeconds = benchsupport::secondsFor ([&] { ShowArchive::write (files, work.getChildFile ("ours.zip")); });
         const auto command = "cd '" + files.getFullPathName() + "' && zip -9 -q -r '" + work.getChildFile ("theirs.zip").getFullPathName() + "' .";
-        zipSeconds = secondsFor ([&] { failed = failed || std::system (command.toRawUTF8()) != 0; });
+        zipSeconds = benchsupport::secondsFor ([&] { failed = failed || std::system (command.toRawUTF8()) != 0; });
 
         PodcastComms::deleteInstance();
         DeviceManager::getInstance()->stopThread();

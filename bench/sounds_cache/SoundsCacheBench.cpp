@@ -22,7 +22,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -35,13 +34,6 @@ constexpr int pads = 64;
 constexpr int frames = 48000 / 4;
 constexpr int otherSounds = 11000;
 constexpr int rounds = 3;
-
-double secondsFor (const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
 
 // A map naming otherSounds sounds that are none of the show's, as a cache grown over years would.
 juce::File writeLargeMap (const juce::File& folder)
@@ -78,13 +70,7 @@ struct Times
 
 int run()
 {
-    const auto work = juce::File::createTempFile ("vant-bench-cache");
-    work.getChildFile ("bus").createDirectory();
-    work.getChildFile ("tmp").createDirectory();
-    ::setenv ("VANT_HID_BUS", work.getChildFile ("bus").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("TMPDIR", work.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CACHE_HOME", work.getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("XDG_CONFIG_HOME", work.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    const auto work = benchsupport::makeWorkFolder ("vant-bench-cache");
 
     const auto target = work.getChildFile ("bench.hvxshow");
     const auto largeMap = writeLargeMap (work);
@@ -116,14 +102,14 @@ int run()
                 if (! source.plug() || ! benchsupport::waitForConnection (true))
                     return 1;
 
-                const auto save = secondsFor ([] { saveShow(); });
+                const auto save = benchsupport::secondsFor ([] { saveShow(); });
                 source.unplug();
                 resetCache (map);
 
                 if (! benchsupport::waitForConnection (false) || ! blank.plug() || ! benchsupport::waitForConnection (true))
                     return 1;
 
-                const auto load = secondsFor ([&] { loadShow (target); });
+                const auto load = benchsupport::secondsFor ([&] { loadShow (target); });
                 blank.unplug();
 
                 if (! benchsupport::waitForConnection (false))

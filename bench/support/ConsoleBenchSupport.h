@@ -1,8 +1,8 @@
 #pragma once
 
-// What the benchmarks that run the companion's show code against a simulated console share: the
-// wait for the connection thread, the show dialogs that answer by themselves, and the test tones
-// they put on the pads.
+// What the benchmarks that run the companion's show code against a simulated console share: a work
+// folder of their own, the wait for the connection thread, the show dialogs that answer by
+// themselves, the test tones they put on the pads, and a timer.
 
 #include "device/DeviceManager.h"
 #include "files/ShowDialogs.h"
@@ -10,12 +10,38 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 namespace benchsupport
 {
+/** A new folder for the run, made the program's bus, temporary, cache and settings folders
+    (VANT_HID_BUS, TMPDIR, XDG_CACHE_HOME, XDG_CONFIG_HOME), so that nothing of the user's is read
+    or written. The caller deletes it. */
+inline juce::File makeWorkFolder (const juce::String& prefix)
+{
+    const auto work = juce::File::createTempFile (prefix);
+    work.getChildFile ("bus").createDirectory();
+    work.getChildFile ("tmp").createDirectory();
+    ::setenv ("VANT_HID_BUS", work.getChildFile ("bus").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("TMPDIR", work.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CACHE_HOME", work.getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", work.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    return work;
+}
+
+/** Wall-clock seconds that work takes. */
+inline double secondsFor (const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
 /** Runs the message loop until the device manager reports the console connected (or not), for at
     most ten seconds; false when it never did. */
 inline bool waitForConnection (bool connected)
