@@ -71,23 +71,13 @@ const std::vector<ReplyPoint> uploadPoints = {
 
 TEST_P (UploadWithAReplyAstray, LeavesThePadHoldingTheSound)
 {
-    const auto& c = GetParam();
     writeWav (file, 48000, 1, 9600, sine (440, 48000));
 
-    console.clearLog();
-    console.clearCommandLog();
-    ASSERT_TRUE (upload());
-    ASSERT_TRUE (comms->waitUntilIdle());
-    const auto faultFree = console.commandLog();
-    const auto ordinal = testsupport::replyOrdinal (console.log(), c.point);
-    ASSERT_GT (ordinal, 0);
-
-    console.clearCommandLog();
-    console.setReplyDelay (c.delayMs);
-    console.faultReply (ordinal, c.fault.fault);
-    EXPECT_TRUE (upload());
-    ASSERT_TRUE (comms->waitUntilIdle());
-    console.setReplyDelay (0);
+    const auto faultFree = testsupport::runFaultFreeThenAstray (console, GetParam(), [this]
+    {
+        EXPECT_TRUE (upload());
+        EXPECT_TRUE (comms->waitUntilIdle());
+    });
 
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (console.padSound (pad), wavData (file));

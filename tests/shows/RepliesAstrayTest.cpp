@@ -108,29 +108,6 @@ protected:
         saveShow();
     }
 
-    /** Runs the operation on console once without faults, and again with the case's reply delay
-        and its reply astray; returns the first run's command log. */
-    std::vector<sim::ConsoleSimulator::CommandLogEntry> runFaultFreeThenAstray (sim::ConsoleSimulator& console,
-                                                                               const std::function<void()>& operation)
-    {
-        const auto& c = GetParam();
-
-        console.clearLog();
-        console.clearCommandLog();
-        operation();
-        const auto faultFree = console.commandLog();
-        const auto ordinal = testsupport::replyOrdinal (console.log(), c.point);
-        EXPECT_GT (ordinal, 0) << "the run without faults reached the point";
-        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
-
-        console.clearCommandLog();
-        console.setReplyDelay (c.delayMs);
-        console.faultReply (ordinal, c.fault.fault);
-        operation();
-        console.setReplyDelay (0);
-        return faultFree;
-    }
-
     /** Every pad, bank name and the settings block of one console against the other's. */
     static void expectSameContent (const sim::ConsoleSimulator& console, const sim::ConsoleSimulator& expected)
     {
@@ -173,7 +150,7 @@ const std::vector<ReplyPoint> savePoints = {
 TEST_P (SaveWithAReplyAstray, SavesTheConsolesShow)
 {
     plug (consoleA);
-    runFaultFreeThenAstray (consoleA, [this] { save (scratch["show.hvxshow"]); });
+    testsupport::runFaultFreeThenAstray (consoleA, GetParam(), [this] { save (scratch["show.hvxshow"]); });
 
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
     EXPECT_TRUE (testsupport::writesOf (consoleA.commandLog()).empty());
@@ -213,7 +190,7 @@ TEST_P (LoadWithAReplyAstray, LeavesTheConsoleHoldingTheShow)
     // Each load starts from a console that holds none of the show: a load that left something out
     // leaves it different.
     plug (consoleB);
-    const auto faultFree = runFaultFreeThenAstray (consoleB, [this]
+    const auto faultFree = testsupport::runFaultFreeThenAstray (consoleB, GetParam(), [this]
     {
         for (int i = 0; i < 64; ++i)
             consoleB.setPad (i, {});

@@ -8,8 +8,11 @@
 
 #include "sim/ConsoleSimulator.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -147,5 +150,27 @@ inline bool writesAreAmong (const std::vector<sim::ConsoleSimulator::CommandLogE
             return false;
 
     return true;
+}
+
+/** Runs operation on console once without faults, then again with the case's reply delay and its
+    reply astray at the case's point; returns the first run's command log, the writes the
+    operation makes. */
+inline std::vector<sim::ConsoleSimulator::CommandLogEntry> runFaultFreeThenAstray (sim::ConsoleSimulator& console,
+                                                                                   const AstrayCase& c,
+                                                                                   const std::function<void()>& operation)
+{
+    console.clearLog();
+    console.clearCommandLog();
+    operation();
+    const auto faultFree = console.commandLog();
+    const auto ordinal = replyOrdinal (console.log(), c.point);
+    EXPECT_GT (ordinal, 0) << "the run without faults reached the point";
+
+    console.clearCommandLog();
+    console.setReplyDelay (c.delayMs);
+    console.faultReply (ordinal, c.fault.fault);
+    operation();
+    console.setReplyDelay (0);
+    return faultFree;
 }
 } // namespace testsupport
