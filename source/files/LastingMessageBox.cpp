@@ -27,7 +27,7 @@ struct OpenMessage
 void open (const std::shared_ptr<OpenMessage>& state)
 {
     // A transfer's window is modal under the box; the box would keep the user from its Cancel.
-    if (auto* window = ProgressComponent::getSharedWindow(); window != nullptr && window->isVisible())
+    if (ProgressComponent::isSharedWindowShown())
     {
         juce::Timer::callAfterDelay (100, [state] { open (state); });
         return;

@@ -32,16 +32,10 @@ std::vector<juce::String>& messagesToShow()
     return messages;
 }
 
-bool transferWindowOnScreen()
-{
-    auto* window = ProgressComponent::getSharedWindow();
-    return window != nullptr && window->isVisible();
-}
-
 // Shows the waiting messages once the progress window has gone; until then it looks again later.
 void showMessagesWhenNoTransferRuns()
 {
-    if (transferWindowOnScreen())
+    if (ProgressComponent::isSharedWindowShown())
     {
         juce::Timer::callAfterDelay (100, showMessagesWhenNoTransferRuns);
         return;

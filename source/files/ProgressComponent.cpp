@@ -61,6 +61,11 @@ ProgressComponent* ProgressComponent::getSharedWindow() noexcept
     return sharedWindow;
 }
 
+bool ProgressComponent::isSharedWindowShown()
+{
+    return sharedWindow != nullptr && sharedWindow->isVisible();
+}
+
 ProgressComponent& ProgressComponent::getOrCreateSharedWindow (juce::Component* parent)
 {
     if (sharedWindow != nullptr)

@@ -24,6 +24,9 @@ public:
     /** The shared window, or null before the first transfer and after deleteSharedWindow. */
     static ProgressComponent* getSharedWindow() noexcept;
 
+    /** Whether the shared window is on screen: a transfer or a wait runs behind it. */
+    static bool isSharedWindowShown();
+
     /** The shared window, created on first use as a child of parent, its bounds set once from the
         parent's size; without a parent it becomes a window of its own with default bounds. */
     static ProgressComponent& getOrCreateSharedWindow (juce::Component* parent);
