@@ -301,6 +301,96 @@ TEST_F (DeviceManagerTest, StoppingWakesEveryWait)
     }
 }
 
+// An update whose product has not answered in its bootloader may be given up: the product might
+// never come. Nothing has been asked of a bootloader then, and the run ends without success.
+TEST_F (DeviceManagerTest, AnUpdateWhoseProductNeverAnsweredInItsBootloaderIsGivenUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> setUp;
+        std::function<bool()> waiting; // once true, the update has reached the wait
+    };
+    std::unique_ptr<testsupport::UnopenableInterface> refusing;
+    const Case cases[] = {
+        { "no product", [] {}, [] { return true; } },
+        { "a running firmware that ignores the restart",
+          [&] { plugProduct (Kind::kq7, { "ignore-restart" }, false); },
+          [&] { return eventTime (*device, "restart-request ignored") >= 0; } },
+        { "a bootloader that refuses to be opened",
+          [&] {
+              opensRefused = true;
+              refusing = std::make_unique<testsupport::UnopenableInterface> (bus.path(), makeUpdater (Kind::kq7).getProductId());
+          },
+          [&] { return ! listener.refusals.isEmpty(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.setUp();
+        ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+        manager.startUpdate();
+        ASSERT_TRUE (dispatchUntil (c.waiting, 5000));
+        dispatchUntil ([] { return false; }, 300); // more turns, each waiting again
+
+        EXPECT_TRUE (manager.stopUpdateStillWaiting());
+        EXPECT_FALSE (manager.hasHidThread());
+        ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 2000));
+        EXPECT_FALSE (manager.wasSuccessful());
+        if (device != nullptr)
+        {
+            EXPECT_EQ (countEvents (*device, "V"), 0) << "no bootloader was asked anything";
+        }
+
+        refusing = nullptr;
+        device = nullptr;
+    }
+}
+
+// Once the product answered in its bootloader, settling or being read, the update is no longer given
+// up: left there the product would keep its old firmware. It runs to its end, and only then, with
+// its thread gone, is there nothing left to give up.
+TEST_F (DeviceManagerTest, AnUpdateWhoseProductAnsweredInItsBootloaderRunsToItsEnd)
+{
+    struct Case
+    {
+        const char* what;
+        bool inBootloader;
+        const char* fault; // or none
+        std::function<bool()> answered;
+    };
+    const Case cases[] = {
+        { "in its bootloader from the start, being read", true, "late:V:1500",
+          [&] { return eventTime (*device, "V") >= 0; } },
+        // The thread looks every 100 ms and lets the bootloader settle 2000 ms from its first sight:
+        // a second after the bootloader appeared, the thread has seen it and still lets it settle.
+        { "restarted into its bootloader, settling", false, nullptr,
+          [&] {
+              const auto appeared = eventTime (*device, "appear bootloader");
+              return appeared >= 0 && device->millisecondsSinceStart() >= appeared + 1000;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& product = c.fault != nullptr ? plugProduct (Kind::kq7, { c.fault }, c.inBootloader)
+                                           : plugProduct (Kind::kq7, {}, c.inBootloader);
+        ASSERT_TRUE (manager.selectProduct ("KQ-7"));
+        manager.startUpdate();
+        ASSERT_TRUE (waitUntil (c.answered, 10000));
+
+        EXPECT_FALSE (manager.stopUpdateStillWaiting());
+        EXPECT_TRUE (manager.hasHidThread());
+        ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 20000));
+        EXPECT_TRUE (manager.wasSuccessful());
+        EXPECT_TRUE (product.flashEqualsImage());
+        EXPECT_FALSE (manager.stopUpdateStillWaiting());
+        device = nullptr;
+    }
+}
+
 TEST (DeviceManagerSingleton, NotMadeAgainAfterShutdown)
 {
     juce::ScopedJuceInitialiser_GUI gui;

@@ -1,6 +1,6 @@
-// When the updater may quit: never while a product's flash is being written, nor while the radio
-// modules update; a product that is only watched, or an update still waiting for its product,
-// does not hold the program.
+// When the updater may quit: never while an update has its product in the bootloader, from the
+// moment it answered there to the update's end, nor while the radio modules update; a product that
+// is only watched, or an update still waiting for its product, does not hold the program.
 
 #include "support/GuiEvents.h"
 #include "support/PrivateBus.h"
@@ -11,6 +11,8 @@
 #include "ui/OrvUpdaterApplication.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -32,6 +34,12 @@ protected:
     bool mayQuit (bool radioUpdating)
     {
         return OrvUpdaterApplication::mayQuit (devices, [&] { ++radioAsked; return radioUpdating; });
+    }
+
+    bool productDid (const std::string& event) const
+    {
+        const auto events = product->events();
+        return std::any_of (events.begin(), events.end(), [&] (const auto& e) { return e.text == event; });
     }
 
     void plugKq7 (std::initializer_list<const char*> faults)
@@ -74,22 +82,31 @@ TEST_F (QuitRuleTest, AnUpdateWaitingForItsProductIsStoppedAndTheProgramQuits)
     EXPECT_FALSE (devices->hasHidThread());
 }
 
-TEST_F (QuitRuleTest, WhileFlashingTheProgramStaysAndAfterwardsItMayGo)
+TEST_F (QuitRuleTest, OnceTheProductAnsweredInItsBootloaderTheProgramStaysUntilTheUpdateEnds)
 {
-    plugKq7 ({ "late:E:40" });
+    plugKq7 ({ "late:V:1500", "late:E:40" });
     ASSERT_TRUE (devices->selectProduct ("KQ-7"));
     dispatchMessages (300);
     devices->startUpdate();
-    ASSERT_TRUE (dispatchUntil ([&] { return devices->getProgress() >= 0; }, 5000));
 
-    EXPECT_FALSE (mayQuit (false));
-    EXPECT_TRUE (devices->hasHidThread()) << "the update goes on";
+    // The bootloader is being read, nothing written yet; then the flash is being written.
+    const std::function<bool()> moments[] = {
+        [&] { return productDid ("V"); },
+        [&] { return devices->getProgress() >= 0; },
+    };
+    for (const auto& reached : moments)
+    {
+        ASSERT_TRUE (dispatchUntil (reached, 5000));
+        EXPECT_FALSE (mayQuit (false));
+        EXPECT_TRUE (devices->hasHidThread()) << "the update goes on";
+    }
     EXPECT_EQ (radioAsked, 0) << "the radio side is asked only when the USB side lets go";
 
     // Once the run has ended: state 2 without a thread.
     ASSERT_TRUE (dispatchUntil ([&] { return devices->isDone(); }, 30000));
     EXPECT_EQ (devices->getState(), DeviceManager::updating);
     EXPECT_TRUE (devices->wasSuccessful());
+    EXPECT_TRUE (product->flashEqualsImage());
     EXPECT_TRUE (mayQuit (false));
     EXPECT_FALSE (mayQuit (true));
 

@@ -117,6 +117,15 @@ void DeviceManager::stopHidThread()
     }
 }
 
+bool DeviceManager::stopUpdateStillWaiting()
+{
+    if (state != updating || thread == nullptr || ! thread->giveUpWaiting())
+        return false;
+
+    stopHidThread();
+    return true;
+}
+
 void DeviceManager::updateFinished (bool updateSucceeded)
 {
     success = updateSucceeded;

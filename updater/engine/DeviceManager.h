@@ -46,6 +46,10 @@ public:
     /** Stops the thread (500 ms at most; every wait of the thread wakes on the request). */
     void stopHidThread();
 
+    /** Stops an update whose product has not answered in its bootloader (it might never come), and
+        tells so; false while no update runs, and once the product answered: that update runs on. */
+    bool stopUpdateStillWaiting();
+
     void addListener (DeviceManagerListener* listener) { listeners.add (listener); }
     void removeListener (DeviceManagerListener* listener) { listeners.remove (listener); }
 

@@ -49,6 +49,24 @@ void HidDeviceThread::run()
     updater.releaseDevice();
 }
 
+bool HidDeviceThread::giveUpWaiting()
+{
+    int expected = waiting;
+    return hold.compare_exchange_strong (expected, givenUp) || expected == givenUp;
+}
+
+bool HidDeviceThread::holdOn()
+{
+    int expected = waiting;
+    return hold.compare_exchange_strong (expected, holding) || expected == holding;
+}
+
+void HidDeviceThread::stopHolding()
+{
+    int expected = holding;
+    hold.compare_exchange_strong (expected, waiting);
+}
+
 bool HidDeviceThread::open (bool runningFirmware)
 {
     if (updater.isDeviceOpen())
@@ -130,6 +148,12 @@ bool HidDeviceThread::updateTurn()
 {
     if (updater.isBootloaderPresent())
     {
+        // A product in its bootloader is seconds away from its new firmware, and left there it
+        // keeps its old one: from here on the update is not given up, settling included. One
+        // that refused to be opened holds on only once it opens.
+        if (! bootloaderRefused && ! holdOn())
+            return true;
+
         // After a restart that this thread asked for, the bootloader is given time to settle.
         const auto seenAt = juce::Time::getMillisecondCounter();
         const auto requestedAt = updater.rebootRequestTime.load();
@@ -142,7 +166,14 @@ bool HidDeviceThread::updateTurn()
         // A bootloader that refuses to be opened (its node not yet given to the user, as in the
         // moment after it appears) is tried again on the next turn: nothing has been written yet.
         if (! open (false))
+        {
+            bootloaderRefused = true;
+            stopHolding();
             return false;
+        }
+
+        if (! holdOn())
+            return true;
 
         // From here on the flash is being written: progress 0 tells so before the first page is done.
         progress = 0;

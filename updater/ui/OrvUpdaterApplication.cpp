@@ -46,10 +46,9 @@ bool OrvUpdaterApplication::mayQuit (DeviceManager* devices, const std::function
         if (devices->getState() == DeviceManager::watching)
             devices->stopHidThread();
 
-        // An update thread that still waits for its product (nothing written yet) would wait for
-        // ever: it is stopped. Once flashing has begun, the program stays.
-        if (devices->getState() == DeviceManager::updating && devices->hasHidThread() && devices->getProgress() < 0)
-            devices->stopHidThread();
+        // An update still waiting for its product would wait for ever: it is stopped. Once the
+        // product answered in its bootloader, the program stays until the update has ended.
+        devices->stopUpdateStillWaiting();
 
         if (devices->hasHidThread() && devices->getState() == DeviceManager::updating)
             return false;

@@ -22,8 +22,8 @@ public:
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
 
-    /** Quits unless an update is writing a product's flash or a radio-module update is pending or
-        running; an update that still waits for its product is stopped. */
+    /** Quits unless an update has its product in the bootloader or a radio-module update is pending
+        or running; an update that still waits for its product is stopped. */
     void systemRequestedQuit() override;
 
     /** The quit rule on the USB device manager (null once deleted) and the radio-module side, which
