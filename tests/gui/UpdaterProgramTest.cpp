@@ -263,23 +263,29 @@ TEST_F (UpdaterProgram, TheWindowHasOneSizeForTheWindowManager)
     EXPECT_TRUE (shows (homeLook));
 }
 
-TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedWhileFlashing)
+TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedOnceInItsBootloader)
 {
-    // Slow pages keep the flashing going long enough to try closing the window meanwhile.
-    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "late:E:60" }));
+    // A slow version answer and slow pages keep the product in its bootloader long enough to try
+    // closing the window before anything is written, and again while flashing.
+    ASSERT_NO_FATAL_FAILURE (start ({ "firmware=1.2.2", "--fault", "late:V:2000", "--fault", "late:E:60" }));
     ASSERT_NO_FATAL_FAILURE (goToConnectPage());
 
     ASSERT_NO_FATAL_FAILURE (startTheUpdate());
 
-    // The first page erased: flashing has begun.
-    const auto erasing = [&] {
-        for (const auto& e : productEvents())
-            if (e.startsWith ("E "))
-                return true;
-        return false;
+    // Restarted into its bootloader and asked for its version; then the first page erased.
+    const auto did = [&] (const char* prefix) {
+        return [this, prefix] {
+            for (const auto& e : productEvents())
+                if (e.startsWith (prefix))
+                    return true;
+            return false;
+        };
     };
-    ASSERT_TRUE (waitFor (erasing, 15000)) << product.output();
-    EXPECT_FALSE (closeAndWatch (1000)) << "closing while flashing is refused";
+    for (const auto* moment : { "V", "E " })
+    {
+        ASSERT_TRUE (waitFor (did (moment), 15000)) << product.output();
+        EXPECT_FALSE (closeAndWatch (1000)) << "closing is refused after " << moment;
+    }
 
     ASSERT_TRUE (shows (resultLook, 60000));
     const auto state = dump();
