@@ -84,7 +84,8 @@ std::vector<InterfaceInfo> enumerateInterfaces (const std::string& matchText)
     return detail::InterfaceListCache::shared().get (busFolder, matchText, [&] (bool& keep)
     {
         auto all = detail::enumerateVirtualBus (busFolder, matchText, keep);
-        auto raw = detail::enumerateHidraw (matchText);
+        // An entry passed over is looked at again by the next enumeration, not kept out of it.
+        auto raw = detail::enumerateHidraw (matchText, keep);
         all.insert (all.end(), raw.begin(), raw.end());
         return all;
     });

@@ -23,7 +23,9 @@ std::vector<InterfaceInfo> enumerateVirtualBus (const std::string& busFolder, co
                                                 bool& allListening);
 std::unique_ptr<Handle> openVirtual (const std::string& path);
 
-std::vector<InterfaceInfo> enumerateHidraw (const std::string& matchText);
+/** The present hidraw interfaces whose paths match; sets allRead to false when a matching entry
+    could not be read and was passed over. */
+std::vector<InterfaceInfo> enumerateHidraw (const std::string& matchText, bool& allRead);
 bool isHidrawPath (const std::string& path);
 std::unique_ptr<Handle> openHidraw (const std::string& path);
 } // namespace platform::hid::detail

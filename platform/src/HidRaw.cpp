@@ -16,7 +16,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -29,13 +28,33 @@ namespace
 const char* const rawPrefix = "/dev/hidraw";
 constexpr unsigned usbBus = 0x0003;   // BUS_USB in the uevent's HID_ID
 
+// A small sysfs file whole, in one read; sysfs hands out at most a page per attribute (a report
+// descriptor is at most 4096 bytes too). Read with read(2), never through a stream: a node removed
+// while it is listed opens and then fails to read, and a stream raises on that.
+std::optional<std::string> readSmallFile (const fs::path& file)
+{
+    const int fd = ::open (file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    std::string text (4096, '\0');
+    const auto got = ::read (fd, text.data(), text.size());
+    ::close (fd);
+    if (got < 0)
+        return std::nullopt;
+
+    text.resize (static_cast<std::size_t> (got));
+    return text;
+}
+
 std::optional<std::string> readLine (const fs::path& file)
 {
-    std::ifstream in (file);
-    std::string line;
-    if (! in || ! std::getline (in, line))
+    auto text = readSmallFile (file);
+    if (! text || text->empty())
         return std::nullopt;
-    return line;
+
+    text->resize (std::min (text->find ('\n'), text->size()));
+    return text;
 }
 
 // Whether folder lies below root, by whole components: /sysX is not below /sys.
@@ -70,23 +89,6 @@ struct RawInterface
     fs::path usbFolder;   // empty unless the device is on USB
     std::string hidName, hidSerial;
 };
-
-// A small sysfs file whole, in one read; sysfs hands out at most a page per attribute.
-std::optional<std::string> readSmallFile (const fs::path& file)
-{
-    const int fd = ::open (file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-
-    std::string text (4096, '\0');
-    const auto got = ::read (fd, text.data(), text.size());
-    ::close (fd);
-    if (got < 0)
-        return std::nullopt;
-
-    text.resize (static_cast<std::size_t> (got));
-    return text;
-}
 
 struct UeventIds
 {
@@ -143,16 +145,19 @@ std::string pathOf (const std::string& node, const UeventIds& ids)
     return node + "#" + matchText (ids.vendorId, ids.productId);
 }
 
-RawInterface describe (const fs::path& classEntry, std::string node, UeventIds ids, const fs::path& sysfsRoot)
+// Nothing when the report descriptor cannot be read: without it the interface's reports are
+// unknown.
+std::optional<RawInterface> describe (const fs::path& classEntry, std::string node, UeventIds ids, const fs::path& sysfsRoot)
 {
     const auto device = classEntry / "device";
+    const auto bytes = readSmallFile (device / "report_descriptor");
+    if (! bytes)
+        return std::nullopt;
+
     RawInterface raw;
     raw.hidName = std::move (ids.hidName);
     raw.hidSerial = std::move (ids.hidSerial);
-
-    std::ifstream descriptorFile (device / "report_descriptor", std::ios::binary);
-    std::vector<std::uint8_t> bytes ((std::istreambuf_iterator<char> (descriptorFile)), std::istreambuf_iterator<char>());
-    raw.descriptor = ReportDescriptor::parse (bytes.data(), bytes.size());
+    raw.descriptor = ReportDescriptor::parse (reinterpret_cast<const std::uint8_t*> (bytes->data()), bytes->size());
     const auto& summary = raw.descriptor;
 
     raw.node = std::move (node);
@@ -181,7 +186,9 @@ RawInterface describe (const fs::path& classEntry, std::string node, UeventIds i
 
 // The interfaces whose paths match (see pathMatches). The path needs only the ids of the uevent
 // file, so the costly rest (report descriptor, USB folder) is read for the matching ones alone.
-std::vector<RawInterface> describeAll (const std::string& matchText)
+// A matching entry that cannot be read (its device leaving while it is listed) is passed over,
+// and allRead becomes false so that the next enumeration looks at it again.
+std::vector<RawInterface> describeAll (const std::string& matchText, bool& allRead)
 {
     std::vector<RawInterface> all;
     const fs::path sysfsRoot = hidrawSystem().sysfsRoot;
@@ -198,7 +205,12 @@ std::vector<RawInterface> describeAll (const std::string& matchText)
             continue;
 
         if (auto ids = readUevent (classEntry); ids && pathMatches (pathOf (*node, *ids), matchText))
-            all.push_back (describe (classEntry, *node, std::move (*ids), sysfsRoot));
+        {
+            if (auto raw = describe (classEntry, *node, std::move (*ids), sysfsRoot))
+                all.push_back (std::move (*raw));
+            else
+                allRead = false;
+        }
     }
     ::closedir (dir);
 
@@ -281,10 +293,10 @@ private:
 };
 } // namespace
 
-std::vector<InterfaceInfo> enumerateHidraw (const std::string& matchText)
+std::vector<InterfaceInfo> enumerateHidraw (const std::string& matchText, bool& allRead)
 {
     std::vector<InterfaceInfo> infos;
-    for (auto& raw : describeAll (matchText))
+    for (auto& raw : describeAll (matchText, allRead))
         infos.push_back (std::move (raw.info));
     return infos;
 }
@@ -297,7 +309,8 @@ bool isHidrawPath (const std::string& path)
 std::unique_ptr<Handle> openHidraw (const std::string& path)
 {
     const auto system = hidrawSystem();
-    for (auto& raw : describeAll ({}))
+    bool allRead = true;
+    for (auto& raw : describeAll ({}, allRead))
     {
         if (raw.info.path != path)
             continue;

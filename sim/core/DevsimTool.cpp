@@ -46,7 +46,7 @@ int runSimulator (VirtualHidDevice& device, const juce::StringArray& args)
         }
         else if (device.takesOption (arg) && hasValue)
             ++i;
-        else if (arg.startsWith ("--"))
+        else if (arg.startsWith ("-"))
         {
             std::cerr << "unknown option: " << arg << std::endl;
             return 2;

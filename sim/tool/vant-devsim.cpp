@@ -57,17 +57,42 @@ const Simulator simulators[] = {
       } },
 };
 
+void printUsage (std::ostream& out)
+{
+    out << "usage: vant-devsim SIMULATOR [ARGS] [--bus DIR] [--state DIR] [--fault SPEC]...\n";
+    for (const auto& s : simulators)
+        out << "  vant-devsim " << s.name << (*s.arguments != 0 ? " " : "") << s.arguments << "\n";
+}
+
 int usage()
 {
-    std::cerr << "usage: vant-devsim SIMULATOR [ARGS] [--bus DIR] [--state DIR] [--fault SPEC]...\n";
-    for (const auto& s : simulators)
-        std::cerr << "  vant-devsim " << s.name << (*s.arguments != 0 ? " " : "") << s.arguments << "\n";
+    printUsage (std::cerr);
     return 2;
+}
+
+// "--help" as an option, not as the value of one (a state folder may bear any name).
+bool asksForHelp (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--help" || arg == "-h")
+            return true;
+        if (i >= 2 && (arg == "--bus" || arg == "--state" || arg == "--fault"))
+            ++i;
+    }
+    return false;
 }
 }
 
 int main (int argc, char** argv)
 {
+    if (asksForHelp (argc, argv))
+    {
+        printUsage (std::cout);
+        return 0;
+    }
+
     juce::StringArray args;
     for (int i = 2; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

@@ -58,18 +58,24 @@ fs::path linkFreeFolder (const fs::path& folder)
     return error ? folder : resolved;
 }
 
-void deleteTemporary (const juce::String& text)
+// Deletes the temporary a record names when it is one of the program's; false when its folder
+// cannot be reached now (on a card that is not in), so that the record is kept for a later start.
+bool deleteTemporary (const juce::String& text)
 {
     if (! juce::File::isAbsolutePath (text))
-        return;
+        return true;
 
     const auto path = toPath (juce::File (text));
     const auto name = path.filename().string();
     const auto folder = path.parent_path();
 
+    struct stat folderInfo {};
+    if (::stat (folder.c_str(), &folderInfo) != 0)
+        return false;
+
     struct stat info {};
     if (! isLinkFree (folder) || ::lstat (path.c_str(), &info) != 0)
-        return;
+        return true;
 
     // A folder only where the program makes its folders; a file only under the name form of a
     // file beside its target. Links and anything else that is not a plain file stay.
@@ -79,6 +85,7 @@ void deleteTemporary (const juce::String& text)
         fs::remove_all (path, error);
     else if (S_ISREG (info.st_mode) && isTemporaryFileName (name))
         ::unlink (path.c_str());
+    return true;
 }
 
 // The record's text, a path; empty when it is no plain file. Opened without waiting, so a record
@@ -162,7 +169,7 @@ void LeftoverRecord::sweepLeftovers()
         if (! held.isHeld())
             continue;
 
-        deleteTemporary (readRecord (file));
-        ::unlink (file.c_str());
+        if (deleteTemporary (readRecord (file)))
+            ::unlink (file.c_str());
     }
 }

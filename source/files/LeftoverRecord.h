@@ -33,7 +33,8 @@ public:
         "factory-sounds-" + six characters directly in the system temporary folder, or a plain file
         named as the framework names a hidden file beside its target ("." + name + "_temp" +
         hexadecimal digits + extension); never a link, nor anything reached through a linked folder.
-        A record that is not a plain file is removed without being opened. */
+        A record that is not a plain file is removed without being opened. A record whose folder
+        cannot be reached (its card is not in) is kept until it can. */
     static void sweepLeftovers();
 
 private:

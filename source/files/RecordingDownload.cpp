@@ -17,6 +17,8 @@ juce::String errorText (ExportFailure failure)
             return "Error downloading podcast - the track files would replace the recording itself. Choose another name or folder.";
         case ExportFailure::sourceChanged:
             return "Error downloading podcast - the recording on the card has changed since it was listed.";
+        case ExportFailure::sourceGone:
+            return "Error downloading podcast - the recording can no longer be reached. Was the card removed?";
         case ExportFailure::none:
         case ExportFailure::failed:
             break;

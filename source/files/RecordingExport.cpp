@@ -1,18 +1,19 @@
 #include "files/RecordingExport.h"
 
 #include "files/ReplacementFile.h"
-
-#include "platform/FileReplace.h"
+#include "files/SourceAlias.h"
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace AudioUtils
 {
@@ -48,44 +49,6 @@ juce::String partFileName (const juce::String& name, const juce::String& suffix,
     return name + suffix + (part >= 1 ? " " + juce::String (part + 1) : juce::String());
 }
 
-namespace fs = std::filesystem;
-
-fs::path pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-fs::path withoutLinks (const fs::path& path)
-{
-    std::error_code error;
-    const auto resolved = fs::weakly_canonical (path, error);
-    return error ? path : resolved;
-}
-
-bool sameText (const fs::path& a, const fs::path& b)
-{
-    return juce::String (a.string()).equalsIgnoreCase (juce::String (b.string()));
-}
-
-// Whether a track file would be one of the recording's own files: the same path or the same file,
-// or the same name without case in the same folder. The card's file system does not tell case
-// apart, and its drivers may give each spelling of a name an inode number of its own, so "x.wav"
-// can be the card's "X.WAV" while neither the texts nor the inodes agree.
-bool namesSource (const juce::File& target, const juce::File& source)
-{
-    const auto t = withoutLinks (platform::linkedFile (pathOf (target)));
-    const auto s = withoutLinks (pathOf (source));
-
-    std::error_code error;
-    if (t == s || fs::equivalent (t, s, error))
-        return true;
-
-    const auto folder = t.parent_path(), sourceFolder = s.parent_path();
-    const bool sameFolder = folder == sourceFolder || sameText (folder, sourceFolder)
-                            || fs::equivalent (folder, sourceFolder, error);
-    return sameFolder && sameText (t.filename(), s.filename());
-}
-
 std::vector<juce::File> targetFiles (const juce::File& folder, const juce::String& name,
                                      const std::vector<TrackSpec>& tracks, juce::int64 parts)
 {
@@ -100,7 +63,7 @@ bool namesAnySource (const PodcastRecord& record, const std::vector<juce::File>&
 {
     for (auto& target : targets)
         for (auto& source : record.files)
-            if (namesSource (target, juce::File (source)))
+            if (reachesSource (target, juce::File (source)))
                 return true;
     return false;
 }
@@ -511,19 +474,30 @@ bool writeParts (const PodcastRecord& record, const std::vector<TrackSpec>& trac
     return true;
 }
 
+// Whether a file can still be opened and read. A card pulled may leave its files listed (the
+// driver answers from what it keeps) while every read of them fails.
+bool canRead (const juce::String& path)
+{
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    char byte = 0;
+    const bool read = ::pread (fd, &byte, 1, 0) >= 0;
+    ::close (fd);
+    return read;
+}
+
 // Whether the recording's files still hold what the record says (read again as the list checks
 // them before an export starts). One that differs (still being written, cut, or another recording
-// now) is told as such; one gone is a plain failure.
+// now) is told as such, and one that cannot be reached any more (the card pulled) as that.
 bool sourcesHoldTheRecord (const PodcastRecord& record, ExportContext& context)
 {
     if (AudioUtils::isStillRecording (record))
         return true;
 
-    // Files that are all still there but no longer hold the recording changed under the export;
-    // a file gone (the card pulled) is a failure like any other.
-    if (std::all_of (record.files.begin(), record.files.end(), [] (const juce::String& path) { return juce::File (path).existsAsFile(); }))
-        context.failure = ExportFailure::sourceChanged;
-
+    context.failure = std::all_of (record.files.begin(), record.files.end(), canRead) ? ExportFailure::sourceChanged
+                                                                                       : ExportFailure::sourceGone;
     return false;
 }
 }
@@ -553,7 +527,7 @@ bool deinterleavePodcast (const PodcastRecord& record, const juce::File& folder,
     const auto targets = targetFiles (folder, name, tracks, (record.frames + partFrames - 1) / partFrames);
     if (namesAnySource (record, targets))
     {
-        log ("export refused: a track would take the name of one of the recording's files");
+        log ("export refused: a track would replace one of the recording's files");
         context.failure = ExportFailure::namesSource;
         return false;
     }

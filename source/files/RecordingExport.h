@@ -29,8 +29,9 @@ enum class ExportFailure
 {
     none,
     failed,          // a file could not be made, read, written or put in place, or the caller stopped it
-    namesSource,     // a track would take the name of one of the recording's own files
-    sourceChanged    // the recording's files no longer hold what the record says (grown, cut, replaced)
+    namesSource,     // a track would replace one of the recording's own files, whatever path reaches it
+    sourceChanged,   // the recording's files no longer hold what the record says (grown, cut, replaced)
+    sourceGone       // a file of the recording can no longer be opened or read (its card pulled)
 };
 
 /** What an export needs from its caller besides the recording. */
@@ -58,9 +59,9 @@ std::vector<TrackSpec> trackLayout (int channels);
 /** Exports record into folder as name + suffix [+ " " + part number] + ".wav", replacing files of
     those names only once every track of every part is written, all of them or none. False (with the
     context's failure) when the recording has another channel count, a file cannot be made, read,
-    written or replaced, a source no longer holds the frames the record says (when the export starts
-    or when it ends), a track would take the name of one of the recording's own files, or the caller
-    asked to stop; the folder is then left as it was. */
+    written or replaced, a source no longer holds the frames the record says or can no longer be
+    read (when the export starts or when it ends), a track would replace one of the recording's own
+    files, or the caller asked to stop; the folder is then left as it was. */
 bool deinterleaveRecording (const juce::File& folder, const PodcastRecord& record,
                             const juce::String& name, ExportContext& context);
 

@@ -47,7 +47,7 @@ TEST (DevsimTool, RunsASimulatorUnderItsCommands)
 
 TEST (DevsimTool, RefusesUnknownOptionsAndFaults)
 {
-    for (const char* args : { " echo --fault explode", " echo --frobnicate", " echo --state /proc/version/state",
+    for (const char* args : { " echo --fault explode", " echo --frobnicate", " echo -f", " echo --state /proc/version/state",
                               " nosuchdevice", "" })
     {
         juce::ChildProcess tool;
@@ -55,6 +55,20 @@ TEST (DevsimTool, RefusesUnknownOptionsAndFaults)
         tool.readAllProcessOutput();
         ASSERT_TRUE (tool.waitForProcessToFinish (5000));
         EXPECT_EQ (tool.getExitCode(), 2u) << args;
+    }
+}
+
+// Asked for help, wherever the option stands, the tool tells its usage and runs nothing.
+TEST (DevsimTool, AnswersHelpWithItsUsage)
+{
+    for (const char* args : { " --help", " -h", " console --help", " echo --bus /nonexistent/bus --help" })
+    {
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start (juce::String (VANT_DEVSIM) + args));
+        const auto output = tool.readAllProcessOutput();
+        ASSERT_TRUE (tool.waitForProcessToFinish (5000));
+        EXPECT_EQ (tool.getExitCode(), 0u) << args;
+        EXPECT_TRUE (output.contains ("usage: vant-devsim")) << args;
     }
 }
 

@@ -184,6 +184,17 @@ int FakeHidraw::Device::openFiles() const
     return open;
 }
 
+void FakeHidraw::Device::makeDescriptorUnreadable (bool unreadable)
+{
+    // A folder in its place opens for reading, and read(2) on it fails with EISDIR.
+    const auto descriptor = fs::path (classEntry) / "device" / "report_descriptor";
+    fs::remove_all (descriptor);
+    if (unreadable)
+        fs::create_directory (descriptor);
+    else
+        writeFile (descriptor, std::string (spec.reportDescriptor.begin(), spec.reportDescriptor.end()));
+}
+
 void FakeHidraw::Device::unplug()
 {
     waitForStream();

@@ -73,6 +73,10 @@ public:
         void refuseOpen (bool refuse) { refused = refuse; }
         void refuseUsbNode (bool refuse) { usbRefused = refuse; }
 
+        /** The report descriptor opens but every read of it fails (as for a node removed while it
+            is listed), or reads as it was plugged in again. */
+        void makeDescriptorUnreadable (bool unreadable);
+
         /** Removes the device from sysfs; every open file reads as ended from then on, and stays
             open until the host closes it. */
         void unplug();

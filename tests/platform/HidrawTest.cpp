@@ -25,7 +25,8 @@ std::vector<std::uint8_t> consoleDescriptor()
 
 std::optional<InterfaceInfo> find (const std::string& path)
 {
-    for (const auto& info : detail::enumerateHidraw ({}))
+    bool allRead = true;
+    for (const auto& info : detail::enumerateHidraw ({}, allRead))
         if (info.path == path)
             return info;
     return std::nullopt;
@@ -263,9 +264,41 @@ TEST_F (HidrawBackend, OnlyClassEntriesNamedHidrawNAreDevices)
     }
 
     std::vector<std::string> paths;
-    for (const auto& info : detail::enumerateHidraw ({}))
+    bool allRead = true;
+    for (const auto& info : detail::enumerateHidraw ({}, allRead))
         paths.push_back (info.path);
     EXPECT_EQ (paths, std::vector<std::string> { console.path() });
+}
+
+// An entry whose report descriptor opens but cannot be read (its device leaving while it is
+// listed) is passed over, without ending the enumeration or the open of the device beside it, and
+// is looked at again by the very next enumeration, not kept out of it for a while.
+TEST_F (HidrawBackend, AnEntryThatCannotBeReadIsPassedOverAndLookedAtAgain)
+{
+    FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = consoleDescriptor();
+    const auto& console = kernel.plug (0, spec);
+    auto& leaving = kernel.plug (1, spec);
+    leaving.makeDescriptorUnreadable (true);
+
+    const auto hidrawPaths = []
+    {
+        std::vector<std::string> paths;
+        for (const auto& info : enumerateInterfaces (matchText (0x2F3A, 0x0011)))
+            if (detail::isHidrawPath (info.path))
+                paths.push_back (info.path);
+        return paths;
+    };
+
+    EXPECT_EQ (hidrawPaths(), std::vector<std::string> { console.path() });
+    auto handle = open (console.path());
+    ASSERT_NE (handle, nullptr) << lastOpenError();
+    EXPECT_EQ (handle->info().outputReportLength, 2049);
+    EXPECT_EQ (open (leaving.path()), nullptr);
+
+    leaving.makeDescriptorUnreadable (false);
+    EXPECT_EQ (hidrawPaths(), (std::vector<std::string> { console.path(), leaving.path() }));
+    EXPECT_NE (open (leaving.path()), nullptr) << lastOpenError();
 }
 
 // The release number and strings come from the USB device above the interface, looked for only

@@ -2,14 +2,34 @@
 
 #include "SampleCard.h"
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
+namespace
+{
+const char* const usage = "usage: vant-sample-card CARD-FOLDER\n"
+                          "Writes the sample card's recordings into CARD-FOLDER/VANT/PODCASTS.\n";
+}
+
 int main (int argc, char** argv)
 {
+    // An option is never taken for a folder: "--help" asks for the usage, any other is refused.
+    if (argc == 2 && (std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0))
+    {
+        std::cout << usage;
+        return 0;
+    }
+
+    if (argc == 2 && argv[1][0] == '-')
+    {
+        std::cerr << "unknown option: " << argv[1] << "\n" << usage;
+        return 2;
+    }
+
     if (argc != 2)
     {
-        std::cerr << "usage: vant-sample-card CARD-FOLDER\n";
+        std::cerr << usage;
         return 2;
     }
 

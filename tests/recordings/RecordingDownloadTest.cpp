@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace
@@ -106,11 +107,24 @@ TEST (RecordingDownload, FailureShowsTheErrorBox)
 
     const Case cases[] {
         { "the recording has gone", "out/Lost.wav", [] (const juce::File& source) { source.deleteFile(); },
-          "Error downloading podcast" },
+          "Error downloading podcast - the recording can no longer be reached. Was the card removed?" },
         { "the recording has grown since it was listed", "out/Grown.wav",
           [] (const juce::File& source) { juce::FileOutputStream (source).writeRepeatedByte (0, 600); },
           "Error downloading podcast - the recording on the card has changed since it was listed." },
-        { "the tracks would take the recording's name", "card/rec0001a.wav", [] (const juce::File&) {},
+        // The card bound at another folder, where its driver gives the name another inode: the same
+        // file, told by what it holds.
+        { "the tracks would take the recording's name", "bound/podcast_0001.wav",
+          [] (const juce::File& source)
+          {
+              namespace fs = std::filesystem;
+              const auto from = fs::path (source.getFullPathName().toStdString());
+              const auto to = from.parent_path().parent_path() / "bound" / "podcast_0001.wav";
+              std::error_code error;
+              fs::create_directories (to.parent_path(), error);
+              fs::copy_file (from, to, error);
+              fs::last_write_time (to, fs::last_write_time (from), error);
+              ASSERT_FALSE (error);
+          },
           "Error downloading podcast - the track files would replace the recording itself. Choose another name or folder." },
     };
 

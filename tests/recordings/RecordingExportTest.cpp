@@ -541,6 +541,16 @@ TEST (RecordingExport, TemporariesThatCannotBeDeletedAreLeftToTheSweep)
         { "the card is pulled",
           [&] { ASSERT_TRUE (out.moveFileTo (pulled) && out.createDirectory()); },
           [&] { ASSERT_TRUE (out.deleteRecursively() && pulled.moveFileTo (out)); } },
+        // A start without the card keeps the records for the start that finds it again.
+        { "the card is absent at the next start",
+          [&] { ASSERT_TRUE (out.moveFileTo (pulled)); },
+          [&]
+          {
+              LeftoverRecord::sweepLeftovers();
+              EXPECT_EQ (leftoverRecords(), 9);
+              EXPECT_EQ (hiddenEntries (pulled).size(), 9);
+              ASSERT_TRUE (pulled.moveFileTo (out));
+          } },
     };
 
     for (const auto& c : cases)
@@ -560,36 +570,72 @@ TEST (RecordingExport, TemporariesThatCannotBeDeletedAreLeftToTheSweep)
     }
 }
 
-// A track that would take the name of one of the recording's own files is refused before anything
-// is written, also when the names differ in case only (the card's file system does not tell case
-// apart, and its drivers may give each spelling an inode number of its own) and when the card's
-// folder is reached through a link.
+// A track that would replace one of the recording's own files is refused before anything is
+// written: by its path, through a link, or, where the card's driver gives another spelling of a
+// name (or the card bound at another folder) an inode of its own, by what it holds: the same size,
+// time and first bytes. A name or a folder that differs in case only is another file where the
+// file system tells case apart, as here.
 TEST (RecordingExport, ATrackNamedAsTheSourceIsRefused)
 {
     TempFolder temp;
     std::vector<RecordingSpec> specs { spec (2, 600), spec (2, 400) };
-    const auto record = writeRecording (temp["card"], specs);
+    auto record = writeRecording (temp["card"], specs);
     ASSERT_TRUE (temp["card"].createSymbolicLink (temp["linked"], true));
+    ASSERT_TRUE (temp["Card"].createDirectory());
+
+    // Sources named as the tracks are, so that a track can have the very path of one.
+    for (auto& path : record.files)
+    {
+        const auto named = juce::File (path).withFileExtension ("wav");
+        ASSERT_TRUE (juce::File (path).moveFileTo (named));
+        path = named.getFullPathName();
+    }
+
+    // A file in folder "alias" under name, standing for the source seen through another spelling:
+    // a copy with the source's time, its first bytes changed or its time moved as the case says.
+    const auto alias = [&temp] (const char* name, bool otherFirstByte, int secondsEarlier)
+    {
+        return [&temp, name, otherFirstByte, secondsEarlier]
+        {
+            namespace fs = std::filesystem;
+            const auto source = temp.path ("card/REC0001A.wav");
+            const auto copy = temp.path ("alias/" + juce::String (name) + ".wav");
+            std::error_code error;
+            fs::create_directories (temp.path ("alias"), error);
+            fs::copy_file (source, copy, error);
+            if (otherFirstByte)
+                std::fstream (copy, std::ios::binary | std::ios::in | std::ios::out).put ('X');
+            fs::last_write_time (copy, fs::last_write_time (source) - std::chrono::seconds (secondsEarlier), error);
+            ASSERT_FALSE (error);
+        };
+    };
 
     struct Case
     {
         const char* folder;
         const char* name;
         bool refused;
+        std::function<void()> prepare;
     };
 
     const Case cases[] {
-        { "card", "REC0001A", true },
-        { "card", "rec0001a", true },
-        { "card", "Rec0001B", true },
-        { "linked", "rec0001b", true },
-        { "card", "REC0001", false },
-        { "out", "REC0001A", false },
+        { "card", "REC0001A", true, {} },
+        { "card", "REC0001B", true, {} },
+        { "linked", "REC0001B", true, {} },
+        { "alias", "podcast_0001", true, alias ("podcast_0001", false, 0) },
+        { "alias", "first_byte", false, alias ("first_byte", true, 0) },
+        { "alias", "earlier", false, alias ("earlier", false, 10) },
+        { "card", "rec0001a", false, {} },
+        { "Card", "REC0001A", false, {} },
+        { "card", "REC0001", false, {} },
+        { "out", "REC0001A", false, {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.folder) + "/" + c.name);
+        if (c.prepare)
+            c.prepare();
         const auto before = folderContents (temp["card"]);
         const auto failure = exportFailure (record, temp[c.folder], c.name);
 
@@ -602,8 +648,9 @@ TEST (RecordingExport, ATrackNamedAsTheSourceIsRefused)
         {
             EXPECT_EQ (failure, AudioUtils::ExportFailure::none);
             const auto written = temp[c.folder].getChildFile (juce::String (c.name) + ".wav");
-            EXPECT_EQ (readTrack (written.getParentDirectory(), written.getFileName()).find ("data")->payload,
-                       fixtures::expectedTrackData (specs[0], 0, 2, 0, 1000));
+            const auto track = readTrack (written.getParentDirectory(), written.getFileName());
+            const auto* data = track.find ("data");
+            EXPECT_TRUE (data != nullptr && data->payload == fixtures::expectedTrackData (specs[0], 0, 2, 0, 1000));
             EXPECT_TRUE (written.deleteFile());
         }
         EXPECT_EQ (leftoverRecords(), 0);
@@ -670,6 +717,55 @@ TEST (RecordingExport, ASourceThatNoLongerHoldsTheListedRecordingIsTold)
 
         EXPECT_EQ (exportFailure (record, temp["out"], "Take", meanwhile), AudioUtils::ExportFailure::sourceChanged);
         EXPECT_EQ (copied, c.meanwhile != nullptr);
+        EXPECT_EQ (folderContents (temp["out"]), before);
+        EXPECT_EQ (leftoverRecords(), 0);
+    }
+}
+
+// A recording that can no longer be reached (its card pulled before or during the export, or a
+// card whose files are still listed while every read of them fails) is told as such, not as a
+// recording that changed.
+TEST (RecordingExport, ARecordingThatCanNoLongerBeReachedIsToldSo)
+{
+    const auto pull = [] (const PodcastRecord& r)
+    {
+        const auto card = juce::File (r.files[0]).getParentDirectory();
+        ASSERT_TRUE (card.moveFileTo (card.getSiblingFile ("pulled")));
+    };
+    const auto unreadable = [] (const PodcastRecord& r)
+    {
+        ASSERT_TRUE (juce::File (r.files[1]).deleteFile() && juce::File (r.files[1]).createDirectory());
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const PodcastRecord&)> before, meanwhile;
+    };
+
+    const Case cases[] {
+        { "pulled since it was listed", pull, {} },
+        { "pulled during the export", {}, pull },
+        { "listed but unreadable", unreadable, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        std::vector<RecordingSpec> specs { spec (2, 600), spec (2, 400) };
+        const auto record = writeRecording (temp["card"], specs);
+        const auto before = writeUsersFiles (temp["out"], "Take");
+
+        if (c.before)
+            c.before (record);
+
+        const auto meanwhile = [&]
+        {
+            if (c.meanwhile)
+                c.meanwhile (record);
+        };
+        EXPECT_EQ (exportFailure (record, temp["out"], "Take", meanwhile), AudioUtils::ExportFailure::sourceGone);
         EXPECT_EQ (folderContents (temp["out"]), before);
         EXPECT_EQ (leftoverRecords(), 0);
     }

@@ -1,3 +1,4 @@
+#include "FakeHidraw.h"
 #include "ProductFixture.h"
 
 #include "support/UnopenableInterface.h"
@@ -226,6 +227,25 @@ TEST_F (DeviceManagerTest, UpdateWithTheBootloaderAlreadyThere)
     EXPECT_TRUE (manager.wasSuccessful());
     EXPECT_EQ (countEvents (product, "restart-request"), 0);
     EXPECT_LT (eventTime (product, "V", started) - started, 1500.0) << "well short of the 2000 ms settling wait";
+    EXPECT_TRUE (product.flashEqualsImage());
+}
+
+// A hidraw entry whose descriptor cannot be read (a node removed while it is listed) is passed
+// over: the product beside it is watched, opened and updated.
+TEST_F (DeviceManagerTest, AnEntryThatCannotBeReadDoesNotKeepTheProductAway)
+{
+    testsupport::FakeHidraw kernel;
+    testsupport::FakeHidraw::DeviceSpec spec;
+    spec.reportDescriptor = testsupport::vendorDescriptor ({ { 'i', 0, 64 }, { 'o', 0, 64 } });
+    kernel.plug (0, spec).makeDescriptorUnreadable (true);
+
+    auto& product = plugProduct (Kind::orvane);
+    ASSERT_TRUE (manager.selectProduct ("Orvane"));
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isConnected(); }, 3000));
+
+    manager.startUpdate();
+    ASSERT_TRUE (dispatchUntil ([&] { return manager.isDone(); }, 10000));
+    EXPECT_TRUE (manager.wasSuccessful());
     EXPECT_TRUE (product.flashEqualsImage());
 }
 
