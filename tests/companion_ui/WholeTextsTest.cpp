@@ -10,6 +10,7 @@
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/main/AboutBox.h"
 #include "ui/main/MainWindow.h"
+#include "ui/recordings/PodcastMenuCallout.h"
 #include "ui/soundboard/SoundboardPadEditor.h"
 #include "ui/widgets/SegmentedControl.h"
 #include "support/CutTextFinder.h"
@@ -76,11 +77,11 @@ void fillTheConsoleModel()
     model.setFreeMemory (432537600u);
 }
 
-juce::File pictureFile (const Look& look, const char* what)
+juce::File pictureFile (const Look& look, const juce::String& what)
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
         .getSiblingFile ("screenshots")
-        .getChildFile (juce::String (what) + " " + look.name() + ".png");
+        .getChildFile (what + " " + look.name() + ".png");
 }
 
 class WholeTexts : public ::testing::TestWithParam<Look>
@@ -94,11 +95,11 @@ protected:
 
     void TearDown() override { setDarkMode (false); }
 
-    void expectWhole (juce::Component& c, const char* what)
+    void expectWhole (juce::Component& c, const juce::String& what)
     {
         EXPECT_TRUE (testsupport::savePicture (snapshot (c), pictureFile (GetParam(), what)));
         const auto faults = cutTexts (c);
-        EXPECT_TRUE (faults.empty()) << what << ", " << GetParam().name() << ":" << lines (faults);
+        EXPECT_TRUE (faults.empty()) << what.toStdString() << ", " << GetParam().name() << ":" << lines (faults);
     }
 
     testsupport::PrivateBus bus;
@@ -122,6 +123,36 @@ TEST_P (WholeTexts, OnBothPagesOfTheMainWindow)
     dispatchMessages (400);
     ASSERT_TRUE (main.getRecordingsPage().isVisible() && ! main.getSoundboardPage().isVisible());
     expectWhole (window, "podcasts page");
+
+    auto& list = main.getRecordingsPage().getList();
+    auto* row = dynamic_cast<RecordingsList::RowComponent*> (list.getComponentForRowNumber (0));
+    ASSERT_NE (row, nullptr);
+    PodcastMenuCallout callout (*row, row->getTitleText());
+    expectWhole (callout, "recording call-out");
+}
+
+TEST_P (WholeTexts, WhileANameIsTyped)
+{
+    fillTheConsoleModel();
+    MixdeckApp::MainWindow window (productName);
+    auto& page = window.getMainComponent().getSoundboardPage();
+    page.deviceDataChanged (true);
+
+    // The longest bank name the editor takes.
+    auto& bankName = page.getBankLabel();
+    bankName.showEditor();
+    ASSERT_NE (bankName.getCurrentTextEditor(), nullptr);
+    bankName.getCurrentTextEditor()->setText ("Morning Show 16", true);
+    dispatchMessages(); // the editor hears of its change through a message
+    expectWhole (window, "bank name typed");
+
+    auto& pad = page.getPad (2);
+    SoundboardPadEditor editor (&pad);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.getNameLabel().showEditor();
+    ASSERT_NE (editor.getNameLabel().getCurrentTextEditor(), nullptr);
+    expectWhole (editor, "pad name typed");
 }
 
 TEST_P (WholeTexts, InThePadEditor)
@@ -135,7 +166,7 @@ TEST_P (WholeTexts, InThePadEditor)
     {
         SoundboardPadEditor editor (&pad);
         editor.getStyleControl().selectedSegment = segment;
-        expectWhole (editor, "pad editor");
+        expectWhole (editor, "pad editor " + editor.getStyleControl().segments[segment]);
     }
 }
 
@@ -154,7 +185,7 @@ TEST_P (WholeTexts, InTheProgressWindow)
         window.setProgressValue (progress);
         window.refresh (0);
         window.setTimeText (time);
-        expectWhole (window, "progress window");
+        expectWhole (window, "progress window " + window.getBarText());
     }
 
     ProgressComponent::deleteSharedWindow();
@@ -185,7 +216,7 @@ TEST_P (WholeTexts, InTheDialogs)
         std::unique_ptr<juce::AlertWindow> alert (theme.lookAndFeel().createAlertWindow (
             productName, box.message, box.buttons[0], box.buttons[1], {}, juce::MessageBoxIconType::NoIcon,
             box.buttons.size(), nullptr));
-        expectWhole (*alert, "message box");
+        expectWhole (*alert, "message box " + juce::String (&box - boxes + 1));
     }
 }
 

@@ -84,8 +84,17 @@ juce::Rectangle<int> visibleArea (juce::Component& c, juce::Component& top)
 // What a component of the framework is meant to show, when the finder knows it.
 std::optional<juce::String> frameworkTextOf (juce::Component& c, bool anyDrawn)
 {
+    // A text editor's text is drawn by the component its view shows; the rest of it draws none.
     if (auto* editor = enclosingEditor (c))
-        return editor->getPasswordCharacter() == 0 ? std::optional<juce::String> (editor->getText()) : std::nullopt;
+    {
+        auto* holder = c.getParentComponent();
+        auto* view = holder != nullptr ? dynamic_cast<juce::Viewport*> (holder->getParentComponent()) : nullptr;
+
+        if (view == nullptr || view->getViewedComponent() != &c || editor->getPasswordCharacter() != 0)
+            return std::nullopt;
+
+        return editor->getText();
+    }
 
     // A label whose text colour is transparent is there for accessibility only.
     if (auto* label = dynamic_cast<juce::Label*> (&c))
