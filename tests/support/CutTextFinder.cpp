@@ -194,7 +194,7 @@ void CutTextFinder::check (juce::Component& c, juce::Component& top, std::vector
         {
             const auto character = expected ? readBack ({ drawn }, *expected) : juce::String ("?");
 
-            if (drawn.font.getHorizontalScale() < 0.99f)
+            if (squeezedCounts && drawn.font.getHorizontalScale() < 0.99f)
                 squeezed << character;
 
             // Half a pixel of anti-aliasing may spill over an edge.

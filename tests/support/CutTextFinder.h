@@ -20,8 +20,12 @@ public:
         nothing for a component whose text is not compared (its ink is still checked). */
     std::function<std::optional<juce::String> (juce::Component&)> textOf;
 
+    /** Whether a text drawn narrower than its font counts as not whole. A look that fits texts into
+        their boxes by squeezing them a little on purpose turns it off. */
+    bool squeezedCounts = true;
+
     /** One line for each text under top that is shortened (an ellipsis or missing characters),
-        squeezed narrower than its font, or whose ink reaches outside its component, the clip it
+        squeezed narrower than its font (see squeezedCounts), or whose ink reaches outside its component, the clip it
         is drawn in or the ancestors it is seen through (a scrolled list's rows excepted).
         Components that are not showing are skipped; so is a pop-up menu (it sizes itself). */
     std::vector<std::string> find (juce::Component& top) const;
