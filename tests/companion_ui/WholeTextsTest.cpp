@@ -102,17 +102,25 @@ protected:
         EXPECT_TRUE (faults.empty()) << what.toStdString() << ", " << GetParam().name() << ":" << lines (faults);
     }
 
+    /** The page shows the console model's pads, once the window has heard that no console is
+        there (which empties them). */
+    static void showTheConsole (SoundboardPage& page)
+    {
+        dispatchMessages (200);
+        fillTheConsoleModel();
+        page.deviceDataChanged (true);
+        page.deviceMemoryChanged (true);
+    }
+
     testsupport::PrivateBus bus;
 };
 
 TEST_P (WholeTexts, OnBothPagesOfTheMainWindow)
 {
     ::setenv ("VANT_VOLUMES", VANT_SAMPLE_CARD, 1);
-    fillTheConsoleModel();
     MixdeckApp::MainWindow window (productName);
     auto& main = window.getMainComponent();
-    main.getSoundboardPage().deviceDataChanged (true);
-    main.getSoundboardPage().deviceMemoryChanged (true);
+    showTheConsole (main.getSoundboardPage());
 
     expectWhole (window, "sounds page");
 
@@ -133,10 +141,9 @@ TEST_P (WholeTexts, OnBothPagesOfTheMainWindow)
 
 TEST_P (WholeTexts, WhileANameIsTyped)
 {
-    fillTheConsoleModel();
     MixdeckApp::MainWindow window (productName);
     auto& page = window.getMainComponent().getSoundboardPage();
-    page.deviceDataChanged (true);
+    showTheConsole (page);
 
     // The longest bank name the editor takes.
     auto& bankName = page.getBankLabel();
@@ -180,7 +187,7 @@ TEST_P (WholeTexts, InTheProgressWindow)
     window.prepare ("Morning Show 12");
 
     for (const auto& [progress, time] : { std::pair { 0.03, "Time Remaining : calculating.." },
-                                          std::pair { 0.42, "Time Remaining : 01 hour 02 mins" } })
+                                          std::pair { 0.42, "Time Remaining : 23 hours 59 mins" } })
     {
         window.setProgressValue (progress);
         window.refresh (0);
