@@ -1,5 +1,7 @@
 #include "support/CutTextFinder.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
 #include <map>
 
 namespace testsupport
@@ -41,6 +43,16 @@ public:
     std::vector<DrawnGlyph> glyphs;
 };
 
+juce::String className (const juce::Component& c)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status);
+    const juce::String readable (status == 0 && name != nullptr ? name : typeid (c).name());
+    std::free (name);
+    return readable;
+}
+
+// Where a component sits: its class with its id or name, for each of its parents.
 juce::String describe (juce::Component& c)
 {
     juce::String path;
@@ -48,7 +60,7 @@ juce::String describe (juce::Component& c)
     for (auto* p = &c; p != nullptr; p = p->getParentComponent())
     {
         const auto id = p->getComponentID().isNotEmpty() ? p->getComponentID() : p->getName();
-        path = typeid (*p).name() + (id.isNotEmpty() ? "(" + id + ")" : juce::String()) + (path.isEmpty() ? "" : " > " + path);
+        path = className (*p) + (id.isNotEmpty() ? "(" + id + ")" : juce::String()) + (path.isEmpty() ? "" : " > " + path);
     }
 
     return path;
