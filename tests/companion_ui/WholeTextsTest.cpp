@@ -227,6 +227,27 @@ TEST_P (WholeTexts, InTheDialogs)
     }
 }
 
+TEST_P (WholeTexts, InTheFileChoosers)
+{
+    // The framework's own chooser, as the program shows it where the desktop has none, open on the
+    // card's recordings.
+    ScopedTheme theme (GetParam().dark);
+    const auto folder = juce::File (VANT_SAMPLE_CARD).getChildFile ("VANT/PODCASTS");
+
+    for (const auto save : { true, false })
+    {
+        juce::WildcardFileFilter filter ("*.wav;*.WAV", {}, {});
+        const auto flags = (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                                 : juce::FileBrowserComponent::openMode)
+                           | juce::FileBrowserComponent::canSelectFiles;
+        juce::FileBrowserComponent browser (flags, folder, &filter, nullptr);
+        juce::FileChooserDialogBox box (productName, {}, browser, save, browser.findColour (juce::AlertWindow::backgroundColourId));
+        box.centreWithDefaultSize (nullptr);
+        dispatchMessages (300); // the folder is read on a thread of its own
+        expectWhole (box, save ? "save chooser" : "open chooser");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BothSizesAndThemes, WholeTexts, ::testing::ValuesIn (looks),
                           [] (const auto& info) { return juce::String (info.param.name()).replaceCharacter (' ', '_').toStdString(); });
 }
