@@ -16,6 +16,7 @@
 #include "support/CutTextFinder.h"
 #include "support/PrivateBus.h"
 #include "support/SavedPicture.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,10 @@ TEST_P (WholeTexts, OnBothPagesOfTheMainWindow)
     main.getRecordingsPage().deviceDataChanged (true);
     main.getPageSelector().selectedSegment = 1;
     main.segmentChanged (&main.getPageSelector(), 1);
-    dispatchMessages (400);
-    ASSERT_TRUE (main.getRecordingsPage().isVisible() && ! main.getSoundboardPage().isVisible());
+    ASSERT_TRUE (testsupport::waitUntil ([&] {
+        dispatchMessages (10);
+        return main.getRecordingsPage().isVisible() && ! main.getSoundboardPage().isVisible()
+            && main.getRecordingsPage().getList().getComponentForRowNumber (0) != nullptr; }, 5000, 0));
     expectWhole (window, "podcasts page");
 
     auto& list = main.getRecordingsPage().getList();
