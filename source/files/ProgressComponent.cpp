@@ -279,7 +279,11 @@ void ProgressComponent::resized()
     pictureArea = box (110, q + 2, w - 220, q - 20);
     timeLabel.setBounds (box (4, q + 59, w - 8, q - 38));
     progressBar->setBounds (box (28, 2 * q + 35, w - 56, q - 40));
-    cancelButton.setBounds (box (110, 3 * q + 15, w - 220, q - 30));
+
+    // The button's text is never cut: in a narrow window the button grows about its centre.
+    const int buttonHeight = std::max (0, q - 30);
+    const int buttonWidth = std::max (w - 220, cancelButton.getBestWidthForHeight (buttonHeight));
+    cancelButton.setBounds (box ((w - buttonWidth) / 2, 3 * q + 15, buttonWidth, buttonHeight));
 }
 
 bool ProgressComponent::keyPressed (const juce::KeyPress& key)

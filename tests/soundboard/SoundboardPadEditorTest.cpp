@@ -54,7 +54,7 @@ TEST_F (PadEditor, LaysItselfOutAndShowsThePad)
     SoundboardPadEditor editor (&pad());
     EXPECT_EQ (editor.getWidth(), 270);
     EXPECT_EQ (editor.getHeight(), 320);
-    EXPECT_EQ (editor.getNameLabel().getBounds(), juce::Rectangle<int> (20, 38, 180, 27));
+    EXPECT_EQ (editor.getNameLabel().getBounds(), juce::Rectangle<int> (20, 38, 220, 27));
     EXPECT_EQ (editor.getColourPicker().getBounds(), juce::Rectangle<int> (20, 98, 220, 100));
     EXPECT_EQ (editor.getStyleControl().getBounds(), juce::Rectangle<int> (25, 236, 220, 30));
     EXPECT_EQ (editor.getSaveButton().getBounds(), juce::Rectangle<int> (15, 276, 70, 34));

@@ -176,11 +176,15 @@ void VantLookAndFeel::drawButtonText (Graphics& g, TextButton& button, bool, boo
     if (! button.isEnabled())
         colour = colour.withAlpha ((uint8) 0x7f);
 
-    const auto height = button.getComponentID() == "MS" ? (float) button.getHeight() : (float) button.getHeight() * 0.5f;
-
     g.setColour (colour);
-    g.setFont (Font (height));
+    g.setFont (getTextButtonFont (button, button.getHeight()));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), Justification::centred, 1, 1.0f);
+}
+
+Font VantLookAndFeel::getTextButtonFont (TextButton& button, int buttonHeight)
+{
+    // Also what a button's best width for its text is measured with.
+    return Font (button.getComponentID() == "MS" ? (float) buttonHeight : (float) buttonHeight * 0.5f);
 }
 
 void VantLookAndFeel::drawToggleButton (Graphics& g, ToggleButton& button, bool, bool)

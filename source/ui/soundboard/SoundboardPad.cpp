@@ -21,6 +21,9 @@ namespace
 {
 constexpr juce::uint32 emptyFaceColour = 0xff888888;
 
+// Room kept between the name and the sides of the face.
+constexpr float textInset = 2.0f;
+
 float perceivedBrightness (juce::Colour c)
 {
     const auto r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
@@ -148,9 +151,22 @@ void SoundboardPad::paint (juce::Graphics& g)
         textColour = perceivedBrightness (drawnColour) >= 0.7f ? juce::Colours::black : juce::Colours::white;
     }
 
+    // A word too wide for the face at the pad's font makes the font smaller rather than lose its
+    // end: a name may be one 12-character word.
+    const auto text = dropHint.isNotEmpty() ? dropHint : name;
+    juce::Font font ("<Sans-Serif>", "Medium", 0.16f * (float) getHeight());
+    const auto room = (float) face.getWidth() - 2.0f * textInset;
+    auto widest = 0.0f;
+
+    for (const auto& word : juce::StringArray::fromTokens (text, false))
+        widest = std::max (widest, font.getStringWidthFloat (word));
+
+    if (widest > room && room > 0.0f)
+        font.setHeight (font.getHeight() * room / widest);
+
     g.setColour (textColour);
-    g.setFont (juce::Font ("<Sans-Serif>", "Medium", 0.16f * (float) getHeight()));
-    g.drawFittedText (dropHint.isNotEmpty() ? dropHint : name, face, juce::Justification::centred, 4, 1.0f);
+    g.setFont (font);
+    g.drawFittedText (text, face.reduced ((int) textInset, 0), juce::Justification::centred, 4, 1.0f);
 }
 
 void SoundboardPad::resized()

@@ -157,7 +157,8 @@ void SoundboardPadEditor::resized()
     const int w = getWidth();
 
     nameHeading.setBounds (20, 10, 200, 23);
-    nameLabel.setBounds (20, nameHeading.getBottom() + 5, 180, 27);
+    // As wide as the colours below it, so that a 12-character name of wide letters fits whole.
+    nameLabel.setBounds (20, nameHeading.getBottom() + 5, 220, 27);
     colourHeading.setBounds (20, nameLabel.getBottom() + 10, 200, 23);
     colourPicker.setBounds (20, colourHeading.getBottom(), 220, 100);
     styleHeading.setBounds (20, colourPicker.getBottom() + 10, 220, 23);

@@ -48,6 +48,7 @@ void SegmentedControl::paint (Graphics& g)
         return;
 
     const auto segmentWidth = (width - 4.0f) / (float) n;
+    const auto font = segmentFont (segmentWidth);
 
     for (int i = 0; i < n; ++i)
     {
@@ -88,9 +89,13 @@ void SegmentedControl::paint (Graphics& g)
         }
         else
         {
+            // The text keeps clear of the dividers, which are drawn over the segments; a glyph's
+            // ink may reach a little past its advance.
+            const Rectangle<float> textArea (x + textInset, 2.5f, jmax (segmentWidth - 2.0f * textInset, 0.0f), height - 5.0f);
+            g.reduceClipRegion (Rectangle<float> (x + 1.0f, 0.0f, jmax (segmentWidth - 2.0f, 0.0f), height).getSmallestIntegerContainer());
             g.setColour (foreground);
-            g.setFont (Font (Font::getDefaultSansSerifFontName(), "Medium", 0.6f * height));
-            g.drawText (segments[i], Rectangle<float> (x, 2.5f, segmentWidth, height - 5.0f), Justification::centred, false);
+            g.setFont (font);
+            g.drawText (segments[i], textArea, Justification::centred, false);
         }
     }
 
@@ -101,6 +106,23 @@ void SegmentedControl::paint (Graphics& g)
         const auto x = 2.0f + (float) j * segmentWidth;
         g.drawLine (x, 3.0f, x, height - 3.0f, 1.0f);
     }
+}
+
+Font SegmentedControl::segmentFont (float segmentWidth) const
+{
+    // Six tenths of the height, or less when the widest text would not fit its segment at that:
+    // every segment then takes the same smaller height.
+    Font font (Font::getDefaultSansSerifFontName(), "Medium", 0.6f * (float) getHeight());
+    const auto room = segmentWidth - 2.0f * textInset;
+    auto widest = 0.0f;
+
+    for (const auto& text : segments)
+        widest = jmax (widest, font.getStringWidthFloat (text));
+
+    if (widest > room && room > 0.0f)
+        font.setHeight (font.getHeight() * room / widest);
+
+    return font;
 }
 
 void SegmentedControl::mouseUp (const MouseEvent& event)

@@ -40,6 +40,12 @@ public:
     void modifierKeysChanged (const juce::ModifierKeys&) override;
 
 private:
+    /** The font of the segment texts for segments of this width. */
+    juce::Font segmentFont (float segmentWidth) const;
+
+    // Room left between a segment's text and its dividers on each side.
+    static constexpr float textInset = 2.0f;
+
     bool altHeld = false;
     juce::ListenerList<Listener> listeners;
 
