@@ -328,10 +328,12 @@ TEST_F (ShowTransfer, RoundTripOntoABlankConsole)
     EXPECT_TRUE (showFolders().isEmpty());
 }
 
-// Shows saved by the build of 5c1c8ce, which every later build must load: its show tests' console
-// fixture with two sounds read back from the console and a settings block (saved-read-back), and a
-// show saved from a sounds cache that loads had filled with the files of soundsWithSomethingAfter
-// (saved-from-cache), each sent to a pad and cached as it was.
+// Shows saved by the build of 5c1c8ce, which every later build must load. Both were made by a test
+// added for the purpose to that build's ShowTransfer fixture, saving with saveShow from a simulated
+// console: saved-read-back holds two sounds read back from the console (pads "Intro" and "Bed"),
+// named and coloured pads, a bank name and a settings block; saved-from-cache holds the files of
+// soundsWithSomethingAfter, each sent to a pad with transferFilesToPads and then added to the sounds
+// cache as it was, as that build's loads left them there, so that the save copied them unchanged.
 TEST_F (ShowTransfer, ShowsSavedByAnEarlierBuildLoad)
 {
     for (const auto* name : { "saved-read-back.hvxshow", "saved-from-cache.hvxshow" })
