@@ -1,6 +1,7 @@
 // Writes seed show archives into the folder given: a small valid show, the same show with a member
-// that would land outside its folder, and the same show with one unused member whose stored name
-// is not a text (another encoding, a zero byte, broken or over-long UTF-8) or is far too long.
+// that would land outside its folder, the same show with one unused member whose stored name is
+// not a text (another encoding, a zero byte, broken or over-long UTF-8) or is far too long, and the
+// same show whose sound has a tag after it or is an AIFF file.
 
 #include "files/ShowArchive.h"
 #include "files/ShowContents.h"
@@ -48,11 +49,11 @@ void writeContents (const juce::File& file)
     saveTreeAsXmlFile (file, show);
 }
 
-void writeTone (const juce::File& file)
+void writeTone (const juce::File& file, juce::AudioFormat&& format = juce::WavAudioFormat())
 {
-    juce::WavAudioFormat wav;
+    file.deleteFile();
     auto out = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out.get(), 48000, 1, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (out.get(), 48000, 1, 16, {}, 0));
     out.release();
     juce::AudioBuffer<float> buffer (1, 4800);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -104,6 +105,16 @@ int main (int argc, char** argv)
     longFolder.getChildFile (juce::String::repeatedString ("n", 200)).replaceWithText ("unused");
     ShowArchive::write (folder, corpus.getChildFile ("long-name.hvxshow"));
     longFolder.deleteRecursively();
+
+    // The sound's header says where its sound ends: a tag after it, and an AIFF header.
+    const auto tone = folder.getChildFile ("Tone.wav");
+    juce::MemoryBlock tag (128, true);
+    tag.copyFrom ("TAG", 0, 3);
+    tone.appendData (tag.getData(), tag.getSize());
+    ShowArchive::write (folder, corpus.getChildFile ("tagged.hvxshow"));
+    writeTone (tone, juce::AiffAudioFormat());
+    ShowArchive::write (folder, corpus.getChildFile ("aiff.hvxshow"));
+    writeTone (tone);
 
     folder.getChildFile ("sub").createDirectory();
     folder.getChildFile ("sub/x").replaceWithText ("nested");

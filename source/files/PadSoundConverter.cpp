@@ -38,6 +38,19 @@ juce::Result PadSoundConverter::canConvert (const juce::File& file)
     return reader != nullptr ? canConvert (*reader) : juce::Result::fail ("is not audio in a format that can be read");
 }
 
+juce::int64 PadSoundConverter::padFrames (juce::int64 length, double rate)
+{
+    // In 64 bits: a long file must give a long sound, never a small or negative one. A slow rate
+    // and a huge length may give more than 64 bits hold: far more than any console takes anyway.
+    constexpr double tooManyFrames = 1.0e15;
+    return (juce::int64) std::min ((double) length * padSampleRate / rate, tooManyFrames);
+}
+
+juce::int64 PadSoundConverter::padBytes (juce::int64 length, double rate, int channels)
+{
+    return 2 * (channels <= 2 ? channels : 2) * padFrames (length, rate);
+}
+
 PadSoundConverter::PadSoundConverter (juce::AudioFormatReader& reader)
     : source (reader),
       resampler (&source, false, 2)
@@ -52,10 +65,7 @@ PadSoundConverter::PadSoundConverter (juce::AudioFormatReader& reader)
     channels = reader.numChannels <= 2 ? (int) reader.numChannels : 2;
     framesPerBlock = blockSize / (2 * channels);
 
-    // In 64 bits: a long file must give a long sound, never a small or negative one. A slow rate
-    // and a huge length may give more than 64 bits hold: far more than any console takes anyway.
-    constexpr double tooManyFrames = 1.0e15;
-    frames = (juce::int64) std::min ((double) reader.lengthInSamples * padSampleRate / rate, tooManyFrames);
+    frames = padFrames (reader.lengthInSamples, rate);
     framesLeft = frames;
 
     resampler.setResamplingRatio (rate / padSampleRate);

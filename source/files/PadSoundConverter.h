@@ -36,6 +36,13 @@ public:
         sound's name ("has a sample rate of ..."). */
     static juce::Result canConvert (const juce::AudioFormatReader& reader);
 
+    /** The frames that length frames of a sound at rate become on the pad: trunc (length x 48000 /
+        rate), at most 10^15. The rate must be within the rates that can be converted. */
+    static juce::int64 padFrames (juce::int64 length, double rate);
+
+    /** The bytes they take on the pad, of one channel or two (a sound of more gives two). */
+    static juce::int64 padBytes (juce::int64 length, double rate, int channels);
+
     /** The same for a file, read through the VantAudioFormatManager; a file that no format reads
         cannot be converted either. */
     static juce::Result canConvert (const juce::File& file);

@@ -5,7 +5,7 @@
 #include "files/ReplacementFile.h"
 #include "files/ShowContents.h"
 #include "files/ShowIdentifiers.h"
-#include "files/SoundFileHeader.h"
+#include "files/ShowSoundLimits.h"
 #include "device/StrictUtf8.h"
 
 #include <cstring>
@@ -160,52 +160,13 @@ bool isSoundMember (const juce::String& name)
     return name != settingsMemberName && name != show_hvxcontents.toString();
 }
 
-// What the sound members may hold, from the sound memory of the console they are sent to. A sound
-// in a richer format than the console's (a higher rate, more bits) takes more room in its file
-// than on the console: the sounds together may take twice its memory, but no one of them more
-// than the whole of it, with room for its header and tags.
-struct SoundLimits
-{
-    explicit SoundLimits (juce::int64 soundMemory) : perSound (soundMemory + headerRoom), allSounds (2 * soundMemory) {}
-
-    static constexpr juce::int64 headerRoom = 1 << 20;
-    juce::int64 perSound, allSounds;
-};
-
-// Reads until wanted bytes have come or the stream ends; how many came.
-int readUpTo (juce::InputStream& in, char* buffer, int wanted)
-{
-    int got = 0;
-
-    for (int n = 0; got < wanted && (n = in.read (buffer + got, wanted - got)) > 0;)
-        got += n;
-
-    return got;
-}
-
-juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& target)
+// Unpacks wanted bytes of the member (no more than it records) into target.
+juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& target, juce::int64 wanted)
 {
     const auto damaged = juce::Result::fail ("it is damaged");
     const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (index));
 
     if (in == nullptr)
-        return damaged;
-
-    // The stream of a damaged member ends early or reads short; the size recorded must match. A
-    // member unpacked whole is cut one byte past its record, so that a few compressed bytes can
-    // never fill the disk; one that is read only in part is unpacked only that far.
-    const auto* entry = archive.getEntry (index);
-    const auto recorded = entry->uncompressedSize;
-    const auto expected = juce::jmin (recorded, bytesRead (entry->filename));
-
-    // A sound's first bytes say how long its file is: one that records more than that (a few
-    // bytes of sound before a mass of anything) is refused before any of it is written.
-    char head[SoundFileHeader::bytesNeeded] = {};
-    const int headSize = isSoundMember (entry->filename) ? readUpTo (*in, head, (int) juce::jmin ((juce::int64) sizeof (head), expected))
-                                                         : 0;
-    const auto declared = SoundFileHeader::declaredLength (head, (size_t) headSize);
-
-    if (declared.has_value() && *declared < recorded)
         return damaged;
 
     target.deleteFile();
@@ -217,10 +178,12 @@ juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& 
     if (! out.openedOk())
         return juce::Result::fail ("it could not be unpacked");
 
-    const auto limit = expected < recorded ? expected : expected + 1;
-
-    const bool whole = (headSize == 0 || out.write (head, (size_t) headSize))
-                       && headSize + out.writeFromInputStream (*in, limit - headSize) == expected;
+    // The stream of a damaged member ends early or reads short; the size recorded must match. A
+    // member unpacked whole is cut one byte past its record, so that a few compressed bytes can
+    // never fill the disk; one that is needed only in part is unpacked only that far.
+    const auto recorded = archive.getEntry (index)->uncompressedSize;
+    const auto limit = wanted < recorded ? wanted : wanted + 1;
+    const bool whole = out.writeFromInputStream (*in, limit) == wanted;
 
     if (out.getStatus().failed())
         return juce::Result::fail ("it could not be unpacked");
@@ -230,12 +193,15 @@ juce::Result unpackMember (juce::ZipFile& archive, int index, const juce::File& 
 
 // Unpacks, in the archive's order, every member whose name is one of names (a later member of
 // the same name replaces an earlier one), once they are known to fit on the disk and the sounds
-// among them within what sounds can rightly hold.
+// among them within what sounds can rightly hold. A sound's first bytes say where its sound ends,
+// and how much it takes on the console: both are read before anything is written.
 juce::Result unpackMembers (juce::ZipFile& archive, const juce::StringArray& names, const juce::File& folder,
-                            const SoundLimits& limits)
+                            juce::int64 soundMemory)
 {
     const std::set<juce::String> wanted (names.begin(), names.end());
-    juce::int64 bytesToUnpack = 0, soundBytes = 0;
+    std::vector<std::pair<int, juce::int64>> toUnpack;
+    std::vector<ShowSoundLimits::Sound> sounds;
+    juce::int64 bytesToUnpack = 0;
 
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
@@ -244,33 +210,33 @@ juce::Result unpackMembers (juce::ZipFile& archive, const juce::StringArray& nam
         if (wanted.count (entry->filename) == 0)
             continue;
 
-        bytesToUnpack += juce::jmin (entry->uncompressedSize, bytesRead (entry->filename));
+        auto bytes = juce::jmin (entry->uncompressedSize, bytesRead (entry->filename));
 
         if (isSoundMember (entry->filename))
         {
-            if (entry->uncompressedSize > limits.perSound)
+            const std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (i));
+
+            if (in == nullptr)
                 return juce::Result::fail ("it is damaged");
 
-            soundBytes += entry->uncompressedSize;
+            sounds.push_back (ShowSoundLimits::measure (*in, entry->uncompressedSize));
+            bytes = sounds.back().fileBytes;
         }
+
+        toUnpack.emplace_back (i, bytes);
+        bytesToUnpack += bytes;
     }
 
-    if (soundBytes > limits.allSounds)
+    if (! ShowSoundLimits::fit (sounds, soundMemory))
         return juce::Result::fail ("it is damaged");
 
     if (bytesToUnpack > folder.getBytesFreeOnVolume())
         return juce::Result::fail ("there is not enough free disk space to unpack it");
 
-    for (int i = 0; i < archive.getNumEntries(); ++i)
-    {
-        const auto name = archive.getEntry (i)->filename;
-
-        if (wanted.count (name) == 0)
-            continue;
-
-        if (const auto result = unpackMember (archive, i, folder.getChildFile (name)); result.failed())
+    for (const auto& [index, bytes] : toUnpack)
+        if (const auto result = unpackMember (archive, index, folder.getChildFile (archive.getEntry (index)->filename), bytes);
+            result.failed())
             return result;
-    }
 
     return juce::Result::ok();
 }
@@ -341,7 +307,6 @@ juce::Result unpack (juce::InputStream& stream, const juce::File& folder, juce::
     constexpr juce::int64 maxContentsBytes = 64 * 1024;
 
     const auto damaged = juce::Result::fail ("its contents are missing or damaged");
-    const SoundLimits limits (soundMemory);
     const auto contentsName = show_hvxcontents.toString();
     contents = juce::ValueTree();
 
@@ -382,7 +347,7 @@ juce::Result unpack (juce::InputStream& stream, const juce::File& folder, juce::
         return damaged;
 
     // The contents first: they name the members that the show needs, and only those are unpacked.
-    if (const auto result = unpackMembers (archive, { contentsName }, folder, limits); result.failed())
+    if (const auto result = unpackMembers (archive, { contentsName }, folder, soundMemory); result.failed())
         return result;
 
     const auto tree = loadTreeFromXmlFile (folder.getChildFile (contentsName));
@@ -393,7 +358,7 @@ juce::Result unpack (juce::InputStream& stream, const juce::File& folder, juce::
     auto needed = soundMemberNames (tree);
     needed.add (settingsMemberName);
 
-    if (const auto result = unpackMembers (archive, needed, folder, limits); result.failed())
+    if (const auto result = unpackMembers (archive, needed, folder, soundMemory); result.failed())
         return result;
 
     if (const auto result = checkSounds (tree, folder); result.failed())

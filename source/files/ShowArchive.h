@@ -35,11 +35,11 @@ constexpr juce::int64 consoleSoundMemory = (juce::int64) 512 * 1024 * 1024;
     those pads get no sound. On success contents holds the contents tree. The failure's message
     says what is wrong, for the user.
 
-    What a sound member can rightly hold bounds what the folder ever takes: no sound member holds
-    more than its own header declares (SoundFileHeader), nor more than soundMemory and a little
-    room for its header and tags; the sound members together hold at most twice soundMemory. A
-    member that records more is refused before anything of it is written, and one that would
-    unpack further than it records is cut one byte past it; both refuse the archive as damaged. */
+    What a sound member can rightly hold bounds what the folder ever takes (ShowSoundLimits): no
+    sound member is unpacked past the end of the sound its own header declares, and the sounds
+    must fit the console's sound memory, each of them and all together twice over, judged by what
+    they become on the console. A member that holds more than it records is cut one byte past its
+    record and refuses the archive as damaged. */
 juce::Result unpack (juce::InputStream& archive, const juce::File& folder, juce::ValueTree& contents,
                      juce::int64 soundMemory = consoleSoundMemory);
 }

@@ -2,19 +2,36 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstddef>
 #include <optional>
 
-/** What the first bytes of a sound file say of the file's own length. A WAV or AIFF file is one
-    chunk that records its size: "RIFF" (little-endian) or "RIFX" and "FORM" (big-endian) give it in
-    their header, an RF64 file in its "ds64" chunk, which comes first. Other formats (FLAC, MP3,
-    Ogg) say nothing of the length of the file. */
+/** Where the sound of a WAV or AIFF file lies, as its header says: the file is one chunk ("RIFF",
+    "RF64" or "RIFX" with the form "WAVE"; "FORM" with "AIFF" or "AIFC") holding a format chunk
+    ("fmt " or "COMM") and then the audio chunk ("data" or "SSND"). Other formats (FLAC, MP3, Ogg)
+    say nothing of where their sound ends. */
 namespace SoundFileHeader
 {
-/** The most of a file's start that declaredLength looks at. */
-constexpr std::size_t bytesNeeded = 28;
+struct Audio
+{
+    /** Offset of the first byte of sound. */
+    juce::int64 start = 0;
 
-/** The length in bytes that a file beginning with the size bytes at head declares for itself,
-    its outer chunk rounded up to even; nothing when it declares none. */
-std::optional<juce::int64> declaredLength (const void* head, std::size_t size);
+    /** Offset just past the last byte of sound; none when the audio chunk's size is 0 or all ones
+        (a recording never finished, an RF64 file) and the sound runs to the end of the file.
+        Whatever follows it (tags, chunks, stray bytes) is not part of the sound. */
+    std::optional<juce::int64> end;
+
+    int channels = 0;
+    double sampleRate = 0;
+
+    /** Bits of one frame of all channels, as the format chunk gives them. */
+    int bitsPerFrame = 0;
+
+    /** The frames that bytes of sound hold. */
+    juce::int64 framesIn (juce::int64 bytes) const;
+};
+
+/** Reads a file's header from in, up to the first byte of its sound and never past maxHeaderBytes;
+    nothing when the file is no WAV or AIFF file, its format chunk does not come first, or its
+    sound does not start within that. */
+std::optional<Audio> read (juce::InputStream& in, juce::int64 maxHeaderBytes);
 }

@@ -34,7 +34,7 @@ bool haveProgram (const juce::String& name)
 TEST (VantAudioFormatManager, BasicFormatsWavFirst)
 {
     auto& formats = *VantAudioFormatManager::getInstance();
-    EXPECT_EQ (formats.getWildcardForAllFormats(), "*.wav;*.bwf;*.aiff;*.aif;*.flac;*.ogg;*.mp3");
+    EXPECT_EQ (formats.getWildcardForAllFormats(), "*.wav;*.bwf;*.aiff;*.aif;*.aifc;*.flac;*.ogg;*.mp3");
     EXPECT_EQ (formats.getFormatManager().getDefaultFormat()->getFormatName(), "WAV file");
 
     ScratchFolder scratch;

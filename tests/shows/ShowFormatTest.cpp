@@ -13,7 +13,7 @@
 #include "files/ShowContents.h"
 #include "files/ShowFolder.h"
 #include "files/ShowIdentifiers.h"
-#include "files/SoundFileHeader.h"
+#include "files/ShowSoundLimits.h"
 #include "files/SoundsCache.h"
 #include "device/StrictUtf8.h"
 
@@ -441,36 +441,130 @@ TEST_F (ShowFormat, TheSweepDeletesOnlyWhatTheProgramMakes)
     EXPECT_EQ (records.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }
 
-// The length a sound file's header declares for the whole file, which bounds how much of a show's
-// sound member is ever unpacked.
-TEST_F (ShowFormat, SoundFilesDeclareTheirLengthInTheirHeaders)
+namespace
 {
-    const auto bytes = [] (std::initializer_list<int> values)
+/** The bytes of a WAV header: its RIFF size, a format chunk of the given format tag, channels, rate
+    and bits (of 18 bytes, with a fact chunk, for a float format), and the data chunk's header. */
+std::string wavHeader (std::uint32_t riffSize, int format, int channels, std::uint32_t rate, int bits, std::uint32_t dataSize)
+{
+    juce::MemoryOutputStream out;
+    const auto frameBytes = channels * bits / 8;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) riffSize);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (format == 3 ? 18 : 16);
+    out.writeShort ((short) format);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) rate * frameBytes);
+    out.writeShort ((short) frameBytes);
+    out.writeShort ((short) bits);
+
+    if (format == 3)
     {
-        std::string text;
-        for (const auto v : values)
-            text += (char) v;
-        return text;
+        out.writeShort (0);
+        out.write ("fact", 4);
+        out.writeInt (4);
+        out.writeInt ((int) (dataSize / (std::uint32_t) frameBytes));
+    }
+
+    out.write ("data", 4);
+    out.writeInt ((int) dataSize);
+    return std::string ((const char*) out.getData(), out.getDataSize());
+}
+
+/** The bytes of an AIFF header: a COMM chunk (mono, 16-bit, 44.1 kHz) and an SSND chunk of size
+    bytes whose sound starts offset bytes after its own eight. */
+std::string aiffHeader (std::uint32_t size, std::uint32_t offset)
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (0);
+    out.write ("AIFCCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (1);
+    out.writeIntBigEndian (1000);
+    out.writeShortBigEndian (16);
+    const std::uint8_t rate44k1[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    out.write (rate44k1, sizeof (rate44k1));
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) size);
+    out.writeIntBigEndian ((int) offset);
+    out.writeIntBigEndian (0);
+    return std::string ((const char*) out.getData(), out.getDataSize());
+}
+} // namespace
+
+// What a sound member of a show takes, from its first bytes: the file up to the end of the sound
+// its header declares (the whole member when it declares none), and the sound's bytes on the
+// console, at 48 kHz and of at most two channels.
+TEST_F (ShowFormat, SoundMembersAreMeasuredByWhatTheyBecomeOnTheConsole)
+{
+    using Sound = ShowSoundLimits::Sound;
+    const auto list = wavHeader (36 + 4800, 1, 1, 48000, 16, 4800).insert (12, std::string ("LIST\x04\0\0\0INFO", 12));
+
+    struct Case
+    {
+        const char* what;
+        std::string head;
+        juce::int64 recorded;
+        Sound expected;
     };
 
-    const std::pair<std::string, std::optional<juce::int64>> cases[] = {
-        { "RIFF" + bytes ({ 0x24, 0x13, 0, 0 }) + "WAVE", 8 + 4900 },             // little-endian
-        { "RIFF" + bytes ({ 0x25, 0x13, 0, 0 }) + "WAVE", 8 + 4902 },             // an odd chunk is padded
-        { "RIFF" + bytes ({ 0xff, 0xff, 0xff, 0xff }) + "WAVE", 8 + 0x100000000 },
-        { "RIFX" + bytes ({ 0, 0, 0x13, 0x24 }) + "WAVE", 8 + 4900 },             // big-endian
-        { "FORM" + bytes ({ 0, 0, 0x13, 0x24 }) + "AIFF", 8 + 4900 },
-        { "RF64" + bytes ({ 0xff, 0xff, 0xff, 0xff }) + "WAVEds64" + bytes ({ 28, 0, 0, 0, 0x24, 0x13, 0, 0, 1, 0, 0, 0 }),
-          8 + 0x100001324 },                                                     // the 64-bit size of its ds64 chunk
-        { "RF64" + bytes ({ 0xff, 0xff, 0xff, 0xff }) + "WAVEfmt " + bytes ({ 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }),
-          std::nullopt },                                                        // no ds64 chunk first
-        { "RIFF" + bytes ({ 0x24, 0x13 }), std::nullopt },                        // cut short
-        { "fLaC" + bytes ({ 0, 0, 0, 34 }), std::nullopt },
-        { "ID3" + bytes ({ 4, 0, 0, 0, 0, 0, 0 }), std::nullopt },
-        { "", std::nullopt },
+    const Case cases[] = {
+        // Six minutes at 192 kHz, 32-bit float, stereo: eight times larger as a file.
+        { "bed", wavHeader (552960050, 3, 2, 192000, 32, 552960000), 552960058, { 552960058, 69120000 } },
+        { "tag after the sound", wavHeader (36 + 4800, 1, 1, 48000, 16, 4800), 44 + 4800 + 128, { 44 + 4800, 4800 } },
+        { "odd sound", wavHeader (36 + 4801, 1, 1, 48000, 8, 4801), 44 + 4801 + 1, { 44 + 4801, 2 * 4801 } },
+        { "RIFF size 0", wavHeader (0, 1, 2, 44100, 16, 44100 * 4), 44 + 44100 * 4 + 10, { 44 + 44100 * 4, 48000 * 4 } },
+        { "chunk before the sound", list, 56 + 4800 + 7, { 56 + 4800, 4800 } },
+        { "sound size 0", wavHeader (0, 1, 1, 48000, 16, 0), 44 + 9600, { 44 + 9600, 9600 } },
+        { "sound size all ones", wavHeader (0xffffffff, 1, 1, 48000, 24, 0xffffffff), 44 + 9600, { 44 + 9600, 6400 } },
+        { "shorter than it says", wavHeader (36 + 4800, 1, 1, 48000, 16, 4800), 1044, { 1044, 1000 } },
+        { "four channels", wavHeader (36 + 4800, 1, 4, 48000, 16, 4800), 44 + 4800, { 44 + 4800, 2400 } },
+        { "AIFF-C", aiffHeader (8 + 4 + 2000, 4), 54 + 4 + 2000 + 300, { 54 + 4 + 2000, 2176 } },
+        { "no rate", wavHeader (36 + 4800, 1, 1, 0, 16, 4800), 44 + 4800 + 9, { 44 + 4800, std::nullopt } },
+        { "FLAC", "fLaC" + std::string (40, '\0'), 5000, { 5000, std::nullopt } },
+        { "text", "hello", 5, { 5, std::nullopt } },
     };
 
-    for (const auto& [head, length] : cases)
-        EXPECT_EQ (SoundFileHeader::declaredLength (head.data(), head.size()), length) << head.substr (0, 4);
+    for (const auto& c : cases)
+    {
+        juce::MemoryInputStream in (c.head.data(), c.head.size(), false);
+        const auto sound = ShowSoundLimits::measure (in, c.recorded);
+        EXPECT_EQ (sound.fileBytes, c.expected.fileBytes) << c.what;
+        EXPECT_EQ (sound.padBytes, c.expected.padBytes) << c.what;
+    }
+}
+
+// Whether the sounds of a show fit a console of 512 MiB: each on the console, all of them twice
+// over; files of any size that fit so, and files that fitted before whatever their sound.
+TEST_F (ShowFormat, ShowSoundsMustFitTheConsole)
+{
+    using Sound = ShowSoundLimits::Sound;
+    constexpr juce::int64 mebibyte = 1 << 20;
+    const Sound bed { 552960058, 69120000 }, shortBed { 399360058, 49920000 };
+
+    const std::pair<const char*, std::vector<Sound>> fitting[] = {
+        { "a six-minute bed", { bed } },
+        { "three shorter beds", { shortBed, shortBed, shortBed } },
+        { "a file as large as the console's memory", { { 513 * mebibyte, std::nullopt } } },
+        { "a file that once fitted", { { 513 * mebibyte, 600 * mebibyte } } },
+        { "a sound as large as the console's memory", { { 600 * mebibyte, 512 * mebibyte } } },
+    };
+
+    const std::pair<const char*, std::vector<Sound>> refused[] = {
+        { "a sound larger than the console's memory", { { 600 * mebibyte, 512 * mebibyte + 1 } } },
+        { "a file larger than it, of no known sound", { { 513 * mebibyte + 1, std::nullopt } } },
+        { "sounds together larger than twice it", { { 600 * mebibyte, 400 * mebibyte }, { 600 * mebibyte, 400 * mebibyte },
+                                                    { 600 * mebibyte, 225 * mebibyte } } },
+    };
+
+    for (const auto& [what, sounds] : fitting)
+        EXPECT_TRUE (ShowSoundLimits::fit (sounds, ShowArchive::consoleSoundMemory)) << what;
+
+    for (const auto& [what, sounds] : refused)
+        EXPECT_FALSE (ShowSoundLimits::fit (sounds, ShowArchive::consoleSoundMemory)) << what;
 }
 
 TEST_F (ShowFormat, MakeUniqueFileNumbersFromTheGivenName)

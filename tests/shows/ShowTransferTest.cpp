@@ -4,6 +4,7 @@
 
 #include "CacheMapWatch.h"
 #include "ShowFixtures.h"
+#include "SoundShapes.h"
 
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
@@ -325,6 +326,90 @@ TEST_F (ShowTransfer, RoundTripOntoABlankConsole)
     // The model was read again, and the soundboard starts at bank 1.
     EXPECT_EQ (comms().getShowData().getPad (12).crc, keyOf (consoleA.padSound (12)));
     EXPECT_TRUE (showFolders().isEmpty());
+}
+
+// Shows saved by the build of 5c1c8ce, which every later build must load. Both were made by a test
+// added for the purpose to that build's ShowTransfer fixture, saving with saveShow from a simulated
+// console: saved-read-back holds two sounds read back from the console (pads "Intro" and "Bed"),
+// named and coloured pads, a bank name and a settings block; saved-from-cache holds the files of
+// soundsWithSomethingAfter, each sent to a pad with transferFilesToPads and then added to the sounds
+// cache as it was, as that build's loads left them there, so that the save copied them unchanged.
+TEST_F (ShowTransfer, ShowsSavedByAnEarlierBuildLoad)
+{
+    for (const auto* name : { "saved-read-back.hvxshow", "saved-from-cache.hvxshow" })
+    {
+        SCOPED_TRACE (name);
+        const auto show = juce::File (VANT_SHOW_FIXTURES).getChildFile (name);
+        const auto contents = contentsOf (show, scratch[juce::String (name) + "-contents"]);
+        ASSERT_TRUE (contents.isValid());
+        plug (consoleB);
+
+        EXPECT_TRUE (loadShow (show));
+
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+        juce::ZipFile zip (show);
+        const std::unique_ptr<juce::InputStream> settings (zip.createStreamForEntry (zip.getIndexOfFileName (ShowArchive::settingsMemberName)));
+        ASSERT_NE (settings, nullptr);
+        juce::MemoryBlock block;
+        settings->readIntoMemoryBlock (block);
+        const auto* bytes = (const std::uint8_t*) block.getData() + ConsoleSettingsFile::headerSize;
+        EXPECT_EQ (consoleB.settingsBlock(), std::vector<std::uint8_t> (bytes, bytes + ConsoleSettingsFile::uploadBlockSize));
+        int sounds = 0;
+
+        for (int b = 0; b < 8; ++b)
+        {
+            const auto bank = contents.getChild (b + 1);
+            EXPECT_EQ (juce::String (consoleB.bankName (b)), bank[Bank_Name].toString()) << b;
+
+            for (int p = 0; p < 8; ++p)
+            {
+                const auto pad = bank.getChild (p);
+                const auto key = pad[Pad_CRC].toString();
+                EXPECT_EQ (juce::String (consoleB.pad (b * 8 + p).name), pad[Pad_Name].toString()) << b << " " << p;
+                EXPECT_EQ (key.isEmpty() ? juce::String() : keyOf (consoleB.padSound (b * 8 + p)), key) << b << " " << p;
+                sounds += key.isNotEmpty() ? 1 : 0;
+            }
+        }
+
+        EXPECT_GE (sounds, 2);
+    }
+}
+
+// Sounds of every shape a pad takes, sent to pads and cached as they are (as loads leave them in
+// the sounds cache), are saved into a show as they are, and loading it onto a cleared console puts
+// the same sound on every pad.
+TEST_F (ShowTransfer, EveryShapeOfPadSoundIsSavedAndLoadsBack)
+{
+    const auto shapes = soundShapes (juce::File (VANT_MP3_FIXTURES));
+    int pad = 0;
+
+    for (const auto& shape : shapes)
+    {
+        const auto file = scratch[shape.file];
+        ASSERT_TRUE (file.replaceWithData (shape.bytes.getData(), shape.bytes.getSize()));
+        ASSERT_TRUE (comms().transferFilesToPads ({ file.getFullPathName() }, pad, 1)) << shape.file;
+        comms().waitUntilIdle();
+        const auto key = comms().getShowData().getPad (pad).crc;
+        ASSERT_TRUE (key.isNotEmpty()) << shape.file;
+        testsupport::addSoundToCache (key, file);
+        ++pad;
+    }
+
+    ASSERT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    save (scratch["shapes.hvxshow"]);
+    EXPECT_EQ (framesOf (consoleA, 15), 0);   // every sound came from the cache
+
+    plug (consoleB);
+    EXPECT_TRUE (loadShow (scratch["shapes.hvxshow"]));
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        EXPECT_FALSE (consoleA.padSound ((int) i).empty()) << shapes[i].file;
+        EXPECT_EQ (consoleB.padSound ((int) i), consoleA.padSound ((int) i)) << shapes[i].file;
+    }
 }
 
 //==============================================================================
@@ -817,6 +902,12 @@ juce::MemoryBlock silentWav (std::uint32_t dataBytes, size_t inflated)
     return wav;
 }
 
+/** A WAV file of dataBytes of silence at 192 kHz, 32-bit, stereo. */
+juce::MemoryBlock bed (std::uint32_t dataBytes)
+{
+    return padtest::rawWav (192000, 2, 32, dataBytes / 8);
+}
+
 /** The bytes of every file under folder. */
 juce::int64 bytesUnder (const juce::File& folder)
 {
@@ -827,25 +918,45 @@ juce::int64 bytesUnder (const juce::File& folder)
 }
 } // namespace
 
-// A show of a few kilobytes whose sound member inflates to megabytes of zeros behind a header that
-// declares 4,800 bytes: refused as damaged before the console is touched, and before the zeros
-// reach the disk.
-TEST_F (BadShows, ASoundLargerThanItsHeaderSaysIsRefusedBeforeItIsUnpacked)
+// What follows the sound a header declares is not needed to play it: a member that inflates to
+// megabytes of zeros behind a sound of 4,800 bytes loads that sound, and no more of the member than
+// the sound reaches the disk. A member whose header leaves its sound to run to the end, and whose
+// record says 629 MB (600 MiB of sound on the console, deflated to some 612 KB), is refused before
+// any of it is written.
+TEST_F (BadShows, WhatFollowsASoundIsLeftPackedAndNeverDamage)
 {
     const auto show = archive ("inflating", { { "show.hvxcontents", contents() }, { "s.wav", silentWav (4800, 4 << 20) } });
     ASSERT_LT (show.getSize(), 64 * 1024);
 
     EXPECT_TRUE (loadShow (show));
 
-    EXPECT_EQ (messages.joinIntoString ("\n"), "\"inflating.hvxshow\" cannot be loaded: it is damaged. The console was not changed.");
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    EXPECT_EQ (consoleA.pad (0).soundSize, 4800u);
+    EXPECT_TRUE (showFolders().isEmpty());
+
+    juce::FileInputStream zip (show);
+    ASSERT_TRUE (scratch["inflating"].createDirectory());
+    juce::ValueTree unpacked;
+    EXPECT_TRUE (ShowArchive::unpack (zip, scratch["inflating"], unpacked).wasOk());
+    EXPECT_EQ (scratch["inflating"].getChildFile ("s.wav").getSize(), 44 + 4800);
+
+    const auto bomb = archive ("bomb", { { "show.hvxcontents", contents() }, { "s.wav", silentWav (0, 4800) } });
+    recordSize (bomb, "s.wav", 629145644u);
+    messages.clear();
+    consoleA.clearCommandLog();
+
+    EXPECT_TRUE (loadShow (bomb));
+
+    EXPECT_EQ (messages.joinIntoString ("\n"), "\"bomb.hvxshow\" cannot be loaded: it is damaged. The console was not changed.");
     EXPECT_TRUE (writeCommands (consoleA).empty());
     EXPECT_TRUE (showFolders().isEmpty());
 }
 
-// What the sound members may put in the show folder, for a console of 2 MiB: each no more than its
-// own header says, nor more than the console holds (with a little room for its header); all of them
-// no more than twice what it holds. A member that would go further refuses the show before more of
-// it than its header has been written.
+// What the sound members may put in the show folder, for a console of 2 MiB: each no further than
+// the end of the sound its own header declares; each sound no more than the console holds, all of
+// them no more than twice that, on the console, however large their files (a 192 kHz 32-bit stereo
+// bed takes eight times more room as a file). A member that would go further refuses the show before
+// more of it than its header has been written.
 TEST_F (BadShows, SoundsAreUnpackedNoFurtherThanTheyCanRightlyHold)
 {
     constexpr juce::int64 memory = 2 << 20;
@@ -883,7 +994,7 @@ TEST_F (BadShows, SoundsAreUnpackedNoFurtherThanTheyCanRightlyHold)
     recordSize (inflating, "s.wav", 4844);
 
     const Case cases[] {
-        { "beyond its header", showOf ("beyond-header", { { "s.wav", silentWav (4800, 1 << 20) } }), true, 0 },
+        { "beyond its header", showOf ("beyond-header", { { "s.wav", silentWav (4800, 1 << 20) } }), false, 44 + 4800 },
         { "beyond its header and its record", inflating, true, 4845 },
         { "beyond the console", showOf ("beyond-console", { { "s.wav", silentWav (3 * mebibyte + mebibyte / 2, 3 * mebibyte + mebibyte / 2) } }), true, 0 },
         { "together beyond twice the console", showOf ("together", { { "a.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) },
@@ -891,6 +1002,9 @@ TEST_F (BadShows, SoundsAreUnpackedNoFurtherThanTheyCanRightlyHold)
                                                                      { "c.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) } }), true, 0 },
         { "two that fit", showOf ("fitting", { { "a.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) },
                                                { "b.wav", silentWav (3 * mebibyte / 2, 3 * mebibyte / 2) } }), false, 3 * mebibyte + 88 },
+        { "a bed larger than the console", showOf ("bed", { { "s.wav", bed (3 * mebibyte + mebibyte / 2) } }), false, 3 * mebibyte + mebibyte / 2 + 44 },
+        { "beds together larger than twice the console", showOf ("beds", { { "a.wav", bed (3 * mebibyte / 2) }, { "b.wav", bed (3 * mebibyte / 2) },
+                                                                           { "c.wav", bed (3 * mebibyte / 2) } }), false, 9 * mebibyte / 2 + 3 * 44 },
     };
 
     for (const auto& c : cases)

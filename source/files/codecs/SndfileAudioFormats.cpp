@@ -118,6 +118,27 @@ juce::AudioFormatReader* SndfileWavAudioFormat::createReaderFor (juce::InputStre
     return DecodedFramesReader::open<WavReader> (sourceStream, deleteStreamIfOpeningFails);
 }
 
+SndfileAiffAudioFormat::SndfileAiffAudioFormat()
+    : juce::AudioFormat ("AIFF file", ".aiff .aif .aifc")
+{
+}
+
+juce::Array<int> SndfileAiffAudioFormat::getPossibleSampleRates()
+{
+    return juce::AiffAudioFormat().getPossibleSampleRates();
+}
+
+juce::Array<int> SndfileAiffAudioFormat::getPossibleBitDepths()
+{
+    return juce::AiffAudioFormat().getPossibleBitDepths();
+}
+
+juce::AudioFormatWriter* SndfileAiffAudioFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                                 const juce::StringPairArray&, int)
+{
+    return nullptr;
+}
+
 juce::AudioFormatReader* SndfileAiffAudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
     return DecodedFramesReader::open<AiffReader> (sourceStream, deleteStreamIfOpeningFails);
