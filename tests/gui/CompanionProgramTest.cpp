@@ -637,6 +637,109 @@ TEST_F (DemoConsoleProgram, ThePadEditorStaysOpenUntilAClickOutsideItEscapeOrAMo
     EXPECT_TRUE (callOutCloses (window)) << "a move of the window";
 }
 
+TEST_F (DemoConsoleProgram, MenusStayOpenWhenTheWindowPaintsAfterARest)
+{
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto window = windows[0].id;
+    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+
+    // What is open beside the main window: menus, call-outs.
+    const auto alone = findProcessWindows (program.processId()).size();
+    const auto opened = [&] { nudgeWindow (window); return findProcessWindows (program.processId()).size() - alone; };
+    const auto openFileMenu = [&]
+    {
+        // A menu opened by a click closes when it sees the button come up late and away from it,
+        // which a loaded machine can make happen: then it is clicked again, as a person would.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (clickInWindow (window, 16, 12) && waitFor ([&] { return opened() == 1; }, 3000))
+                return true;
+
+        return false;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> open;
+        std::size_t windowsOpen;
+    };
+
+    const Case cases[] {
+        { "the File menu", openFileMenu, 1 },
+        { "the File and Advanced menus", [&]
+          {
+              if (! openFileMenu())
+                  return false;
+
+              for (int i = 0; i < 5; ++i)
+                  pressKey (window, "Down");
+
+              return pressKey (window, "Right");
+          }, 2 },
+        { "the pad editor's Name field's menu", [&]
+          {
+              const auto callOut = openCallOut (window, padFace (0).getCentreX(), padFace (0).getCentreY());
+              juce::Point<int> name;
+
+              if (callOut == 0 || ! waitFor ([&] { name = middleOfColour (captureWindow (callOut), 0xffeeeeee); return ! name.isOrigin(); }, 10000))
+                  return false;
+
+              int left = 0, top = 0;
+              return windowOrigin (callOut, left, top) && clickAt (left + name.x, top + name.y)
+                     && clickAt (left + name.x, top + name.y, 3);
+          }, 2 },
+    };
+
+    // The bank's name as the page shows it, below the pads, where no call-out reaches; the console
+    // gives it a new one for each case.
+    const auto bankLabel = [&]
+    {
+        const auto image = captureWindow (window);
+        std::vector<std::uint32_t> pixels;
+
+        for (int y = pageTop + 640 - 64; y < pageTop + 640 - 39; ++y)
+            for (int x = 60; x < 260; ++x)
+                pixels.push_back (image.at (x, y));
+
+        return pixels;
+    };
+    const char* bankNames[] { "Morning", "Midday", "Evening" };
+    int bankName = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.open());
+        ASSERT_TRUE (waitFor ([&] { return opened() == c.windowsOpen; }, 10000)) << opened();
+
+        // The pointer rests on the page's margin (on a menu's item it keeps the menu open by
+        // itself) and the window is left alone; then the console changes the bank's name, which the
+        // window paints.
+        int left = 0, top = 0;
+        ASSERT_TRUE (windowOrigin (window, left, top) && moveTo (left + 10, top + pageTop + 300));
+        letTheWindowRest();
+        const auto before = bankLabel();
+        console.send (std::string ("set bank 0 name ") + bankNames[bankName++]);
+        console.send ("set changed 1");
+        ASSERT_TRUE (waitFor ([&] { nudgeWindow (window); return bankLabel() != before; }, 10000));
+
+        EXPECT_FALSE (waitFor ([&] { return opened() != c.windowsOpen; }, 2000)) << opened() << " windows open";
+
+        // Escape closes what is open, the innermost first (and ends the name's edit on its way).
+        for (int escapes = 0; escapes < 4 && opened() > 0; ++escapes)
+        {
+            const auto open = opened();
+            pressKey ("Escape");
+            waitFor ([&] { return opened() < open; }, 3000);
+        }
+
+        ASSERT_EQ (opened(), 0u);
+    }
+}
+
 TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
 {
 

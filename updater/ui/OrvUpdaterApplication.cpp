@@ -6,6 +6,7 @@
 
 #include "platform/Display.h"
 #include "platform/FixedWindowSize.h"
+#include "platform/RepeatedPlacements.h"
 
 #include <iostream>
 
@@ -31,6 +32,9 @@ void OrvUpdaterApplication::initialise (const juce::String&)
         return;
     }
 
+    // From the first window on: the window manager's first report of each window is the one
+    // that the later ones repeat.
+    platform::ignoreRepeatedPlacements();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

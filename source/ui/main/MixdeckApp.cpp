@@ -13,6 +13,7 @@
 #include "ui/translation/TranslationChoice.h"
 
 #include "platform/Display.h"
+#include "platform/RepeatedPlacements.h"
 
 #include <iostream>
 
@@ -45,6 +46,9 @@ void MixdeckApp::initialise (const juce::String&)
         return;
     }
 
+    // From the first window on: the window manager's first report of each window is the one
+    // that the later ones repeat.
+    platform::ignoreRepeatedPlacements();
     Settings::getInstance();
     LeftoverRecord::sweepLeftovers();
     takeDesktopDarkMode();
