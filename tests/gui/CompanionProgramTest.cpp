@@ -822,6 +822,13 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
         { "Load Settings...", 5, true, 1, true },
     };
 
+    // Where a window stands among the window manager's windows, the lowest first.
+    const auto stackingPlace = [] (unsigned long id)
+    {
+        const auto stacking = propertyOf (0, "_NET_CLIENT_LIST_STACKING");
+        return std::distance (stacking.begin(), std::find (stacking.begin(), stacking.end(), id));
+    };
+
     for (const auto& item : items)
     {
         SCOPED_TRACE (item.what);
@@ -829,6 +836,19 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
         const auto dialog = waitForDialog();
         ASSERT_NE (dialog.id, 0ul) << program.output();
         EXPECT_EQ (dialog.height > 300, item.chooser) << dialog.width << " x " << dialog.height;
+
+        // A dialog of the main window for the window manager, which keeps it above that window:
+        // a click on the window's title bar leaves it on top. The manager handles requests in
+        // order, so once the window has then been moved, the click was handled.
+        EXPECT_EQ (propertyOf (dialog.id, "WM_TRANSIENT_FOR"), std::vector<unsigned long> { mainWindow });
+        EXPECT_EQ (windowTypes (dialog.id), std::vector<std::string> { "_NET_WM_WINDOW_TYPE_DIALOG" });
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE (frameBounds (mainWindow, x, y, width, height));
+        ASSERT_TRUE (clickAt (x + width / 2, y + 8));
+        ASSERT_TRUE (requestWindowPosition (mainWindow, x + 10, y));
+        ASSERT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); int movedX = x, movedY = y, w = 0, h = 0;
+                                    return frameBounds (mainWindow, movedX, movedY, w, h) && movedX != x; }, 10000));
+        EXPECT_GT (stackingPlace (dialog.id), stackingPlace (mainWindow));
 
         // Escape is "Cancel" in choosers and confirmations alike.
         pressKey (dialog.id, "Escape");

@@ -4,6 +4,7 @@
 #include "engine/RadioDeviceManager.h"
 #include "ui/MainContentComponent.h"
 
+#include "platform/DialogOwner.h"
 #include "platform/Display.h"
 #include "platform/FixedWindowSize.h"
 #include "platform/RepeatedPlacements.h"
@@ -36,6 +37,7 @@ void OrvUpdaterApplication::initialise (const juce::String&)
     // that the later ones repeat.
     platform::ignoreRepeatedPlacements();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    platform::setDialogOwner (*mainWindow);
 }
 
 void OrvUpdaterApplication::shutdown()

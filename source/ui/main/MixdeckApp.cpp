@@ -12,6 +12,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/translation/TranslationChoice.h"
 
+#include "platform/DialogOwner.h"
 #include "platform/Display.h"
 #include "platform/RepeatedPlacements.h"
 
@@ -56,6 +57,7 @@ void MixdeckApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     mainWindow->repaint();
+    platform::setDialogOwner (*mainWindow);
     // The window made the device manager and started its thread; what that thread finds is
     // passed on only from the message loop, which runs once this returns.
     accessNotice = std::make_unique<ConsoleAccessNotice> (*DeviceManager::getInstance());
