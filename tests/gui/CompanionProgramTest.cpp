@@ -42,6 +42,9 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs)
 class CompanionProgram : public ::testing::Test
 {
 protected:
+    /** The test display's screen: "width x height x depth". */
+    explicit CompanionProgram (const std::string& screen = "1280x1024x24") : ownDisplay (screen) {}
+
     void SetUp() override
     {
         ASSERT_TRUE (ownDisplay.ready);
@@ -470,6 +473,75 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
     EXPECT_TRUE (callOutStaysOpen (window)) << "choosing a colour closed the call-out";
     ASSERT_TRUE (pressKey ("Escape"));
     EXPECT_TRUE (callOutCloses (window));
+}
+
+namespace
+{
+/** The program on a screen lower than its window. */
+class SmallScreenProgram : public CompanionProgram
+{
+protected:
+    SmallScreenProgram() : CompanionProgram ("1280x720x24") {}
+};
+}
+
+TEST_F (SmallScreenProgram, TheWindowKeepsItsTitleBarAndMenuBarOnTheScreen)
+{
+    struct Case
+    {
+        const char* what;
+        const char* storedPosition;   // "WinPos", or none
+        bool centred;
+    };
+
+    // Centred on the screen, the window would have its title bar and menu bar above it; a place
+    // stored on a larger screen would put the window below its bottom and past its right edge.
+    const Case cases[] {
+        { "first start", nullptr, true },
+        { "a place stored on a larger screen", "1100 500 320 814", false },
+    };
+
+    // One run of the program for each case, each ended before the next.
+    ChildProcess runs[std::size (cases)];
+
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        auto& run = runs[i];
+        SCOPED_TRACE (c.what);
+
+        if (c.storedPosition != nullptr)
+        {
+            juce::XmlElement settings ("PROPERTIES");
+            auto* value = settings.createNewChildElement ("VALUE");
+            value->setAttribute ("name", "WinPos");
+            value->setAttribute ("val", c.storedPosition);
+            ASSERT_TRUE (settings.writeTo (juce::File (home + "/.config/Vant/HALVEX PRO.settings")));
+        }
+
+        ASSERT_TRUE (startProgram (run));
+        std::vector<ShownWindow> windows;
+        ASSERT_TRUE (waitFor ([&] { windows = findWindows (title, run.processId()); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+            << run.output();
+
+        // The frame, title bar included, starts at the top of the screen and lies within its width;
+        // where the window fits across, it stays centred across.
+        int x = 0, y = 0, width = 0, height = 0;
+        EXPECT_TRUE (waitFor ([&] { nudgeWindow (windows[0].id); return frameBounds (windows[0].id, x, y, width, height) && y == 0; }, 10000))
+            << x << ", " << y;
+        EXPECT_GE (x, 0);
+        EXPECT_LE (x + width, 1280);
+
+        int clientX = 0, clientY = 0;
+        ASSERT_TRUE (windowOrigin (windows[0].id, clientX, clientY));
+        if (c.centred)
+        {
+            EXPECT_EQ (clientX, (1280 - 320) / 2);
+        }
+
+        run.stop (SIGINT, 10000);
+        EXPECT_EQ (run.output().find ("Sanitizer"), std::string::npos) << run.output();
+    }
 }
 
 namespace

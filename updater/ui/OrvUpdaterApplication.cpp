@@ -94,6 +94,8 @@ OrvUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     addToDesktop();
     setVisible (true);
     holdContentSize (true);
+    // On a screen smaller than the window its title bar would lie outside it.
+    workAreaFit.fitOnceFramed();
 }
 
 void OrvUpdaterApplication::MainWindow::moved()
