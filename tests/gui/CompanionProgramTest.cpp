@@ -42,6 +42,9 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs)
 class CompanionProgram : public ::testing::Test
 {
 protected:
+    /** The test display's screen: "width x height x depth". */
+    explicit CompanionProgram (const std::string& screen = "1280x1024x24") : ownDisplay (screen) {}
+
     void SetUp() override
     {
         ASSERT_TRUE (ownDisplay.ready);
@@ -474,6 +477,75 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 
 namespace
 {
+/** The program on a screen lower than its window. */
+class SmallScreenProgram : public CompanionProgram
+{
+protected:
+    SmallScreenProgram() : CompanionProgram ("1280x720x24") {}
+};
+}
+
+TEST_F (SmallScreenProgram, TheWindowKeepsItsTitleBarAndMenuBarOnTheScreen)
+{
+    struct Case
+    {
+        const char* what;
+        const char* storedPosition;   // "WinPos", or none
+        bool centred;
+    };
+
+    // Centred on the screen, the window would have its title bar and menu bar above it; a place
+    // stored on a larger screen would put the window below its bottom and past its right edge.
+    const Case cases[] {
+        { "first start", nullptr, true },
+        { "a place stored on a larger screen", "1100 500 320 814", false },
+    };
+
+    // One run of the program for each case, each ended before the next.
+    ChildProcess runs[std::size (cases)];
+
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        auto& run = runs[i];
+        SCOPED_TRACE (c.what);
+
+        if (c.storedPosition != nullptr)
+        {
+            juce::XmlElement settings ("PROPERTIES");
+            auto* value = settings.createNewChildElement ("VALUE");
+            value->setAttribute ("name", "WinPos");
+            value->setAttribute ("val", c.storedPosition);
+            ASSERT_TRUE (settings.writeTo (juce::File (home + "/.config/Vant/HALVEX PRO.settings")));
+        }
+
+        ASSERT_TRUE (startProgram (run));
+        std::vector<ShownWindow> windows;
+        ASSERT_TRUE (waitFor ([&] { windows = findWindows (title, run.processId()); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+            << run.output();
+
+        // The frame, title bar included, starts at the top of the screen and lies within its width;
+        // where the window fits across, it stays centred across.
+        int x = 0, y = 0, width = 0, height = 0;
+        EXPECT_TRUE (waitFor ([&] { nudgeWindow (windows[0].id); return frameBounds (windows[0].id, x, y, width, height) && y == 0; }, 10000))
+            << x << ", " << y;
+        EXPECT_GE (x, 0);
+        EXPECT_LE (x + width, 1280);
+
+        int clientX = 0, clientY = 0;
+        ASSERT_TRUE (windowOrigin (windows[0].id, clientX, clientY));
+        if (c.centred)
+        {
+            EXPECT_EQ (clientX, (1280 - 320) / 2);
+        }
+
+        run.stop (SIGINT, 10000);
+        EXPECT_EQ (run.output().find ("Sanitizer"), std::string::npos) << run.output();
+    }
+}
+
+namespace
+{
 /** The console with the content a new user sees. */
 class DemoConsoleProgram : public CompanionProgram
 {
@@ -637,6 +709,109 @@ TEST_F (DemoConsoleProgram, ThePadEditorStaysOpenUntilAClickOutsideItEscapeOrAMo
     EXPECT_TRUE (callOutCloses (window)) << "a move of the window";
 }
 
+TEST_F (DemoConsoleProgram, MenusStayOpenWhenTheWindowPaintsAfterARest)
+{
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto window = windows[0].id;
+    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+
+    // What is open beside the main window: menus, call-outs.
+    const auto alone = findProcessWindows (program.processId()).size();
+    const auto opened = [&] { nudgeWindow (window); return findProcessWindows (program.processId()).size() - alone; };
+    const auto openFileMenu = [&]
+    {
+        // A menu opened by a click closes when it sees the button come up late and away from it,
+        // which a loaded machine can make happen: then it is clicked again, as a person would.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (clickInWindow (window, 16, 12) && waitFor ([&] { return opened() == 1; }, 3000))
+                return true;
+
+        return false;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> open;
+        std::size_t windowsOpen;
+    };
+
+    const Case cases[] {
+        { "the File menu", openFileMenu, 1 },
+        { "the File and Advanced menus", [&]
+          {
+              if (! openFileMenu())
+                  return false;
+
+              for (int i = 0; i < 5; ++i)
+                  pressKey (window, "Down");
+
+              return pressKey (window, "Right");
+          }, 2 },
+        { "the pad editor's Name field's menu", [&]
+          {
+              const auto callOut = openCallOut (window, padFace (0).getCentreX(), padFace (0).getCentreY());
+              juce::Point<int> name;
+
+              if (callOut == 0 || ! waitFor ([&] { name = middleOfColour (captureWindow (callOut), 0xffeeeeee); return ! name.isOrigin(); }, 10000))
+                  return false;
+
+              int left = 0, top = 0;
+              return windowOrigin (callOut, left, top) && clickAt (left + name.x, top + name.y)
+                     && clickAt (left + name.x, top + name.y, 3);
+          }, 2 },
+    };
+
+    // The bank's name as the page shows it, below the pads, where no call-out reaches; the console
+    // gives it a new one for each case.
+    const auto bankLabel = [&]
+    {
+        const auto image = captureWindow (window);
+        std::vector<std::uint32_t> pixels;
+
+        for (int y = pageTop + 640 - 64; y < pageTop + 640 - 39; ++y)
+            for (int x = 60; x < 260; ++x)
+                pixels.push_back (image.at (x, y));
+
+        return pixels;
+    };
+    const char* bankNames[] { "Morning", "Midday", "Evening" };
+    int bankName = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.open());
+        ASSERT_TRUE (waitFor ([&] { return opened() == c.windowsOpen; }, 10000)) << opened();
+
+        // The pointer rests on the page's margin (on a menu's item it keeps the menu open by
+        // itself) and the window is left alone; then the console changes the bank's name, which the
+        // window paints.
+        int left = 0, top = 0;
+        ASSERT_TRUE (windowOrigin (window, left, top) && moveTo (left + 10, top + pageTop + 300));
+        letTheWindowRest();
+        const auto before = bankLabel();
+        console.send (std::string ("set bank 0 name ") + bankNames[bankName++]);
+        console.send ("set changed 1");
+        ASSERT_TRUE (waitFor ([&] { nudgeWindow (window); return bankLabel() != before; }, 10000));
+
+        EXPECT_FALSE (waitFor ([&] { return opened() != c.windowsOpen; }, 2000)) << opened() << " windows open";
+
+        // Escape closes what is open, the innermost first (and ends the name's edit on its way).
+        for (int escapes = 0; escapes < 4 && opened() > 0; ++escapes)
+        {
+            const auto open = opened();
+            pressKey ("Escape");
+            waitFor ([&] { return opened() < open; }, 3000);
+        }
+
+        ASSERT_EQ (opened(), 0u);
+    }
+}
+
 TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
 {
 
@@ -719,6 +894,13 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
         { "Load Settings...", 5, true, 1, true },
     };
 
+    // Where a window stands among the window manager's windows, the lowest first.
+    const auto stackingPlace = [] (unsigned long id)
+    {
+        const auto stacking = propertyOf (0, "_NET_CLIENT_LIST_STACKING");
+        return std::distance (stacking.begin(), std::find (stacking.begin(), stacking.end(), id));
+    };
+
     for (const auto& item : items)
     {
         SCOPED_TRACE (item.what);
@@ -726,6 +908,19 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
         const auto dialog = waitForDialog();
         ASSERT_NE (dialog.id, 0ul) << program.output();
         EXPECT_EQ (dialog.height > 300, item.chooser) << dialog.width << " x " << dialog.height;
+
+        // A dialog of the main window for the window manager, which keeps it above that window:
+        // a click on the window's title bar leaves it on top. The manager handles requests in
+        // order, so once the window has then been moved, the click was handled.
+        EXPECT_EQ (propertyOf (dialog.id, "WM_TRANSIENT_FOR"), std::vector<unsigned long> { mainWindow });
+        EXPECT_EQ (windowTypes (dialog.id), std::vector<std::string> { "_NET_WM_WINDOW_TYPE_DIALOG" });
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE (frameBounds (mainWindow, x, y, width, height));
+        ASSERT_TRUE (clickAt (x + width / 2, y + 8));
+        ASSERT_TRUE (requestWindowPosition (mainWindow, x + 10, y));
+        ASSERT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); int movedX = x, movedY = y, w = 0, h = 0;
+                                    return frameBounds (mainWindow, movedX, movedY, w, h) && movedX != x; }, 10000));
+        EXPECT_GT (stackingPlace (dialog.id), stackingPlace (mainWindow));
 
         // Escape is "Cancel" in choosers and confirmations alike.
         pressKey (dialog.id, "Escape");

@@ -27,7 +27,7 @@ namespace
     }
 }
 
-PrivateDisplay::PrivateDisplay()
+PrivateDisplay::PrivateDisplay (const std::string& screen)
 {
     previous = std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "";
 
@@ -35,7 +35,7 @@ PrivateDisplay::PrivateDisplay()
     // prints it on its standard output once it accepts connections.
     server = std::make_unique<ChildProcess>();
 
-    if (server->start ({ "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" }))
+    if (server->start ({ "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp" }))
     {
         std::string number;
         testsupport::waitUntil ([&] { number = displayNumberIn (server->output()); return ! number.empty() || ! server->isRunning(); },

@@ -14,8 +14,9 @@ namespace guitest
 class PrivateDisplay
 {
 public:
-    /** Starts Xvfb on a free display number and openbox on it, and points DISPLAY there. */
-    PrivateDisplay();
+    /** Starts Xvfb on a free display number with one screen of this size ("width x height x
+        depth"), and openbox on it, and points DISPLAY there. */
+    explicit PrivateDisplay (const std::string& screen = "1280x1024x24");
 
     /** Ends both and gives DISPLAY back its earlier value. */
     ~PrivateDisplay();

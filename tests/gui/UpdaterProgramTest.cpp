@@ -102,6 +102,9 @@ bool waitFor (const std::function<bool()>& done, int timeoutMs)
 class UpdaterProgram : public ::testing::Test
 {
 protected:
+    /** The test display's screen: "width x height x depth". */
+    explicit UpdaterProgram (const std::string& screen = "1280x1024x24") : ownDisplay (screen) {}
+
     void SetUp() override
     {
         ASSERT_TRUE (ownDisplay.ready);
@@ -261,6 +264,32 @@ TEST_F (UpdaterProgram, TheWindowHasOneSizeForTheWindowManager)
     for (const auto& size : changes.sizes())
         EXPECT_EQ (size, std::make_pair (660, 440)) << testing::PrintToString (changes.sizes());
     EXPECT_TRUE (shows (homeLook));
+}
+
+namespace
+{
+/** The program on a screen smaller than its window. */
+class SmallScreenUpdater : public UpdaterProgram
+{
+protected:
+    SmallScreenUpdater() : UpdaterProgram ("640x400x24") {}
+};
+}
+
+TEST_F (SmallScreenUpdater, TheWindowKeepsItsTitleBarOnTheScreen)
+{
+    // Only the window: what it shows past the screen's edges cannot be read.
+    ASSERT_TRUE (program.start ({ VANT_FIRMLANE_PROGRAM }));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = findWindows (title, program.processId()); return windows.size() == 1; }, 60000))
+        << program.output();
+    window = windows[0].id;
+
+    // Centred, the window would reach past every edge of the screen: its frame starts at the
+    // screen's top-left corner instead.
+    int x = -1, y = -1, width = 0, height = 0;
+    EXPECT_TRUE (waitFor ([&] { nudgeWindow (window); return frameBounds (window, x, y, width, height) && x == 0 && y == 0; }, 10000))
+        << x << ", " << y;
 }
 
 TEST_F (UpdaterProgram, AnOlderProductIsUpdatedAndCannotBeClosedOnceInItsBootloader)

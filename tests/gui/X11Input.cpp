@@ -41,17 +41,17 @@ bool tapKey (Display* display, KeySym symbol)
 }
 }
 
-bool clickAt (int x, int y)
+bool clickAt (int x, int y, int button)
 {
     auto display = openDisplay();
 
     if (display == nullptr || ! moveTo (x, y))
         return false;
 
-    XTestFakeButtonEvent (display.get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent (display.get(), (unsigned int) button, True, CurrentTime);
     XFlush (display.get());
     pause();
-    XTestFakeButtonEvent (display.get(), 1, False, CurrentTime);
+    XTestFakeButtonEvent (display.get(), (unsigned int) button, False, CurrentTime);
     XFlush (display.get());
     pause();
     return true;

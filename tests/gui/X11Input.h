@@ -5,8 +5,8 @@
 namespace guitest
 {
 /** A person's mouse and keyboard on the test display, through the X test extension. Positions are
-    on the screen. */
-bool clickAt (int x, int y);
+    on the screen; button 1 is the left button, 3 the right one. */
+bool clickAt (int x, int y, int button = 1);
 
 /** Moves the pointer to (x, y) without pressing anything, as a person's hand does. */
 bool moveTo (int x, int y);

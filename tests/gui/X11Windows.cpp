@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace guitest
@@ -396,28 +397,95 @@ bool requestFullScreen (unsigned long id)
 
 bool isShownFullScreen (unsigned long id)
 {
+    const auto states = propertyOf (id, "_NET_WM_STATE");
     auto display = openDisplay();
+
+    return display != nullptr
+           && std::find (states.begin(), states.end(), XInternAtom (display.get(), "_NET_WM_STATE_FULLSCREEN", False)) != states.end();
+}
+
+std::vector<unsigned long> propertyOf (unsigned long id, const char* name)
+{
+    auto display = openDisplay();
+    std::vector<unsigned long> values;
+
+    if (display == nullptr)
+        return values;
+
     Atom type = None;
     int format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    bool fullScreen = false;
+    const auto window = id != 0 ? id : DefaultRootWindow (display.get());
 
-    if (display != nullptr
-        && XGetWindowProperty (display.get(), id, XInternAtom (display.get(), "_NET_WM_STATE", False), 0, 32, False, XA_ATOM,
-                               &type, &format, &count, &remaining, &data) == Success
+    if (XGetWindowProperty (display.get(), window, XInternAtom (display.get(), name, False), 0, 1024, False, AnyPropertyType,
+                            &type, &format, &count, &remaining, &data) == Success
         && data != nullptr)
     {
-        const auto fullScreenAtom = XInternAtom (display.get(), "_NET_WM_STATE_FULLSCREEN", False);
-        const auto* atoms = reinterpret_cast<const Atom*> (data);
-
-        for (unsigned long i = 0; i < count; ++i)
-            fullScreen = fullScreen || atoms[i] == fullScreenAtom;
+        // Xlib hands 32-bit items over as longs.
+        if (format == 32)
+            values.assign (reinterpret_cast<const unsigned long*> (data), reinterpret_cast<const unsigned long*> (data) + count);
 
         XFree (data);
     }
 
-    return fullScreen;
+    return values;
+}
+
+std::vector<std::string> windowTypes (unsigned long id)
+{
+    auto display = openDisplay();
+    std::vector<std::string> names;
+
+    for (const auto atom : propertyOf (id, "_NET_WM_WINDOW_TYPE"))
+    {
+        if (display == nullptr)
+            break;
+
+        if (auto* name = XGetAtomName (display.get(), atom))
+        {
+            names.emplace_back (name);
+            XFree (name);
+        }
+    }
+
+    return names;
+}
+
+bool frameBounds (unsigned long id, int& x, int& y, int& width, int& height)
+{
+    auto display = openDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    // The window manager's frame is the window's ancestor just below the root.
+    Window frame = id, root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    for (int depth = 0; depth < 16; ++depth)
+    {
+        if (XQueryTree (display.get(), frame, &root, &parent, &children, &count) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (parent == root)
+            break;
+
+        frame = parent;
+    }
+
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+
+    if (XGetGeometry (display.get(), frame, &root, &x, &y, &w, &h, &border, &depth) == 0)
+        return false;
+
+    width = (int) (w + 2 * border);
+    height = (int) (h + 2 * border);
+    return true;
 }
 
 struct SizeChanges::Watch

@@ -87,6 +87,17 @@ bool requestFullScreen (unsigned long id);
 /** Whether the window manager shows the window full screen. */
 bool isShownFullScreen (unsigned long id);
 
+/** The 32-bit items of a window's property (of the root window for id 0): windows, atoms,
+    numbers; empty when it has none. */
+std::vector<unsigned long> propertyOf (unsigned long id, const char* name);
+
+/** The names of the window types the window gives the window manager (_NET_WM_WINDOW_TYPE). */
+std::vector<std::string> windowTypes (unsigned long id);
+
+/** Where the window manager's frame around the window lies on the screen, its title bar
+    included; false when the window is gone. */
+bool frameBounds (unsigned long id, int& x, int& y, int& width, int& height);
+
 /** The sizes a window takes from now on, in order, as the X server reports them. */
 class SizeChanges
 {

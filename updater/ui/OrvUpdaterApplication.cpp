@@ -4,8 +4,10 @@
 #include "engine/RadioDeviceManager.h"
 #include "ui/MainContentComponent.h"
 
+#include "platform/DialogOwner.h"
 #include "platform/Display.h"
 #include "platform/FixedWindowSize.h"
+#include "platform/RepeatedPlacements.h"
 
 #include <iostream>
 
@@ -31,7 +33,11 @@ void OrvUpdaterApplication::initialise (const juce::String&)
         return;
     }
 
+    // From the first window on: the window manager's first report of each window is the one
+    // that the later ones repeat.
+    platform::ignoreRepeatedPlacements();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    platform::setDialogOwner (*mainWindow);
 }
 
 void OrvUpdaterApplication::shutdown()
@@ -87,6 +93,8 @@ OrvUpdaterApplication::MainWindow::MainWindow (const juce::String& name)
     addToDesktop();
     setVisible (true);
     holdContentSize (true);
+    // On a screen smaller than the window its title bar would lie outside it.
+    workAreaFit.fitOnceFramed();
 }
 
 void OrvUpdaterApplication::MainWindow::moved()

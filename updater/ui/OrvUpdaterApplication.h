@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "platform/WorkAreaFit.h"
+
 #include <functional>
 #include <memory>
 
@@ -46,6 +48,8 @@ public:
         /** Tells the window manager that the window has the content's size and no other: it then
             neither offers maximise nor gives the window another size. See holdWindowSize. */
         void holdContentSize (bool firstPaintNow = false);
+
+        platform::WorkAreaFit workAreaFit { *this };
 
         JUCE_DECLARE_NON_COPYABLE (MainWindow)
     };

@@ -36,6 +36,9 @@ MixdeckApp::MainWindow::MainWindow (const juce::String& title)
 
     repaint();
     holdOwnSize (true);
+    // Centred on a screen lower than the window, or restored on a smaller screen than the one it
+    // was stored on, its title bar and menu bar would lie outside it.
+    workAreaFit.fitOnceFramed();
 }
 
 MixdeckApp::MainWindow::~MainWindow()

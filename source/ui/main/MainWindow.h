@@ -3,6 +3,8 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/MixdeckApp.h"
 
+#include "platform/WorkAreaFit.h"
+
 /** The one top-level window: native title bar with minimise and close, not resizable, sized by
     its content plus the 24-pixel menu bar. Its position is kept in the setting "WinPos". */
 class MixdeckApp::MainWindow : public juce::DocumentWindow
@@ -32,6 +34,7 @@ private:
     void holdOwnSize (bool firstPaintNow = false);
 
     MainComponent* mainComponent = nullptr;
+    platform::WorkAreaFit workAreaFit { *this };
     // Where the window stood at its own size, and the size last given to it by someone else and
     // taken back.
     juce::Point<int> ownPosition;

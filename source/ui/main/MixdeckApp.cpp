@@ -12,7 +12,9 @@
 #include "ui/main/MainWindow.h"
 #include "ui/translation/TranslationChoice.h"
 
+#include "platform/DialogOwner.h"
 #include "platform/Display.h"
+#include "platform/RepeatedPlacements.h"
 
 #include <iostream>
 
@@ -45,6 +47,9 @@ void MixdeckApp::initialise (const juce::String&)
         return;
     }
 
+    // From the first window on: the window manager's first report of each window is the one
+    // that the later ones repeat.
+    platform::ignoreRepeatedPlacements();
     Settings::getInstance();
     LeftoverRecord::sweepLeftovers();
     takeDesktopDarkMode();
@@ -52,6 +57,7 @@ void MixdeckApp::initialise (const juce::String&)
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     mainWindow->repaint();
+    platform::setDialogOwner (*mainWindow);
     // The window made the device manager and started its thread; what that thread finds is
     // passed on only from the message loop, which runs once this returns.
     accessNotice = std::make_unique<ConsoleAccessNotice> (*DeviceManager::getInstance());

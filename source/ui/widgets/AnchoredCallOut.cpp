@@ -49,43 +49,15 @@ AnchoredCallOut::AnchoredCallOut (juce::Component& content, juce::Component& anc
 
 void AnchoredCallOut::inputAttemptWhenModal()
 {
-    // A click outside: the framework's rule, which also keeps a click on the anchor itself from
-    // opening the box again.
-    if (isPressedOutside())
+    // The framework's box lets what comes in its first moments pass (a touch screen's late
+    // events); a window that moved in that time has still taken the anchor elsewhere.
+    if (! isAnchorInPlace())
     {
-        juce::CallOutBox::inputAttemptWhenModal();
+        dismiss();
         return;
     }
 
-    // No click outside brought this: the window behind reported a configuration or a change of
-    // state, which matters only when it took the anchor elsewhere or out of sight.
-    if (! isAnchorInPlace())
-        dismiss();
-}
-
-bool AnchoredCallOut::keyPressed (const juce::KeyPress& key)
-{
-    if (! key.isKeyCode (juce::KeyPress::escapeKey))
-        return false;
-
     juce::CallOutBox::inputAttemptWhenModal();
-    return true;
-}
-
-bool AnchoredCallOut::isPressedOutside() const
-{
-    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
-    {
-        if (! source.isDragging())
-            continue;
-
-        auto* pressed = source.getComponentUnderMouse();
-
-        if (pressed == nullptr || ! (pressed == this || isParentOf (pressed)))
-            return true;
-    }
-
-    return false;
 }
 
 bool AnchoredCallOut::isAnchorInPlace() const
