@@ -9,6 +9,7 @@
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -690,6 +691,45 @@ TEST_F (DemoConsoleProgram, ThePadEditorStaysOpenUntilAClickOutsideItEscapeOrAMo
     ASSERT_TRUE (windowOrigin (window, left, top));
     ASSERT_TRUE (requestWindowPosition (window, left + 40, top));
     EXPECT_TRUE (callOutCloses (window)) << "a move of the window";
+}
+
+// The chooser of sounds for a pad takes several files, so its name box takes no typing: the file
+// list has the keys as soon as the chooser's window has the keyboard, and End and Return there
+// choose the last file, after the folders.
+TEST_F (DemoConsoleProgram, TheSoundChooserListTakesTheKeysAsSoonAsItOpens)
+{
+    // A short tone where the chooser starts, the home folder of a new user (no documents folder).
+    {
+        juce::AudioBuffer<float> tone (1, 4800);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.5f * std::sin ((float) i * 0.1f));
+
+        auto stream = std::make_unique<juce::FileOutputStream> (juce::File (home).getChildFile ("tone.wav"));
+        ASSERT_TRUE (stream->openedOk());
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto window = windows[0].id;
+    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+    ASSERT_EQ ((int) consoleState()["pads"][7]["soundSize"], 0);
+
+    // A click on the last pad, which is empty, asks for its sound.
+    ASSERT_TRUE (clickInWindow (window, padFace (7).getCentreX(), padFace (7).getCentreY()));
+
+    const auto chooser = waitForDialog (window);
+    ASSERT_NE (chooser.id, 0ul) << program.output();
+    ASSERT_TRUE (waitFor ([&] { return hasInputFocus (chooser.id); }, 10000));
+    ASSERT_TRUE (pressKey ("End"));
+    ASSERT_TRUE (pressKey ("Return"));
+    EXPECT_TRUE (waitFor ([&] { nudgeWindow (window); return (int) consoleState()["pads"][7]["soundSize"] > 0; }, 30000));
 }
 
 TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
