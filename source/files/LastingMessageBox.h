@@ -2,14 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
-/** An asynchronous message box titled with the product name, with one "OK" and no icon, that stays
-    until the user closes it. When the console goes away every dialog is closed (see
-    MainComponent); a box raised just before the program heard of it, often the very box that tells
-    of the console's going, would go with them. A box closed by anything but the user while the
-    console is no longer on the connection it was on when the box opened is opened again, once no
-    progress window is on screen. */
+/** An asynchronous message box titled with the product name, with one "OK" and no icon, that tells
+    of a failure and stays until the user closes it. Whatever else closes it (the closing of every
+    dialog as the console goes or the card's volumes change, or a transfer's progress window, which
+    the box would cover) opens it again, once no progress window is on screen. A message that is on
+    screen, or waiting to come back, is not shown a second time. */
 namespace LastingMessageBox
 {
 /** Message thread. */
 void show (const juce::String& message);
+
+/** Closes every box for good, as the window that they tell about goes (message thread). */
+void closeAll();
 }

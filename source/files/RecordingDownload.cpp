@@ -1,7 +1,7 @@
 #include "files/RecordingDownload.h"
 
-#include "files/Constants.h"
 #include "files/DeinterleavePodcastThread.h"
+#include "files/LastingMessageBox.h"
 #include "files/SaveFileChooser.h"
 #include "files/Settings.h"
 
@@ -66,6 +66,6 @@ juce::File RecordingDownload::chooseWithNativeDialog (const juce::File& initialF
 
 void RecordingDownload::showErrorBox (const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, productName, message, "OK");
+    LastingMessageBox::show (message);
 }
 }

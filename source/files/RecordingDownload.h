@@ -11,7 +11,7 @@ namespace AudioUtils
     progress window, a failure is told in an error box, and the poll resumes.
 
     The chooser and the box are seams, so that tests can answer them; the program uses the
-    framework's native chooser and an asynchronous message box. */
+    framework's native chooser and a message box that stays until the user closes it. */
 class RecordingDownload
 {
 public:
@@ -32,7 +32,7 @@ public:
     /** The framework's native save chooser ("*.wav", no overwrite warning) titled with the product name. */
     static juce::File chooseWithNativeDialog (const juce::File& initialFile);
 
-    /** An asynchronous message box without icon, titled with the product name, with one "OK". */
+    /** A LastingMessageBox: it stays until the user closes it. */
     static void showErrorBox (const juce::String& message);
 };
 }

@@ -9,6 +9,7 @@
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -204,6 +205,61 @@ protected:
     /** What closes a call-out does so as soon as the program handles it: still there after a while
         of handling everything sent to it, it stays. */
     bool callOutStaysOpen (unsigned long window) { return ! waitFor ([&] { return ! callOutShown (window); }, 2000); }
+
+    /** Opens the File menu from the menu bar and walks it with the keyboard: Down steps over the
+        separators, Right opens the "Advanced" submenu, Return chooses. Each step waits for the
+        program to show it. */
+    void chooseFromFileMenu (unsigned long mainWindow, int downs, bool advanced, int downsInAdvanced)
+    {
+        const auto windowCount = [&] { return (int) findProcessWindows (program.processId()).size(); };
+        const int alone = windowCount();
+
+        // A menu opened by a click closes when it sees the button come up late and away from it,
+        // which a loaded machine can make happen: then it is clicked again, as a person would.
+        bool opened = false;
+
+        for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+        {
+            clickInWindow (mainWindow, 16, 12);
+            opened = waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 1; }, 3000);
+        }
+
+        EXPECT_TRUE (opened) << "File menu";
+
+        for (int i = 0; i < downs; ++i)
+            pressKey (mainWindow, "Down");
+
+        if (advanced)
+        {
+            pressKey (mainWindow, "Right");
+            EXPECT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 2; }, 10000)) << "Advanced";
+
+            for (int i = 0; i < downsInAdvanced; ++i)
+                pressKey (mainWindow, "Down");
+        }
+
+        pressKey (mainWindow, "Return");
+    }
+
+    /** The dialog a menu item opened: the second window titled with the product name. */
+    ShownWindow waitForDialog (unsigned long mainWindow)
+    {
+        std::vector<ShownWindow> titled;
+        waitFor ([&]
+        {
+            nudgeWindow (mainWindow);
+            titled = shownWindows();
+            return titled.size() == 2;
+        }, 15000);
+
+        const auto dialog = std::find_if (titled.begin(), titled.end(), [&] (const ShownWindow& w) { return w.id != mainWindow; });
+        return dialog != titled.end() ? *dialog : ShownWindow {};
+    }
+
+    bool dialogGone (unsigned long mainWindow)
+    {
+        return waitFor ([&] { nudgeWindow (mainWindow); return shownWindows().size() == 1; }, 15000);
+    }
 
     /** Leaves the program alone long enough for the framework to drop the window's paint buffer:
         the window's next paint then asks for the window's place again, and the window manager
@@ -812,6 +868,45 @@ TEST_F (DemoConsoleProgram, MenusStayOpenWhenTheWindowPaintsAfterARest)
     }
 }
 
+// The chooser of sounds for a pad takes several files, so its name box takes no typing: the file
+// list has the keys as soon as the chooser's window has the keyboard, and End and Return there
+// choose the last file, after the folders.
+TEST_F (DemoConsoleProgram, TheSoundChooserListTakesTheKeysAsSoonAsItOpens)
+{
+    // A short tone where the chooser starts, the home folder of a new user (no documents folder).
+    {
+        juce::AudioBuffer<float> tone (1, 4800);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.5f * std::sin ((float) i * 0.1f));
+
+        auto stream = std::make_unique<juce::FileOutputStream> (juce::File (home).getChildFile ("tone.wav"));
+        ASSERT_TRUE (stream->openedOk());
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto window = windows[0].id;
+    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+    ASSERT_EQ ((int) consoleState()["pads"][7]["soundSize"], 0);
+
+    // A click on the last pad, which is empty, asks for its sound.
+    ASSERT_TRUE (clickInWindow (window, padFace (7).getCentreX(), padFace (7).getCentreY()));
+
+    const auto chooser = waitForDialog (window);
+    ASSERT_NE (chooser.id, 0ul) << program.output();
+    ASSERT_TRUE (waitFor ([&] { return hasInputFocus (chooser.id); }, 10000));
+    ASSERT_TRUE (pressKey ("End"));
+    ASSERT_TRUE (pressKey ("Return"));
+    EXPECT_TRUE (waitFor ([&] { nudgeWindow (window); return (int) consoleState()["pads"][7]["soundSize"] > 0; }, 30000));
+}
+
 TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheShownBank)
 {
 
@@ -825,57 +920,6 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
         << program.output();
     const auto mainWindow = windows[0].id;
     ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
-
-    const auto windowCount = [&] { return (int) findProcessWindows (program.processId()).size(); };
-    const int alone = windowCount();
-
-    // Opens the File menu from the menu bar and walks it with the keyboard: Down steps over the
-    // separators, Right opens the "Advanced" submenu. Each step waits for the program to show it.
-    const auto choose = [&] (int downs, bool advanced, int downsInAdvanced)
-    {
-        // A menu opened by a click closes when it sees the button come up late and away from it,
-        // which a loaded machine can make happen: then it is clicked again, as a person would.
-        bool opened = false;
-
-        for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
-        {
-            clickInWindow (mainWindow, 16, 12);
-            opened = waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 1; }, 3000);
-        }
-
-        EXPECT_TRUE (opened) << "File menu";
-
-        for (int i = 0; i < downs; ++i)
-            pressKey (mainWindow, "Down");
-
-        if (advanced)
-        {
-            pressKey (mainWindow, "Right");
-            EXPECT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); return windowCount() == alone + 2; }, 10000)) << "Advanced";
-
-            for (int i = 0; i < downsInAdvanced; ++i)
-                pressKey (mainWindow, "Down");
-        }
-
-        pressKey (mainWindow, "Return");
-    };
-
-    // The dialog an item opened: the second window titled with the product name.
-    const auto waitForDialog = [&]
-    {
-        std::vector<ShownWindow> titled;
-        waitFor ([&]
-        {
-            nudgeWindow (mainWindow);
-            titled = shownWindows();
-            return titled.size() == 2;
-        }, 15000);
-
-        const auto dialog = std::find_if (titled.begin(), titled.end(), [&] (const ShownWindow& w) { return w.id != mainWindow; });
-        return dialog != titled.end() ? *dialog : ShownWindow {};
-    };
-
-    const auto dialogGone = [&] { return waitFor ([&] { nudgeWindow (mainWindow); return shownWindows().size() == 1; }, 15000); };
 
     struct Item
     {
@@ -904,8 +948,8 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
     for (const auto& item : items)
     {
         SCOPED_TRACE (item.what);
-        choose (item.downs, item.advanced, item.downsInAdvanced);
-        const auto dialog = waitForDialog();
+        chooseFromFileMenu (mainWindow, item.downs, item.advanced, item.downsInAdvanced);
+        const auto dialog = waitForDialog (mainWindow);
         ASSERT_NE (dialog.id, 0ul) << program.output();
         EXPECT_EQ (dialog.height > 300, item.chooser) << dialog.width << " x " << dialog.height;
 
@@ -925,7 +969,7 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
         // Escape is "Cancel" in choosers and confirmations alike.
         pressKey (dialog.id, "Escape");
 
-        ASSERT_TRUE (dialogGone());
+        ASSERT_TRUE (dialogGone (mainWindow));
     }
 
     // Nothing reached the console's pads so far.
@@ -934,14 +978,66 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
     EXPECT_EQ (state["pads"][3]["name"].toString(), "Drum");
 
     // "Clear Current Bank" on the bank shown at start, confirmed with Return ("OK").
-    choose (1, false, 0);
-    const auto confirmation = waitForDialog();
+    chooseFromFileMenu (mainWindow, 1, false, 0);
+    const auto confirmation = waitForDialog (mainWindow);
     ASSERT_NE (confirmation.id, 0ul);
     EXPECT_LE (confirmation.height, 300);
     pressKey (confirmation.id, "Return");
-    ASSERT_TRUE (dialogGone());
+    ASSERT_TRUE (dialogGone (mainWindow));
 
     ASSERT_TRUE (waitFor ([&] { state = consoleState(); return state["pads"][3]["name"].toString().isEmpty(); }, 15000));
     EXPECT_EQ ((int) state["pads"][3]["soundSize"], 0);
     EXPECT_EQ (state["pads"][11]["name"].toString(), "Other");
+}
+
+// A name typed into a chooser as soon as its window has the keyboard, with no click first, is the
+// name the file is saved under, or the file that is opened.
+TEST_F (CompanionProgram, AChooserTakesTheNameTypedAsSoonAsItOpens)
+{
+    ASSERT_TRUE (startProgram (program));
+    std::vector<ShownWindow> windows;
+    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+        << program.output();
+    const auto mainWindow = windows[0].id;
+    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+
+    // The choosers of a new user (no documents folder) start in the home folder.
+    const juce::File folder (home);
+    constexpr int settingsCommand = 21;
+    const auto settingsWritten = [&]
+    {
+        const auto log = frames();
+        return std::any_of (log.begin(), log.end(), [] (const juce::var& f) {
+            return (int) f["command"] == settingsCommand && (int) f["mode"] != modeRead; });
+    };
+
+    struct Item
+    {
+        const char* what;
+        int downs;
+        bool advanced;
+        int downsInAdvanced;
+        const char* typed;
+        std::function<bool()> done;
+    };
+
+    const Item items[] {
+        { "Save Show...", 2, false, 0, "myshow", [&] { return folder.getChildFile ("myshow.hvxshow").existsAsFile(); } },
+        { "Save Settings...", 5, true, 0, "myconsole", [&] { return folder.getChildFile ("myconsole.hvxsettings").existsAsFile(); } },
+        { "Load Settings...", 5, true, 1, "myconsole.hvxsettings", settingsWritten },
+    };
+
+    for (const auto& item : items)
+    {
+        SCOPED_TRACE (item.what);
+        chooseFromFileMenu (mainWindow, item.downs, item.advanced, item.downsInAdvanced);
+        const auto chooser = waitForDialog (mainWindow);
+        ASSERT_NE (chooser.id, 0ul) << program.output();
+        ASSERT_TRUE (waitFor ([&] { return hasInputFocus (chooser.id); }, 10000));
+
+        ASSERT_TRUE (typeText (item.typed));
+        ASSERT_TRUE (pressKey ("Return"));
+        ASSERT_TRUE (dialogGone (mainWindow));
+        EXPECT_TRUE (waitFor ([&] { nudgeWindow (mainWindow); return item.done(); }, 15000));
+    }
 }

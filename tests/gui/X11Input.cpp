@@ -79,7 +79,8 @@ bool typeText (const std::string& text)
 
     for (const auto c : text)
     {
-        const auto symbol = c == ' ' ? XStringToKeysym ("space") : XStringToKeysym (std::string (1, c).c_str());
+        const auto name = c == ' ' ? std::string ("space") : c == '.' ? std::string ("period") : std::string (1, c);
+        const auto symbol = XStringToKeysym (name.c_str());
 
         if (symbol == NoSymbol || ! tapKey (display.get(), symbol))
             return false;

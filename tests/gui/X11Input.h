@@ -11,7 +11,7 @@ bool clickAt (int x, int y, int button = 1);
 /** Moves the pointer to (x, y) without pressing anything, as a person's hand does. */
 bool moveTo (int x, int y);
 
-/** Types the text: lower-case letters, digits and spaces. */
+/** Types the text: lower-case letters, digits, spaces and dots. */
 bool typeText (const std::string& text);
 
 /** Presses and releases one key, by its X name ("Return", "Escape"). */

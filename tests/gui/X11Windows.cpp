@@ -268,6 +268,15 @@ bool raiseWindow (unsigned long id)
     return true;
 }
 
+bool hasInputFocus (unsigned long id)
+{
+    auto display = openDisplay();
+    Window focused = 0;
+    int revertTo = 0;
+
+    return display != nullptr && XGetInputFocus (display.get(), &focused, &revertTo) != 0 && focused == id;
+}
+
 bool windowOrigin (unsigned long id, int& x, int& y)
 {
     auto display = openDisplay();

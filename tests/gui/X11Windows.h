@@ -39,6 +39,9 @@ bool pressKey (unsigned long id, const char* keysymName);
 /** Asks a window to close, as its title bar's close button does. */
 bool closeWindow (unsigned long id);
 
+/** Whether the keyboard's key presses go to the window (the window manager gave it the focus). */
+bool hasInputFocus (unsigned long id);
+
 /** Where the window's top-left corner lies on the screen; false when the window is gone. */
 bool windowOrigin (unsigned long id, int& x, int& y);
 

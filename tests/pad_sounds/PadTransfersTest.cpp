@@ -448,7 +448,7 @@ TEST_F (PadTransfersTest, AnErrorBoxOfABatchIsStillShownAfterIt)
     EXPECT_EQ (findBox()->getName(), "Halvex Pro");
     EXPECT_FALSE (ProgressComponent::getSharedWindow()->isVisible());
 
-    findBox()->exitModalState (0);
+    findBox()->triggerButtonClick ("OK");
     pumpUntil ([&] { return findBox() == nullptr; }, 2000);
 }
 }

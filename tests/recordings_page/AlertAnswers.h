@@ -12,16 +12,21 @@ namespace cardtest
 /** The text of the error box that is open, or "" when there is none; closes it. */
 inline juce::String takeErrorBox()
 {
-    juce::String text;
+    juce::AlertWindow* box = nullptr;
     apptest::pumpUntil ([&]
     {
         auto* modal = juce::ModalComponentManager::getInstance();
         for (int i = 0; i < modal->getNumModalComponents(); ++i)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (i)))
-                text = apptest::messageOf (*alert);
-        return text.isNotEmpty();
+                box = alert;
+        return box != nullptr;
     }, 2000);
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+
+    if (box == nullptr)
+        return {};
+
+    const auto text = apptest::messageOf (*box);
+    apptest::alertButtons (*box)[0]->triggerClick();
     apptest::pumpFor (20);
     return text;
 }

@@ -1,7 +1,8 @@
 // The framework's own file chooser, shown where the desktop offers no chooser of its own. Its
 // dialog takes the message boxes' white background in both themes, so the folder box, the file
 // list and the file name box are drawn in the light theme's colours whichever theme is on; its
-// buttons are the theme's buttons, which carry their own background.
+// buttons are the theme's buttons, which carry their own background. Its file name box has the
+// keyboard focus when it opens.
 
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/lookandfeel/VantLookAndFeel.h"
@@ -36,6 +37,11 @@ void VantLookAndFeel::layoutFileBrowserComponent (FileBrowserComponent& browser,
 {
     LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
 
+    // The name in the box is selected whenever the box takes the focus, as it does when the dialog
+    // opens: the selection is a light tint of the accent, under the field's own text colour.
+    filenameBox->setColour (TextEditor::highlightColourId, Colour (accentColour).withAlpha (0.3f));
+    filenameBox->setColour (TextEditor::highlightedTextColourId, chooserText);
+
     // The list and the "file:" caption would take the theme's page colours from this look.
     if (auto* listBox = dynamic_cast<ListBox*> (list))
     {
@@ -51,5 +57,24 @@ void VantLookAndFeel::layoutFileBrowserComponent (FileBrowserComponent& browser,
             caption->setColour (Label::backgroundColourId, Colours::transparentWhite);
             caption->setColour (Label::textColourId, chooserText);
         }
+    }
+
+    // A name typed as the dialog opens goes into the file name box, as in a desktop's own file
+    // dialog: the window would keep the keyboard focus it is given for itself, and it hands it to
+    // the box instead, or to the file list where the box takes no typing (several files chosen).
+    // Escape in the box still cancels, as the dialog's "Cancel" does, which the box would swallow.
+    if (auto* dialog = browser.findParentComponentOfClass<FileChooserDialogBox>())
+    {
+        dialog->setWantsKeyboardFocus (false);
+        filenameBox->onEscapeKey = [safeDialog = Component::SafePointer<Component> (dialog)]
+        {
+            if (safeDialog != nullptr)
+                safeDialog->setVisible (false);
+        };
+
+        if (! filenameBox->isReadOnly())
+            filenameBox->setExplicitFocusOrder (1);
+        else if (auto* listComponent = dynamic_cast<Component*> (list))
+            listComponent->setExplicitFocusOrder (1);
     }
 }

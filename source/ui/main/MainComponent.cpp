@@ -3,6 +3,7 @@
 #include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "files/LastingMessageBox.h"
 #include "files/ProgressComponent.h"
 #include "files/Settings.h"
 #include "ui/lookandfeel/ThemeColours.h"
@@ -69,6 +70,7 @@ MainComponent::~MainComponent()
 
     juce::Logger::setCurrentLogger (nullptr);
     ProgressComponent::deleteSharedWindow();
+    LastingMessageBox::closeAll();
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 
     if (auto* deviceManager = DeviceManager::getInstanceWithoutCreating())

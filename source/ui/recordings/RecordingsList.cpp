@@ -2,6 +2,7 @@
 
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "files/LastingMessageBox.h"
 #include "files/Settings.h"
 #include "device/StrictUtf8.h"
 #include "platform/FileRemoval.h"
@@ -307,7 +308,7 @@ bool RecordingsList::confirmStillOnCard (const PodcastRecord& record)
     cardFiles.clear();
     fileReads.clear();
     rebuildFromCard();
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, productName, recordingChangedMessage, "OK");
+    LastingMessageBox::show (recordingChangedMessage);
     return false;
 }
 
@@ -336,7 +337,7 @@ void RecordingsList::deletePodcast (const PodcastRecord& record)
 
     if (! removed)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, productName, deleteError, "OK");
+        LastingMessageBox::show (deleteError);
         rebuildFromCard();
         return;
     }
