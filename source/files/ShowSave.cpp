@@ -71,11 +71,11 @@ juce::File storePadSound (PodcastComms& comms, SoundsCache& cache, const juce::F
 }
 
 // After a read-back failed: whether the console is still the one the save began with and answers
-// a question (done), or went away or quiet. A stream that broke off says nothing of that by itself.
-ConsoleJobsWait::Result askConsole (PodcastComms& comms, const ConsoleSession& session, const juce::String& title)
+// a question (whole), or what it did instead. A stream that broke off says nothing of that by itself.
+ConsoleOutcome askConsole (PodcastComms& comms, const ConsoleSession& session, const juce::String& title)
 {
     if (! session.isCurrent())
-        return ConsoleJobsWait::Result::consoleGone;
+        return ConsoleOutcome::consoleGone;
 
     comms.requestFreeMemory (false);
     return ConsoleJobsWait::run (comms, title, session);
@@ -86,6 +86,14 @@ juce::String showNotSaved (const juce::File& target)
 {
     return "the show was not saved"
            + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was." : juce::String ("."));
+}
+
+// Tells the user what the console did to a save that ends with nothing written (nothing for one
+// the user cancelled).
+void tellNotSaved (ConsoleOutcome outcome, const juce::File& target)
+{
+    if (const auto why = ConsoleJobsWait::whyNotDone (outcome, showNotSaved (target)); why.isNotEmpty())
+        ShowDialogs::get().showMessage (why);
 }
 
 /** False when the console did not answer or went away (the user was told), or the user cancelled
@@ -107,9 +115,13 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
     settings->setLastSavePosition (target.getParentDirectory());
 
-    // The console that went away while the chooser was open is not the one the model describes.
+    // The console that went away while the chooser was open (or as the save began) is not the one
+    // the model describes.
     if (! session.isCurrent())
-        return true;
+    {
+        tellNotSaved (ConsoleOutcome::consoleGone, target);
+        return false;
+    }
 
     const ShowFolder folder;
 
@@ -123,13 +135,9 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
     // The model is not taken for the console's until its re-read has come back.
     if (const auto waited = ConsoleJobsWait::run (comms, target.getFileNameWithoutExtension(), session);
-        waited != ConsoleJobsWait::Result::done)
+        waited != ConsoleOutcome::whole)
     {
-        if (waited == ConsoleJobsWait::Result::consoleQuiet)
-            dialogs.showMessage ("The console is not answering: the show was not saved.");
-        else if (waited == ConsoleJobsWait::Result::consoleGone)
-            dialogs.showMessage ("The console was disconnected: " + showNotSaved (target));
-
+        tellNotSaved (waited, target);
         return false;
     }
 
@@ -154,7 +162,7 @@ bool assembleAndWriteShow (PodcastComms& comms)
             // sound the model describes.
             if (! session.isCurrent())
             {
-                dialogs.showMessage ("The console was disconnected: " + showNotSaved (target));
+                tellNotSaved (ConsoleOutcome::consoleGone, target);
                 return false;
             }
 
@@ -172,11 +180,9 @@ bool assembleAndWriteShow (PodcastComms& comms)
                 // target is worth more than that. Which of the two it was is only known now, so
                 // the read-back's own alert waits for it: a lost console is told once.
                 if (const auto asked = askConsole (comms, session, target.getFileNameWithoutExtension());
-                    asked != ConsoleJobsWait::Result::done)
+                    asked != ConsoleOutcome::whole)
                 {
-                    if (asked == ConsoleJobsWait::Result::consoleQuiet || asked == ConsoleJobsWait::Result::consoleGone)
-                        dialogs.showMessage ("The console stopped answering or was disconnected: " + showNotSaved (target));
-
+                    tellNotSaved (asked, target);
                     return false;
                 }
 

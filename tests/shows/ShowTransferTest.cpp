@@ -1173,7 +1173,7 @@ TEST_F (SilentConsoleShows, SaveStopsWithOneMessageAndLeavesTheTargetAlone)
     ASSERT_TRUE (consoleA.applyFaultSpec ("mute"));
     saveShow();
 
-    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the show was not saved." }));
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
     EXPECT_TRUE (showFolders().isEmpty());
@@ -1252,7 +1252,8 @@ TEST_F (SilentConsoleShows, ASaveThatLosesItsConsoleKeepsTheOlderShow)
         // One box: the read-back's own alert would only say less about the same failure.
         EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
         EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
-        EXPECT_EQ (messages, juce::StringArray ({ "The console stopped answering or was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
+        EXPECT_EQ (messages, juce::StringArray ({ juce::String (unplugged ? "The console was disconnected" : "The console is not answering")
+                                                  + ": the show was not saved, and \"kept.hvxshow\" was left as it was." }));
         EXPECT_TRUE (showFolders().isEmpty());
     }
 
