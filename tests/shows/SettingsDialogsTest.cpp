@@ -445,6 +445,7 @@ TEST_F (SettingsDialogs, AConsoleWhoseRepliesGoAstrayRunAfterRunIsToldSoNotAsSil
     chosen = file;
     loadSettingsDialog();
     console.setStrayBeforeEveryReply (false);
+    ASSERT_TRUE (comms().waitUntilIdle());
 
     EXPECT_EQ (messages, juce::StringArray ({ "The console answered, but its replies kept going astray: the settings were not saved.",
                                               "The console answered, but its replies kept going astray: the settings may not have been loaded." }));
