@@ -1292,3 +1292,21 @@ TEST_F (ShowTransfer, ASlowConsoleSavesAndLoadsWithoutComplaint)
     EXPECT_EQ (consoleB.settingsBlock(), consoleA.settingsBlock());
 }
 
+
+// A console that answers every frame, but with a report of the reply's kind before each reply: the
+// save's re-read slips run after run and is given up, and the user is told so.
+TEST_F (ShowTransfer, ASaveFromAConsoleWhoseRepliesGoAstrayIsToldSo)
+{
+    setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
+    saveTarget = scratch["kept.hvxshow"];
+    saveTarget.replaceWithText ("older show");
+
+    consoleA.setStrayBeforeEveryReply (true);
+    saveShow();
+    consoleA.setStrayBeforeEveryReply (false);
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console answered, but its replies kept going astray: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
+    EXPECT_TRUE (showFolders().isEmpty());
+}
