@@ -6,7 +6,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 

@@ -108,7 +108,8 @@ public:
     /** How long one wait for a report lasts before the console counts as not answering it. */
     static constexpr int replyWaitMs = ReplyAccount::replyWaitMs;
 
-    /** The account of the console's replies (slips, replies taken, the quiet time). */
+    /** The account of the console's replies (slips, replies taken, the quiet time), and its count
+        of slips, which operations note when they begin. Any thread. */
     const ReplyAccount& getReplies() const noexcept { return replies; }
     std::uint64_t getSlips() const noexcept { return replies.getSlips(); }
 

@@ -16,7 +16,6 @@ ConsoleOutcome ConsoleJobsWait::run (PodcastComms& comms, const juce::String& ti
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto& device = DeviceManager::getInstance()->getDevice();
-    const auto outcomesAtStart = device.markOutcomes();
 
     const auto outcome = [&]
     {
@@ -37,8 +36,9 @@ ConsoleOutcome ConsoleJobsWait::run (PodcastComms& comms, const juce::String& ti
         }
         while (! comms.waitForPendingJobsFor (0));
 
-        // A job that gave up its operation within a moment ends as quickly as one that succeeded.
-        if (const auto givenUp = device.outcomeSince (outcomesAtStart); givenUp != ConsoleOutcome::whole)
+        // A job that gave up its operation within a moment ends as quickly as one that succeeded,
+        // and one may have given up before the wait began (while the user was choosing a file).
+        if (const auto givenUp = device.outcomeSince (session.getOutcomeMark()); givenUp != ConsoleOutcome::whole)
         {
             comms.cancelPendingJobs();
             return givenUp;

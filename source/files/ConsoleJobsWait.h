@@ -17,8 +17,9 @@ public:
         operation that waits: once it is lost, the jobs' work is not whole whatever the queue says,
         and a progress window closed meanwhile was closed by the console's going, not by the user.
         whole when every job queued before the call, and every job they queued, has finished and
-        none was given up; cancelled when the user cancelled; otherwise what the console did (see
-        ConsoleOutcome). Short of whole, the jobs still queued were cancelled. */
+        no operation was given up since the session began; cancelled when the user cancelled;
+        otherwise what the console did (see ConsoleOutcome). Short of whole, the jobs still queued
+        were cancelled. */
     static ConsoleOutcome run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session);
 
     /** What the user is told of an operation that ended so: what the console did, then notDone

@@ -98,7 +98,7 @@ void tellNotSaved (ConsoleOutcome outcome, const juce::File& target)
 
 /** False when the console did not answer or went away (the user was told), or the user cancelled
     a wait for it: no more waits are due. */
-bool assembleAndWriteShow (PodcastComms& comms)
+bool assembleAndWriteShow (PodcastComms& comms, const ConsoleSession& session)
 {
     const auto& dialogs = ShowDialogs::get();
     auto* settings = Settings::getInstance();
@@ -107,7 +107,6 @@ bool assembleAndWriteShow (PodcastComms& comms)
     juce::ValueTree map (HVX_Map);
     show.appendChild (map, nullptr);
 
-    const ConsoleSession session;
     const auto target = dialogs.chooseShowToSave (settings->getLastSavePosition().getChildFile ("Untitled.hvxshow"));
 
     if (target == juce::File())
@@ -228,11 +227,13 @@ void saveShow()
     auto& comms = *PodcastComms::getInstance();
 
     // The model is read afresh before anything is taken from it, and the poll stays out of the
-    // way of the transfers.
+    // way of the transfers. The read belongs to the save even when it is given up while the user
+    // chooses the file.
+    const ConsoleSession session;
     comms.onConnectionChanged (true);
     comms.setPolling (false);
 
-    if (assembleAndWriteShow (comms))
+    if (assembleAndWriteShow (comms, session))
         ConsoleJobsWait::run (comms, "Save Show", ConsoleSession());
 
     comms.setPolling (true);

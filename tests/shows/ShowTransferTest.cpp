@@ -1294,16 +1294,25 @@ TEST_F (ShowTransfer, ASlowConsoleSavesAndLoadsWithoutComplaint)
 
 
 // A console that answers every frame, but with a report of the reply's kind before each reply: the
-// save's re-read slips run after run and is given up, and the user is told so.
-TEST_F (ShowTransfer, ASaveFromAConsoleWhoseRepliesGoAstrayIsToldSo)
+// save's re-read slips run after run and is given up while the user chooses the file (the console
+// behaves again by the time the file is chosen), and the user is told so.
+TEST_F (ShowTransfer, ASaveWhoseReadWasGivenUpWhileChoosingIsToldSo)
 {
     setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
     saveTarget = scratch["kept.hvxshow"];
     saveTarget.replaceWithText ("older show");
 
+    auto dialogs = ShowDialogs::get();
+    dialogs.chooseShowToSave = [this] (const juce::File&)
+    {
+        EXPECT_TRUE (comms().waitUntilIdle());
+        consoleA.setStrayBeforeEveryReply (false);
+        return saveTarget;
+    };
+    ShowDialogs::set (dialogs);
+
     consoleA.setStrayBeforeEveryReply (true);
     saveShow();
-    consoleA.setStrayBeforeEveryReply (false);
 
     EXPECT_EQ (messages, juce::StringArray ({ "The console answered, but its replies kept going astray: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
