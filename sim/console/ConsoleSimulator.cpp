@@ -384,6 +384,12 @@ void ConsoleSimulator::sendStrayBeforeNextReply (std::uint8_t reportId)
     strayReportId = reportId;
 }
 
+void ConsoleSimulator::setStrayBeforeEveryReply (bool on, std::uint8_t reportId)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    everyReplyStrayId = on ? reportId : -1;
+}
+
 void ConsoleSimulator::setMuted (bool shouldBeMuted)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -876,10 +882,10 @@ void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload
         return;
     }
 
-    if (strayReportId >= 0)
+    if (strayReportId >= 0 || everyReplyStrayId >= 0)
     {
         std::vector<std::uint8_t> stray (reportLength, 0);
-        stray[0] = (std::uint8_t) strayReportId;
+        stray[0] = (std::uint8_t) (strayReportId >= 0 ? strayReportId : everyReplyStrayId);
         strayReportId = -1;
         sendLate (std::move (stray));
     }

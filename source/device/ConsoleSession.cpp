@@ -13,7 +13,8 @@ DeviceManager* deviceManager()
 
 ConsoleSession::ConsoleSession()
     : wasConnected (deviceManager() != nullptr && deviceManager()->isConnected()),
-      connectionNumber (deviceManager() != nullptr ? deviceManager()->getConnectionNumber() : 0)
+      connectionNumber (deviceManager() != nullptr ? deviceManager()->getConnectionNumber() : 0),
+      outcomeMark (deviceManager() != nullptr ? deviceManager()->getDevice().markOutcomes() : 0)
 {
 }
 

@@ -14,7 +14,12 @@ public:
         that connection still works. */
     bool isCurrent() const;
 
+    /** Where the console operations given up stood at construction (MixdeckDevice::markOutcomes):
+        one given up since then, even while the user was still choosing, belongs to the command. */
+    std::uint64_t getOutcomeMark() const noexcept { return outcomeMark; }
+
 private:
     const bool wasConnected;
     const juce::uint32 connectionNumber;
+    const std::uint64_t outcomeMark;
 };

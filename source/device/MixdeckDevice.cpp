@@ -6,7 +6,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -21,16 +20,6 @@ constexpr int maxDoubts = 2;
 
 // An operation that slipped runs again, at most this many times in all.
 constexpr int maxCleanRuns = 3;
-
-// The wait for a quiet line lasts longer than the console's recent reply times, but at least long
-// enough for a busy machine to hand over a report already sent, and never longer than a reply wait.
-constexpr auto quietFloor = std::chrono::milliseconds (10);
-constexpr auto quietCeiling = std::chrono::milliseconds (MixdeckDevice::replyWaitMs);
-
-// Replies of waits that ran out may still come, each at any time; at most this many are looked for
-// at once, each for at most a reply wait after its own wait gave up.
-constexpr int maxOwedReplies = 3;
-constexpr auto owedReplyWindow = std::chrono::milliseconds (MixdeckDevice::replyWaitMs);
 
 // A line that never falls quiet (the rest of a download stream is dropped as it comes) is given up
 // after this long.
@@ -184,7 +173,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
         // Of another kind: dropped, but a sign that the line is not as it should be.
         if (! accept (reportId, receiveBuffer))
         {
-            noteSurplus (1);
+            replies.noteSurplus (1);
             continue;
         }
 
@@ -192,7 +181,7 @@ bool MixdeckDevice::awaitReport (std::uint8_t* out, int length, AcceptReport acc
             std::memcpy (out, receiveBuffer, (size_t) length);
 
         unanswered.store (false);
-        ++repliesTaken;
+        replies.noteReplyTaken();
         return true;
     }
 
@@ -218,11 +207,7 @@ bool MixdeckDevice::AwaitHidReport4 (std::uint8_t* out)
     // The reply did not come in time, but may still come, and would then be taken for another
     // frame's: it is looked for after each reply for a while (see takeReply).
     if (unanswered.load())
-    {
-        ++slips;
-        owedReplies = std::min (owedReplies + 1, maxOwedReplies);
-        owedUntil = Clock::now() + owedReplyWindow;
-    }
+        replies.noteReplyMissing();
 
     return false;
 }
@@ -240,20 +225,9 @@ bool MixdeckDevice::AwaitHidReport1()
 }
 
 //==============================================================================
-void MixdeckDevice::noteSurplus (int count)
-{
-    if (count <= 0)
-        return;
-
-    slips += (std::uint64_t) count;
-
-    // It may be the late reply looked for.
-    owedReplies = std::max (0, owedReplies - count);
-}
-
 void MixdeckDevice::dropWaitingReports()
 {
-    noteSurplus (drainInputReports (record));
+    replies.noteSurplus (drainInputReports (record));
 }
 
 bool MixdeckDevice::isLineUsable() const
@@ -261,16 +235,9 @@ bool MixdeckDevice::isLineUsable() const
     return record.isOpen() && ! record.isConnectionLost() && ! isAskedToStop();
 }
 
-std::chrono::milliseconds MixdeckDevice::getQuietTime() const
-{
-    const auto longest = *std::max_element (replyTimes.begin(), replyTimes.end());
-    const auto quiet = std::chrono::ceil<std::chrono::milliseconds> (longest + longest / 2) + std::chrono::milliseconds (5);
-    return std::clamp (quiet, std::chrono::milliseconds (quietFloor), std::chrono::milliseconds (quietCeiling));
-}
-
 bool MixdeckDevice::waitForQuiet()
 {
-    const auto quiet = getQuietTime();
+    const auto quiet = replies.getQuietTime();
     const auto giveUp = Clock::now() + quietLimit;
     auto lastHeard = Clock::now();
 
@@ -289,19 +256,12 @@ bool MixdeckDevice::waitForQuiet()
 
         if (readReport (record, receiveBuffer, bulkSize, reportId, (int) left.count()))
         {
-            noteSurplus (1);
+            replies.noteSurplus (1);
             lastHeard = Clock::now();
         }
     }
 
     return false;
-}
-
-void MixdeckDevice::forgetLine()
-{
-    replyTimes.fill ({});
-    nextReplyTime = 0;
-    owedReplies = 0;
 }
 
 MixdeckDevice::Reply MixdeckDevice::takeReply (std::uint8_t* out, Clock::time_point sentAt, bool streamFollows)
@@ -317,19 +277,15 @@ MixdeckDevice::Reply MixdeckDevice::takeReply (std::uint8_t* out, Clock::time_po
 
     // A reply whose wait ran out may still come: until it did, each reply is taken only once the
     // line stayed quiet after it.
-    if (owedReplies > 0 && Clock::now() < owedUntil)
+    if (replies.isReplyOwed())
     {
-        const auto before = slips.load();
+        const auto before = replies.getSlips();
 
-        if (! waitForQuiet() || slips.load() != before)
+        if (! waitForQuiet() || replies.getSlips() != before)
             return Reply::suspect;
     }
-    else
-    {
-        owedReplies = 0;
-    }
 
-    replyTimes[nextReplyTime++ % replyTimes.size()] = replyTime;
+    replies.noteReplyTime (replyTime);
     return Reply::taken;
 }
 
@@ -405,8 +361,9 @@ bool MixdeckDevice::sendCommand (std::uint8_t mode, std::uint8_t target, std::ui
         --attemptsLeft;
     }
 
+    // Every attempt went unanswered: the operation that asked ends there, and a wait for it says why.
     if (unanswered.load())
-        ++unansweredExchanges;
+        giveUp (ConsoleOutcome::consoleSilent);
 
     data.fill (0);
     return false;
@@ -419,10 +376,21 @@ bool MixdeckDevice::endsClean (std::uint64_t slipsAtStart)
 
     // The wait reads and counts whatever is waiting already, as whatever comes during it.
     const bool quiet = waitForQuiet();
-    return quiet && slips.load() == slipsAtStart;
+    return quiet && replies.getSlips() == slipsAtStart;
 }
 
-bool MixdeckDevice::runClean (const std::function<void()>& steps)
+ConsoleOutcome MixdeckDevice::getLineOutcome() const noexcept
+{
+    if (isAskedToStop())
+        return ConsoleOutcome::cancelled;
+
+    if (! isOpen() || isConnectionLost())
+        return ConsoleOutcome::consoleGone;
+
+    return isUnanswered() ? ConsoleOutcome::consoleSilent : ConsoleOutcome::whole;
+}
+
+ConsoleOutcome MixdeckDevice::runClean (const std::function<void()>& steps)
 {
     for (int run = 0; run < maxCleanRuns; ++run)
     {
@@ -430,19 +398,36 @@ bool MixdeckDevice::runClean (const std::function<void()>& steps)
         steps();
 
         if (endsClean (mark))
-            return true;
+            return ConsoleOutcome::whole;
 
         // A console gone or not answering, or a stop request, ends the steps on their own account.
-        if (! isOpen() || isConnectionLost() || isUnanswered() || isAskedToStop())
-            return true;
+        if (const auto line = getLineOutcome(); line != ConsoleOutcome::whole)
+            return line;
     }
 
-    return false;
+    return ConsoleOutcome::repliesAstray;
 }
 
-void MixdeckDevice::giveUpUnclean()
+ConsoleOutcome MixdeckDevice::confirmWhole (std::uint64_t slipsAtStart, const std::function<void()>& readAgain)
 {
-    ++unansweredExchanges;
+    return endsClean (slipsAtStart) ? ConsoleOutcome::whole : runClean (readAgain);
+}
+
+ConsoleOutcome MixdeckDevice::outcomeSince (std::uint64_t mark) const noexcept
+{
+    const auto now = givenUp.load();
+    return (now >> outcomeBits) == mark ? ConsoleOutcome::whole
+                                        : (ConsoleOutcome) (now & ((1u << outcomeBits) - 1));
+}
+
+void MixdeckDevice::giveUp (ConsoleOutcome outcome) noexcept
+{
+    jassert (outcome != ConsoleOutcome::whole);
+    auto before = givenUp.load();
+
+    while (! givenUp.compare_exchange_weak (before, (((before >> outcomeBits) + 1) << outcomeBits) | (std::uint64_t) outcome))
+    {
+    }
 }
 
 //==============================================================================
@@ -623,9 +608,7 @@ bool MixdeckDevice::getContentChanged()
 
     // A slip since the last query may have left a read of that time with another frame's answer:
     // the model is read again as after a change on the console.
-    const auto now = slips.load();
-    const bool slipped = now != slipsAtChangeQuery;
-    slipsAtChangeQuery = now;
+    const bool slipped = replies.slippedSinceLastAsked();
     return reply[0] != 0 || slipped;
 }
 
@@ -786,7 +769,7 @@ bool MixdeckDevice::connectDevice()
     if (! record.isOpen())
     {
         resetVersion();
-        forgetLine();
+        replies.forgetLine();
 
         openHidDevice (vendorId, productId, record, true);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "device/ConsoleName.h"
+#include "device/ConsoleOutcome.h"
 #include "device/HidDeviceRecord.h"
 #include "device/MixdeckCommandId.h"
+#include "device/ReplyAccount.h"
 
 #include <juce_core/juce_core.h>
 
@@ -104,25 +106,22 @@ public:
     bool isUnanswered() const noexcept { return unanswered.load(); }
 
     /** How long one wait for a report lasts before the console counts as not answering it. */
-    static constexpr int replyWaitMs = 4999;
+    static constexpr int replyWaitMs = ReplyAccount::replyWaitMs;
 
-    /** Counts, since the object was made, of the reports taken as answers and of the command
-        exchanges whose every attempt went unanswered: a caller watching a long queue compares them
-        to tell a slow console (still answering) from one that has gone quiet. Any thread. */
-    std::uint64_t getRepliesTaken() const noexcept { return repliesTaken.load(); }
-    std::uint64_t getUnansweredExchanges() const noexcept { return unansweredExchanges.load(); }
+    /** The account of the console's replies (slips, replies taken, the quiet time), and its count
+        of slips, which operations note when they begin. Any thread. */
+    const ReplyAccount& getReplies() const noexcept { return replies; }
+    std::uint64_t getSlips() const noexcept { return replies.getSlips(); }
+
+    /** What the line says of the operation whose step just failed: stopped (the thread or job was
+        asked to stop), the console gone, the console silent (the last wait ran its full time), or
+        whole when the line itself gives no cause. Any thread. */
+    ConsoleOutcome getLineOutcome() const noexcept;
 
     //==============================================================================
-    // Replies carry nothing that names the frame they answer: a reply that came twice, late, or
-    // after a stray report can be taken for the answer to another frame, and nothing tells at that
-    // moment. What does tell comes after: a report nobody asked for (found before a frame, right
-    // after a reply, or of another kind while a reply is awaited), a wait that ran out, an exchange
-    // asked again. Each such sign is a slip. An exchange that shows one is asked again at once; an
-    // operation whose result matters notes the slips when it begins and asks endsClean when it
-    // ends, since a reply that came after the exchange it spoiled shows only later.
-
-    /** Slips seen since the object was made. Any thread. */
-    std::uint64_t getSlips() const noexcept { return slips.load(); }
+    // An exchange that shows a slip is asked again at once; an operation whose result matters
+    // notes the slips when it begins and asks endsClean when it ends, since a reply that came
+    // after the exchange it spoiled shows only later.
 
     /** Waits until the line has been quiet for longer than the console's recent reply times,
         dropping (and counting as slips) whatever comes meanwhile, then tells whether no slip was
@@ -131,15 +130,27 @@ public:
     bool endsClean (std::uint64_t slipsAtStart);
 
     /** Runs an operation's console steps, and again while they do not end clean, at most three
-        times in all. True when a run ended clean, or when the steps failed on their own account
-        (the console went away or does not answer, or the thread was asked to stop); false when
-        every run slipped, and the steps' results are in doubt. */
-    bool runClean (const std::function<void()>& steps);
+        times in all. whole when a run ended clean; the line's outcome when the steps failed on
+        its account (the console went away or does not answer, or the thread was asked to stop);
+        repliesAstray when every run slipped, and the steps' results are in doubt. */
+    ConsoleOutcome runClean (const std::function<void()>& steps);
 
-    /** An operation that could not end clean within the times it may try again is given up as one
-        the console did not answer: it counts among the unanswered exchanges, so that a wait for
-        the console's jobs ends with the operation's own message instead of a wrong result. */
-    void giveUpUnclean();
+    /** For an operation whose steps ran since slipsAtStart: whole when they ended clean, else the
+        outcome of running readAgain until it does (see runClean). */
+    ConsoleOutcome confirmWhole (std::uint64_t slipsAtStart, const std::function<void()>& readAgain);
+
+    //==============================================================================
+    // Operations given up: a wait for the console's jobs ends with the outcome of the latest one
+    // given up while it waited, instead of a wrong result.
+
+    /** Where the operations given up stand now, for outcomeSince. Any thread. */
+    std::uint64_t markOutcomes() const noexcept { return givenUp.load() >> outcomeBits; }
+
+    /** whole when no operation was given up since mark; else the outcome of the latest one. */
+    ConsoleOutcome outcomeSince (std::uint64_t mark) const noexcept;
+
+    /** Gives up the running operation with this outcome (any but whole). Any thread. */
+    void giveUp (ConsoleOutcome outcome) noexcept;
 
     //==============================================================================
     // Firmware version: all six bytes are 0xFF while missing.
@@ -282,18 +293,13 @@ private:
 
     bool awaitReport (std::uint8_t* out, int length, AcceptReport accept, const char* failureText);
     Reply takeReply (std::uint8_t* out, Clock::time_point sentAt, bool streamFollows);
-    void noteSurplus (int count);
     void dropWaitingReports();
     /** Whether reading the line can still bring a report: the connection is open and not lost, and
         no stop was asked. */
     bool isLineUsable() const;
-    /** How long the line must stay quiet after a slip: longer than the console's recent reply
-        times, within bounds. */
-    std::chrono::milliseconds getQuietTime() const;
     /** Waits until the line has been quiet for the quiet time, dropping what comes meanwhile; false
         when cut short (stop request, connection lost) or when it never fell quiet. */
     bool waitForQuiet();
-    void forgetLine();
     bool runCommand (std::uint8_t mode, const std::array<std::uint8_t, 4>& args, Frame& data);
     bool runCommand (std::uint8_t mode, MixdeckCommandId command, std::uint8_t argument, Frame& data);
     bool readName (MixdeckCommandId command, std::uint8_t index, juce::String& name);
@@ -313,15 +319,11 @@ private:
     std::atomic<bool> alternateIdentity { false };
     std::atomic<bool> recordOpen { false };
     std::atomic<bool> unanswered { false };
-    std::atomic<std::uint64_t> repliesTaken { 0 };
-    std::atomic<std::uint64_t> unansweredExchanges { 0 };
-    std::atomic<std::uint64_t> slips { 0 };
 
-    // Under the device lock: the latest clean reply times, the replies of waits that ran out which
-    // may still come (and until when they are looked for), and the slips at the last change query.
-    std::array<Clock::duration, 16> replyTimes {};
-    std::size_t nextReplyTime = 0;
-    int owedReplies = 0;
-    Clock::time_point owedUntil {};
-    std::uint64_t slipsAtChangeQuery = 0;
+    // Under the device lock but for its counts.
+    ReplyAccount replies;
+
+    // The operations given up: their count above the outcome of the latest.
+    static constexpr int outcomeBits = 3;
+    std::atomic<std::uint64_t> givenUp { 0 };
 };

@@ -136,15 +136,16 @@ bool PodcastComms::waitForPendingJobsFor (int milliseconds)
     return finished;
 }
 
-bool PodcastComms::waitForPendingJobs (const std::function<bool (double)>& whileWaiting)
+ConsoleOutcome PodcastComms::waitForPendingJobs (const std::function<bool (double)>& whileWaiting)
 {
     auto* manager = DeviceManager::getInstanceWithoutCreating();
     const auto* device = manager != nullptr ? &manager->getDevice() : nullptr;
-    const auto unansweredAtStart = device != nullptr ? device->getUnansweredExchanges() : 0;
+    const auto outcomesAtStart = device != nullptr ? device->markOutcomes() : 0;
+    const auto givenUp = [&] { return device != nullptr ? device->outcomeSince (outcomesAtStart) : ConsoleOutcome::whole; };
 
     // The queue may be long (a full re-read is hundreds of exchanges) and the console slow: the
     // wait goes on while jobs finish or replies come, and ends only once the console has gone
-    // quiet: an exchange went unanswered on every attempt, or nothing moved for a reply wait.
+    // quiet (nothing moved for a reply wait), or an operation was given up: its outcome is the wait's.
     const auto quietLimit = std::chrono::milliseconds (MixdeckDevice::replyWaitMs + quietMarginMs);
 
     std::unique_lock<std::mutex> lock (queueLock);
@@ -153,22 +154,16 @@ bool PodcastComms::waitForPendingJobs (const std::function<bool (double)>& while
 
     const auto firstFinished = jobsFinished;
     auto lastFinished = jobsFinished;
-    auto lastReplies = device != nullptr ? device->getRepliesTaken() : 0;
+    auto lastReplies = device != nullptr ? device->getReplies().getRepliesTaken() : 0;
     auto lastMove = std::chrono::steady_clock::now();
-    bool finished = false;
+    auto outcome = ConsoleOutcome::whole;
 
     for (;;)
     {
-        if (jobsFinished >= target)
-        {
-            finished = true;
-            break;
-        }
-
-        if (device != nullptr && device->getUnansweredExchanges() != unansweredAtStart)
+        if (outcome = givenUp(); outcome != ConsoleOutcome::whole || jobsFinished >= target)
             break;
 
-        const auto replies = device != nullptr ? device->getRepliesTaken() : 0;
+        const auto replies = device != nullptr ? device->getReplies().getRepliesTaken() : 0;
         const auto now = std::chrono::steady_clock::now();
 
         if (jobsFinished != lastFinished || replies != lastReplies)
@@ -179,6 +174,7 @@ bool PodcastComms::waitForPendingJobs (const std::function<bool (double)>& while
         }
         else if (now - lastMove > quietLimit)
         {
+            outcome = ConsoleOutcome::consoleSilent;
             break;
         }
 
@@ -190,7 +186,10 @@ bool PodcastComms::waitForPendingJobs (const std::function<bool (double)>& while
             lock.lock();
 
             if (! goOn)
+            {
+                outcome = ConsoleOutcome::cancelled;
                 break;
+            }
         }
 
         jobDone.wait_for (lock, std::chrono::milliseconds (movementCheckMs));
@@ -199,10 +198,10 @@ bool PodcastComms::waitForPendingJobs (const std::function<bool (double)>& while
     waitTargets.erase (registration);
     lock.unlock();
 
-    if (! finished)
+    if (outcome != ConsoleOutcome::whole)
         cancelPendingJobs();
 
-    return finished;
+    return outcome;
 }
 
 void PodcastComms::cancelPendingJobs()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/ConsoleOutcome.h"
 #include "device/PollingTarget.h"
 #include "device/ShowData.h"
 
@@ -85,16 +86,17 @@ public:
     void addConsoleJob (std::function<void()> job);
 
     /** Waits until the job queued last before this call has finished, however long the queue, as
-        long as the console keeps answering. It gives up once the console has gone quiet: a command
-        exchange went unanswered on every attempt, or for a reply wait (and a margin) no job finished
-        and no reply came. The jobs still queued are then dropped and the running one is asked to
-        stop (see cancelPendingJobs), so that none of them reaches the console after the caller has
-        given up. Returns false then.
+        long as the console keeps answering, and tells how the jobs ended: whole, or the outcome of
+        an operation given up meanwhile (a command exchange unanswered on every attempt, replies
+        astray run after run), or consoleSilent once for a reply wait (and a margin) no job
+        finished and no reply came. Short of whole, the jobs still queued are dropped and the
+        running one is asked to stop (see cancelPendingJobs), so that none of them reaches the
+        console after the caller has given up.
 
         whileWaiting, when given, is called every few milliseconds (without the queue lock) with the
-        fraction of the awaited jobs done so far; when it returns false the wait ends there, and the
-        jobs are cancelled all the same. */
-    bool waitForPendingJobs (const std::function<bool (double)>& whileWaiting = {});
+        fraction of the awaited jobs done so far; when it returns false the wait ends there as
+        cancelled, and the jobs are cancelled all the same. */
+    ConsoleOutcome waitForPendingJobs (const std::function<bool (double)>& whileWaiting = {});
 
     /** Waits at most milliseconds for the job queued last before this call; true when it has
         finished. Nothing is cancelled. */
@@ -140,8 +142,10 @@ public:
         or another "Bank" name: a name the model lost to a spoiled reply is read back (and the
         listeners told) instead of overwritten. */
     void giveBankDefaultName (int bank, const juce::String& defaultName);
-    /** Only when the model holds a sound for the pad. */
-    void clearPad (int pad, bool notify);
+    /** Only when the model holds a sound for the pad. whenCutShort, if given, is called on the
+        message thread with the outcome when the console went away or did not answer before the
+        pad was cleared. */
+    void clearPad (int pad, bool notify, std::function<void (ConsoleOutcome)> whenCutShort = nullptr);
     void clearBank (int bank);
     void syncDeviceTime();
     void cancelDeviceTransfer();

@@ -154,8 +154,8 @@ void PodcastComms::queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor
         if (readsFor == ReadsFor::pages ? device->getSlips() == *mark : device->endsClean (*mark))
             return;
 
-        if (! device->runClean (readAgain) && readsFor == ReadsFor::operation)
-            device->giveUpUnclean();
+        if (device->runClean (readAgain) == ConsoleOutcome::repliesAstray && readsFor == ReadsFor::operation)
+            device->giveUp (ConsoleOutcome::repliesAstray);
     });
 }
 
@@ -396,23 +396,34 @@ void PodcastComms::giveBankDefaultName (int bank, const juce::String& defaultNam
     });
 }
 
-void PodcastComms::clearPad (int pad, bool notifyChange)
+void PodcastComms::clearPad (int pad, bool notifyChange, std::function<void (ConsoleOutcome)> whenCutShort)
 {
     if (showData.getPad (pad).jingleSize == 0)
         return;
 
-    addConsoleJob ([this, pad, notifyChange]
+    addConsoleJob ([this, pad, notifyChange, whenCutShort = std::move (whenCutShort)]
     {
+        // Without a device the program is shutting down, and nobody is left to tell.
+        auto outcome = ConsoleOutcome::cancelled;
+
         if (auto* device = getDevice())
         {
             // Command 3 relies on its caller holding the device lock.
             const juce::ScopedLock sl (device->getLock());
-            device->beginPadUpload (toPadByte (pad), 0, 0, {});
+            outcome = ConsoleOutcome::whole;
+
+            // A write that failed with no cause on the line failed to reach the console.
+            if (! device->beginPadUpload (toPadByte (pad), 0, 0, {}))
+                if (outcome = device->getLineOutcome(); outcome == ConsoleOutcome::whole)
+                    outcome = ConsoleOutcome::consoleGone;
         }
 
         // The next re-read shows the emptied pad; the pages are told whatever the outcome.
         if (notifyChange)
             notify (notifyAll);
+
+        if (whenCutShort != nullptr && outcome != ConsoleOutcome::whole && outcome != ConsoleOutcome::cancelled)
+            juce::MessageManager::callAsync ([whenCutShort, outcome] { whenCutShort (outcome); });
     });
 }
 

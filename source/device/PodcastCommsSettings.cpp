@@ -30,7 +30,7 @@ void PodcastComms::saveDeviceSettings (const juce::File& file, std::function<voi
 
         // The size and the block are asked again until no reply went astray meanwhile: a size
         // taken from another frame's reply would write the wrong number of bytes.
-        const bool clean = device->runClean ([&]
+        const auto outcome = device->runClean ([&]
         {
             received = false;
 
@@ -46,9 +46,10 @@ void PodcastComms::saveDeviceSettings (const juce::File& file, std::function<voi
                        && device->AwaitHidReport3 (block.data());
         });
 
-        if (! clean)
+        // A block that came whole counts, even from a console that went away right after it.
+        if (outcome == ConsoleOutcome::repliesAstray)
         {
-            device->giveUpUnclean();
+            device->giveUp (outcome);
             return;
         }
 
@@ -77,7 +78,7 @@ void PodcastComms::loadDeviceSettings (const juce::File& file)
 
         // Sent again, the same block, while a reply went astray meanwhile: a size taken from
         // another frame's reply would leave the console's settings as they were.
-        const bool clean = device->runClean ([&]
+        const auto outcome = device->runClean ([&]
         {
             std::uint32_t size = 0;
 
@@ -90,7 +91,7 @@ void PodcastComms::loadDeviceSettings (const juce::File& file)
                 device->writeBlock (block.data());
         });
 
-        if (! clean)
-            device->giveUpUnclean();
+        if (outcome == ConsoleOutcome::repliesAstray)
+            device->giveUp (outcome);
     });
 }

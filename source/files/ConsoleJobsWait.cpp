@@ -1,6 +1,7 @@
 #include "files/ConsoleJobsWait.h"
 
 #include "device/ConsoleSession.h"
+#include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 
 namespace
@@ -10,9 +11,11 @@ namespace
 constexpr int momentMs = 1000;
 }
 
-ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session)
+ConsoleOutcome ConsoleJobsWait::run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto& device = DeviceManager::getInstance()->getDevice();
 
     const auto outcome = [&]
     {
@@ -24,21 +27,30 @@ ConsoleJobsWait::Result ConsoleJobsWait::run (PodcastComms& comms, const juce::S
             if (comms.waitForPendingJobsFor (momentMs))
                 continue;
 
+            // A window closed before the wait ended leaves it cancelled.
             ConsoleJobsWait wait (comms, title);
-            const bool notCancelled = wait.runThread();
+            wait.runThread();
 
-            if (! wait.finished)
-                return notCancelled ? Result::consoleQuiet : Result::cancelled;
+            if (const auto waited = wait.outcome.load(); waited != ConsoleOutcome::whole)
+                return waited;
         }
         while (! comms.waitForPendingJobsFor (0));
 
-        return Result::done;
+        // A job that gave up its operation within a moment ends as quickly as one that succeeded,
+        // and one may have given up before the wait began (while the user was choosing a file).
+        if (const auto givenUp = device.outcomeSince (session.getOutcomeMark()); givenUp != ConsoleOutcome::whole)
+        {
+            comms.cancelPendingJobs();
+            return givenUp;
+        }
+
+        return ConsoleOutcome::whole;
     }();
 
     // Jobs whose console went away end at once, so the queue looks done; and the window, closed
     // with every other dialog on a disconnection, looks cancelled. Both are the console's going:
     // the other outcomes hold only for a console still on the same connection.
-    return session.isCurrent() ? outcome : Result::consoleGone;
+    return session.isCurrent() ? outcome : ConsoleOutcome::consoleGone;
 }
 
 ConsoleJobsWait::ConsoleJobsWait (PodcastComms& commsToWaitFor, const juce::String& title)
@@ -56,21 +68,22 @@ ConsoleJobsWait::~ConsoleJobsWait()
 void ConsoleJobsWait::run()
 {
     setShowRemainingTime (true);
-    finished = comms.waitForPendingJobs ([this] (double done)
+    outcome = comms.waitForPendingJobs ([this] (double done)
     {
         setProgress (done);
         return ! threadShouldExit();
     });
 }
 
-juce::String ConsoleJobsWait::whyNotDone (Result result, const juce::String& notDone)
+juce::String ConsoleJobsWait::whyNotDone (ConsoleOutcome outcome, const juce::String& notDone)
 {
-    switch (result)
+    switch (outcome)
     {
-        case Result::consoleQuiet: return "The console is not answering: " + notDone;
-        case Result::consoleGone:  return "The console was disconnected: " + notDone;
-        case Result::done:
-        case Result::cancelled:    break;
+        case ConsoleOutcome::repliesAstray: return "The console answered, but its replies kept going astray: " + notDone;
+        case ConsoleOutcome::consoleSilent: return "The console is not answering: " + notDone;
+        case ConsoleOutcome::consoleGone:   return "The console was disconnected: " + notDone;
+        case ConsoleOutcome::whole:
+        case ConsoleOutcome::cancelled:     break;
     }
 
     return {};

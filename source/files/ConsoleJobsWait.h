@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/ConsoleOutcome.h"
 #include "files/ThreadWithProgress.h"
 
 class ConsoleSession;
@@ -12,22 +13,18 @@ class PodcastComms;
 class ConsoleJobsWait : private ThreadWithProgress
 {
 public:
-    enum class Result
-    {
-        done,           // every job queued before the call, and every job they queued, has finished
-        consoleQuiet,   // the console went quiet: the jobs were cancelled
-        consoleGone,    // the session's console went away (and may be back under a new connection)
-        cancelled       // the user cancelled: the jobs were cancelled
-    };
-
     /** Message thread; title is the progress window's title. session is the connection of the
         operation that waits: once it is lost, the jobs' work is not whole whatever the queue says,
-        and a progress window closed meanwhile was closed by the console's going, not by the user. */
-    static Result run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session);
+        and a progress window closed meanwhile was closed by the console's going, not by the user.
+        whole when every job queued before the call, and every job they queued, has finished and
+        no operation was given up since the session began; cancelled when the user cancelled;
+        otherwise what the console did (see ConsoleOutcome). Short of whole, the jobs still queued
+        were cancelled. */
+    static ConsoleOutcome run (PodcastComms& comms, const juce::String& title, const ConsoleSession& session);
 
-    /** What the user is told of a wait that ended so: that the console stopped answering or went
-        away, then notDone (what that left undone); empty for a wait done or cancelled. */
-    static juce::String whyNotDone (Result result, const juce::String& notDone);
+    /** What the user is told of an operation that ended so: what the console did, then notDone
+        (what that left undone); empty for one whole or cancelled. */
+    static juce::String whyNotDone (ConsoleOutcome outcome, const juce::String& notDone);
 
 private:
     ConsoleJobsWait (PodcastComms& comms, const juce::String& title);
@@ -36,7 +33,7 @@ private:
     void run() override;
 
     PodcastComms& comms;
-    std::atomic<bool> finished { false };
+    std::atomic<ConsoleOutcome> outcome { ConsoleOutcome::cancelled };
 
     JUCE_DECLARE_NON_COPYABLE (ConsoleJobsWait)
 };

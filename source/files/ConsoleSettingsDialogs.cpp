@@ -37,7 +37,7 @@ void runWithPollPaused (const std::function<juce::File()>& choose,
     {
         const auto result = ConsoleJobsWait::run (comms, chosen.getFileNameWithoutExtension(), session);
 
-        const bool wholeAnyway = result == ConsoleJobsWait::Result::consoleGone && wasWholeAnyway != nullptr && wasWholeAnyway();
+        const bool wholeAnyway = result == ConsoleOutcome::consoleGone && wasWholeAnyway != nullptr && wasWholeAnyway();
 
         if (const auto why = ConsoleJobsWait::whyNotDone (result, notDone); why.isNotEmpty() && ! wholeAnyway)
             ShowDialogs::get().showMessage (why);

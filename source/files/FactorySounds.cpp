@@ -63,7 +63,7 @@ void restoreFactorySounds()
         names.add (sound.padName);
 
     // A console that has not taken the clearing will not take the sounds either.
-    if (const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds", session); waited != ConsoleJobsWait::Result::done)
+    if (const auto waited = ConsoleJobsWait::run (*comms, "Restore Factory Sounds", session); waited != ConsoleOutcome::whole)
     {
         if (const auto why = ConsoleJobsWait::whyNotDone (waited, "the factory sounds were not restored, and its banks may have been cleared.");
             why.isNotEmpty())
@@ -128,6 +128,14 @@ void restoreFactorySounds()
     }
 
     comms->setPolling (true);
+}
+
+void clearPad (int pad)
+{
+    PodcastComms::getInstance()->clearPad (pad, true, [] (ConsoleOutcome outcome)
+    {
+        AudioUtils::PadTransfers::getDialogs().showError (ConsoleJobsWait::whyNotDone (outcome, "the pad may not have been cleared."));
+    });
 }
 
 void clearBank (int bank)

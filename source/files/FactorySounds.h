@@ -3,9 +3,9 @@
 #include <array>
 #include <cstddef>
 
-/** The eight sounds the console ships with, compiled into the program, and the two console-wide
-    commands of the File menu that empty pads. Both run on the message thread and hand their
-    console work to the PodcastComms job queue. */
+/** The eight sounds the console ships with, compiled into the program, and the commands that empty
+    pads: the two console-wide ones of the File menu and the pad editor's. They run on the message
+    thread and hand their console work to the PodcastComms job queue. */
 
 struct FactorySound
 {
@@ -30,3 +30,8 @@ void restoreFactorySounds();
     for (behind the progress window if it takes more than a moment), and a console that goes quiet
     or away first is told of. */
 void clearBank (int bank);
+
+/** Erases one pad (a pad index) when the model holds a sound for it, as the pad editor's clear
+    button does; a console that goes away or does not answer before the pad is cleared is told
+    of. It does not wait for the console. */
+void clearPad (int pad);

@@ -65,9 +65,9 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
     const auto fits = [&] { return (juce::int64) freeBytes + (juce::int64) currentBytes >= bytes; };
 
     // Only answers that end clean may refuse the sound.
-    if (! fits() && ! device.endsClean (slipsAtStart))
+    if (! fits())
     {
-        if (! device.runClean (readMemory))
+        if (device.confirmWhole (slipsAtStart, readMemory) == ConsoleOutcome::repliesAstray)
             return uploadFailed;
 
         if (! memoryKnown)
@@ -139,7 +139,7 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
 
     // The key is read again until its answers end clean: a key taken from other frames' replies
     // would name another sound, and a size taken from one could call the sound lost.
-    if (keyRead && ! device.endsClean (slipsAtStart) && ! device.runClean (readKey))
+    if (keyRead && device.confirmWhole (slipsAtStart, readKey) == ConsoleOutcome::repliesAstray)
         return uploadFailed;
 
     if (! keyRead || device.isUnanswered())

@@ -122,7 +122,7 @@ bool waitForConsole (PodcastComms& comms, const juce::File& archive, const Conso
     if (const auto why = ConsoleJobsWait::whyNotDone (result, "\"" + archive.getFileName() + "\" " + whatHappened); why.isNotEmpty())
         ShowDialogs::get().showMessage (why);
 
-    return result == ConsoleJobsWait::Result::done;
+    return result == ConsoleOutcome::whole;
 }
 
 /** False when the console stopped answering or went away (the user was told); the pending jobs

@@ -71,11 +71,11 @@ juce::File storePadSound (PodcastComms& comms, SoundsCache& cache, const juce::F
 }
 
 // After a read-back failed: whether the console is still the one the save began with and answers
-// a question (done), or went away or quiet. A stream that broke off says nothing of that by itself.
-ConsoleJobsWait::Result askConsole (PodcastComms& comms, const ConsoleSession& session, const juce::String& title)
+// a question (whole), or what it did instead. A stream that broke off says nothing of that by itself.
+ConsoleOutcome askConsole (PodcastComms& comms, const ConsoleSession& session, const juce::String& title)
 {
     if (! session.isCurrent())
-        return ConsoleJobsWait::Result::consoleGone;
+        return ConsoleOutcome::consoleGone;
 
     comms.requestFreeMemory (false);
     return ConsoleJobsWait::run (comms, title, session);
@@ -88,9 +88,17 @@ juce::String showNotSaved (const juce::File& target)
            + (target.existsAsFile() ? ", and \"" + target.getFileName() + "\" was left as it was." : juce::String ("."));
 }
 
+// Tells the user what the console did to a save that ends with nothing written (nothing for one
+// the user cancelled).
+void tellNotSaved (ConsoleOutcome outcome, const juce::File& target)
+{
+    if (const auto why = ConsoleJobsWait::whyNotDone (outcome, showNotSaved (target)); why.isNotEmpty())
+        ShowDialogs::get().showMessage (why);
+}
+
 /** False when the console did not answer or went away (the user was told), or the user cancelled
     a wait for it: no more waits are due. */
-bool assembleAndWriteShow (PodcastComms& comms)
+bool assembleAndWriteShow (PodcastComms& comms, const ConsoleSession& session)
 {
     const auto& dialogs = ShowDialogs::get();
     auto* settings = Settings::getInstance();
@@ -99,7 +107,6 @@ bool assembleAndWriteShow (PodcastComms& comms)
     juce::ValueTree map (HVX_Map);
     show.appendChild (map, nullptr);
 
-    const ConsoleSession session;
     const auto target = dialogs.chooseShowToSave (settings->getLastSavePosition().getChildFile ("Untitled.hvxshow"));
 
     if (target == juce::File())
@@ -107,9 +114,13 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
     settings->setLastSavePosition (target.getParentDirectory());
 
-    // The console that went away while the chooser was open is not the one the model describes.
+    // The console that went away while the chooser was open (or as the save began) is not the one
+    // the model describes.
     if (! session.isCurrent())
-        return true;
+    {
+        tellNotSaved (ConsoleOutcome::consoleGone, target);
+        return false;
+    }
 
     const ShowFolder folder;
 
@@ -123,13 +134,9 @@ bool assembleAndWriteShow (PodcastComms& comms)
 
     // The model is not taken for the console's until its re-read has come back.
     if (const auto waited = ConsoleJobsWait::run (comms, target.getFileNameWithoutExtension(), session);
-        waited != ConsoleJobsWait::Result::done)
+        waited != ConsoleOutcome::whole)
     {
-        if (waited == ConsoleJobsWait::Result::consoleQuiet)
-            dialogs.showMessage ("The console is not answering: the show was not saved.");
-        else if (waited == ConsoleJobsWait::Result::consoleGone)
-            dialogs.showMessage ("The console was disconnected: " + showNotSaved (target));
-
+        tellNotSaved (waited, target);
         return false;
     }
 
@@ -154,7 +161,7 @@ bool assembleAndWriteShow (PodcastComms& comms)
             // sound the model describes.
             if (! session.isCurrent())
             {
-                dialogs.showMessage ("The console was disconnected: " + showNotSaved (target));
+                tellNotSaved (ConsoleOutcome::consoleGone, target);
                 return false;
             }
 
@@ -172,11 +179,9 @@ bool assembleAndWriteShow (PodcastComms& comms)
                 // target is worth more than that. Which of the two it was is only known now, so
                 // the read-back's own alert waits for it: a lost console is told once.
                 if (const auto asked = askConsole (comms, session, target.getFileNameWithoutExtension());
-                    asked != ConsoleJobsWait::Result::done)
+                    asked != ConsoleOutcome::whole)
                 {
-                    if (asked == ConsoleJobsWait::Result::consoleQuiet || asked == ConsoleJobsWait::Result::consoleGone)
-                        dialogs.showMessage ("The console stopped answering or was disconnected: " + showNotSaved (target));
-
+                    tellNotSaved (asked, target);
                     return false;
                 }
 
@@ -222,11 +227,13 @@ void saveShow()
     auto& comms = *PodcastComms::getInstance();
 
     // The model is read afresh before anything is taken from it, and the poll stays out of the
-    // way of the transfers.
+    // way of the transfers. The read belongs to the save even when it is given up while the user
+    // chooses the file.
+    const ConsoleSession session;
     comms.onConnectionChanged (true);
     comms.setPolling (false);
 
-    if (assembleAndWriteShow (comms))
+    if (assembleAndWriteShow (comms, session))
         ConsoleJobsWait::run (comms, "Save Show", ConsoleSession());
 
     comms.setPolling (true);

@@ -40,7 +40,7 @@ void TransferJingleToComputerThread::run()
     {
         copied = device.getPadSize (padIndex) != 0 && readPadAudioToWav (device, file, *this, pad, progressFunction());
         normalise = copied && device.getPadNormalise (padIndex);
-    });
+    }) != ConsoleOutcome::repliesAstray;
 
     copied = copied && clean;
     setProgress (0);

@@ -1,9 +1,10 @@
 // A console job that the console cuts short by going away ends with one message that says so and
 // what became of the job: never in silence, never as if whole. Every job of the table is cut in
-// each of three orders, as the main window runs it (its reaction to a disconnection closes every
+// each of four orders, as the main window runs it (its reaction to a disconnection closes every
 // dialog): the program hears of the console's going before the job's exchange fails; the job's
-// exchange fails first and its message is up before the program hears; and the console is back,
-// through a new connection, within half a second and before the job or the program noticed.
+// exchange fails first and its message is up before the program hears, with the console pulled
+// midway through the job or at the job's first frame; and the console is back, through a new
+// connection, within half a second and before the job or the program noticed.
 
 #include "AppTestSupport.h"
 
@@ -36,7 +37,8 @@ using testsupport::WhenThen;
 namespace
 {
 constexpr int clockCommand = 22, bankNameCommand = 17, padNameCommand = 2, clearBankCommand = 19,
-              settingsCommand = 21;
+              settingsCommand = 21, padUploadCommand = 3, bankCountCommand = 12, settingsSizeCommand = 20,
+              freeMemoryCommand = 8, padSizeCommand = 7;
 
 /** Stands between DeviceManager and the main component: passes each connection change on at once,
     or holds them until release, so that a test decides when the program hears of a disconnection. */
@@ -105,6 +107,7 @@ enum class Order
 {
     programHearsFirst,
     exchangeFailsFirst,
+    firstFrameFails,
     consoleBackFirst
 };
 
@@ -159,6 +162,10 @@ protected:
         std::function<bool (JobsCutShort&)> pullWhen;
         juce::String messageCutEarly;
         juce::String messageCutMidway;
+        /** Arms the console to go at the first frame the job sends. */
+        std::function<void (JobsCutShort&)> cutAtFirstFrame;
+        /** The message of a cut at the first frame. */
+        juce::String messageCutFirst;
     };
 
     static const std::vector<Job>& jobs();
@@ -292,6 +299,8 @@ protected:
             replug();
 
         fillConsole();
+        // The filling is no change the poll should re-read for: the job's frames come first.
+        console.setContentChanged (false);
         deleteSoundsCache();
         currentBank.store (0);
         keptShow.replaceWithText ("older show");
@@ -335,6 +344,13 @@ protected:
                     cut = std::make_unique<WhenThen> ([this, &job] { return job.pullWhen (*this); }, [this] { console.unplug(); });
                 break;
 
+            case Order::firstFrameFails:
+                // As reported: a console answering 15 ms late.
+                relay.hold();
+                console.setReplyDelay (15);
+                job.cutAtFirstFrame (*this);
+                break;
+
             case Order::consoleBackFirst:
                 relay.hold();
 
@@ -358,12 +374,13 @@ protected:
         // The message comes once no progress window is on screen.
         ASSERT_TRUE (pumpUntil ([] { return ! openMessages().isEmpty(); }, 5000)) << "no message";
 
-        if (order == Order::exchangeFailsFirst)
+        if (order == Order::exchangeFailsFirst || order == Order::firstFrameFails)
         {
             // The program hears of the disconnection only now, and closes every dialog.
             ASSERT_TRUE (pumpUntil ([&relay] { return relay.heardDisconnection(); }));
             relay.release (false);
             EXPECT_FALSE (main().isConnected());
+            console.setReplyDelay (0);
             replug();
         }
         else if (order == Order::consoleBackFirst)
@@ -376,7 +393,9 @@ protected:
         apptest::pumpFor (300);
 
         // One message, whatever the order.
-        const auto& expected = order == Order::exchangeFailsFirst ? job.messageCutMidway : job.messageCutEarly;
+        const auto& expected = order == Order::exchangeFailsFirst ? job.messageCutMidway
+                               : order == Order::firstFrameFails  ? job.messageCutFirst
+                                                                  : job.messageCutEarly;
         EXPECT_EQ (openMessages().joinIntoString ("\n"), expected);
         EXPECT_EQ (writesSinceReplug(), 0);
 
@@ -389,8 +408,10 @@ protected:
 
     void runEveryJob (Order order)
     {
+        // A job without a progress window or a chooser is cut only by its own exchanges.
         for (const auto& job : jobs())
-            if (order != Order::exchangeFailsFirst ? job.messageCutEarly.isNotEmpty() : job.cutMidway != nullptr)
+            if (order == Order::firstFrameFails || (order == Order::exchangeFailsFirst ? job.cutMidway != nullptr
+                                                                                      : job.messageCutEarly.isNotEmpty()))
                 runCut (job, order);
     }
 
@@ -432,37 +453,48 @@ const std::vector<JobsCutShort::Job>& JobsCutShort::jobs()
         { "Load Show...", [] (JobsCutShort&) { loadShowDialog(); }, false,
           atFrame (true, bankNameCommand, 7), nullptr,
           "The console was disconnected: \"cut.hvxshow\" was not loaded, and the console was not changed.",
-          "The console was disconnected: \"cut.hvxshow\" may not have been loaded whole." },
+          "The console was disconnected: \"cut.hvxshow\" may not have been loaded whole.",
+          atFrame (false, bankCountCommand, -1),
+          "The console was disconnected: \"cut.hvxshow\" was not loaded, and the console was not changed." },
 
         { "Load Show..., cut during a sound", [] (JobsCutShort&) { loadShowDialog(); }, false,
           atUploadBlock, nullptr,
           {},
-          "The console is not connected: the transfer was stopped." },
+          "The console is not connected: the transfer was stopped.",
+          atFrame (false, bankCountCommand, -1),
+          "The console was disconnected: \"cut.hvxshow\" was not loaded, and the console was not changed." },
 
         { "Save Show...", [] (JobsCutShort& t) { t.showToSave = t.keptShow; saveShow(); }, false,
           inReadBack, readBackWaits (1),
           "The console was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was.",
-          "The console stopped answering or was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." },
+          "The console was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was.",
+          atFrame (false, bankCountCommand, -1),
+          "The console was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." },
 
         { "Save Settings...", [] (JobsCutShort&) { saveSettingsDialog(); }, false,
           atFrame (false, settingsCommand, -1), nullptr,
           "The console was disconnected: the settings were not saved.",
-          "The console was disconnected: the settings were not saved." },
+          "The console was disconnected: the settings were not saved.",
+          atFrame (false, settingsSizeCommand, -1), "The console was disconnected: the settings were not saved." },
 
         { "Load Settings...", [] (JobsCutShort&) { loadSettingsDialog(); }, false,
           atFrame (true, settingsCommand, -1), nullptr,
           "The console was disconnected: the settings may not have been loaded.",
-          "The console was disconnected: the settings may not have been loaded." },
+          "The console was disconnected: the settings may not have been loaded.",
+          atFrame (false, settingsSizeCommand, -1), "The console was disconnected: the settings may not have been loaded." },
 
         { "Restore Factory Sounds", [] (JobsCutShort&) { restoreFactorySounds(); }, false,
           atFrame (true, padNameCommand, 7), nullptr,
           "The console was disconnected: the factory sounds were not restored, and its banks may have been cleared.",
-          "The console was disconnected: the factory sounds may not have been restored whole." },
+          "The console was disconnected: the factory sounds may not have been restored whole.",
+          atFrame (true, clearBankCommand, 7), 
+          "The console was disconnected: the factory sounds were not restored, and its banks may have been cleared." },
 
         { "Clear Current Bank", [] (JobsCutShort&) { clearBank (0); }, false,
           atFrame (true, clearBankCommand, 0), nullptr,
           "The console was disconnected: bank 1 may not have been cleared.",
-          "The console was disconnected: bank 1 may not have been cleared." },
+          "The console was disconnected: bank 1 may not have been cleared.",
+          atFrame (true, clearBankCommand, 0), "The console was disconnected: bank 1 may not have been cleared." },
 
         { "a sound dropped on a pad", [] (JobsCutShort& t)
           {
@@ -471,17 +503,27 @@ const std::vector<JobsCutShort::Job>& JobsCutShort::jobs()
           }, false,
           atUploadBlock, nullptr,
           "The console was disconnected: the dropped files were not sent.",
-          "The console is not connected: the transfer was stopped." },
+          "The console is not connected: the transfer was stopped.",
+          atFrame (false, freeMemoryCommand, -1), "The console is not connected: the transfer was stopped." },
 
         { "a sound chosen for a pad", [] (JobsCutShort&) { PodcastComms::getInstance()->choosePadAudioFiles (3); }, true,
           atUploadBlock, nullptr,
           "The console is not connected: the transfer was stopped.",
-          "The console is not connected: the transfer was stopped." },
+          "The console is not connected: the transfer was stopped.",
+          atFrame (false, freeMemoryCommand, -1), "The console is not connected: the transfer was stopped." },
 
         { "a pad's sound saved as a file", [] (JobsCutShort&) { PodcastComms::getInstance()->savePadSoundAs (0); }, true,
           inReadBack, readBackWaits (0),
           "The console was disconnected: the sound was not saved, and \"kept.wav\" was left as it was.",
+          "The console was disconnected: the sound was not saved, and \"kept.wav\" was left as it was.",
+          atFrame (false, padSizeCommand, 0), 
           "The console was disconnected: the sound was not saved, and \"kept.wav\" was left as it was." },
+
+        { "Clear pad", [] (JobsCutShort&) { clearPad (0); }, false,
+          atFrame (true, padUploadCommand, 0), nullptr,
+          {},
+          "The console was disconnected: the pad may not have been cleared.",
+          atFrame (true, padUploadCommand, 0), "The console was disconnected: the pad may not have been cleared." },
     };
 
     return table;
@@ -496,6 +538,11 @@ TEST_F (JobsCutShort, WhenTheProgramHearsOfTheDisconnectionFirst)
 TEST_F (JobsCutShort, WhenAnExchangeFailsFirst)
 {
     runEveryJob (Order::exchangeFailsFirst);
+}
+
+TEST_F (JobsCutShort, WhenTheJobsFirstFrameFails)
+{
+    runEveryJob (Order::firstFrameFails);
 }
 
 TEST_F (JobsCutShort, WhenTheConsoleIsBackBeforeAnyoneNoticed)

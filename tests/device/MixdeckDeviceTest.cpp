@@ -316,11 +316,50 @@ TEST_F (MixdeckDeviceTest, AStrayTakenForAReplyIsCaughtAtTheEndOfItsStepsWhichRu
     console.faultReply (1, { sim::Fault::Kind::strayFirst, 0, 4 });
 
     std::vector<std::uint32_t> answers;
-    EXPECT_TRUE (device.runClean ([&] { answers.push_back (device.getFreeMemory()); }));
+    EXPECT_EQ (device.runClean ([&] { answers.push_back (device.getFreeMemory()); }), ConsoleOutcome::whole);
 
     EXPECT_EQ (answers, (std::vector<std::uint32_t> { 0, 777 }));
     EXPECT_EQ (received().size(), 2u);
     EXPECT_EQ (device.getLastBankIndex(), 7);
+}
+
+TEST_F (MixdeckDeviceTest, StepsEndWithWhatTheConsoleDid)
+{
+    // Steps that end clean, slip on every run, or lose their console; the outcome names which,
+    // and only the one given up stands for a wait.
+    const struct
+    {
+        const char* name;
+        std::function<void (Console&)> arrange;
+        ConsoleOutcome expected;
+        std::size_t framesSent;
+    } cases[] = {
+        { "clean", [] (Console&) {}, ConsoleOutcome::whole, 1 },
+        { "astray on every run", [] (Console& c) { c.setStrayBeforeEveryReply (true); }, ConsoleOutcome::repliesAstray, 3 },
+        { "unplugged", [] (Console& c) { c.unplug(); }, ConsoleOutcome::consoleGone, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        console.setStrayBeforeEveryReply (false);
+        console.plug();
+        ASSERT_TRUE (device.isDevicePresent());
+        ASSERT_TRUE (device.connectDevice());
+        console.clearCommandLog();
+        const auto mark = device.markOutcomes();
+
+        c.arrange (console);
+        const auto outcome = device.runClean ([&] { device.getFreeMemory(); });
+
+        EXPECT_EQ (outcome, c.expected);
+        EXPECT_EQ (received().size(), c.framesSent);
+
+        if (outcome != ConsoleOutcome::whole)
+            device.giveUp (outcome);
+
+        EXPECT_EQ (device.outcomeSince (mark), c.expected);
+    }
 }
 
 TEST_F (MixdeckDeviceTest, AReplyThatComesAfterItsRetryIsNotTakenForALaterAnswer)
@@ -435,6 +474,7 @@ TEST_F (MixdeckDeviceTest, AReadWhoseReplyNeverComesFailsAfterThreeAttemptsWithA
     Frame data;
     data.fill (0xAA);
     bool ok = true;
+    const auto mark = device.markOutcomes();
 
     const auto elapsed = millisecondsFor ([&] {
         const juce::ScopedLock sl (device.getLock());
@@ -444,6 +484,8 @@ TEST_F (MixdeckDeviceTest, AReadWhoseReplyNeverComesFailsAfterThreeAttemptsWithA
     EXPECT_FALSE (ok);
     EXPECT_EQ (data, Frame {});
     EXPECT_EQ (received().size(), 3u);
+    EXPECT_EQ (device.getLineOutcome(), ConsoleOutcome::consoleSilent);
+    EXPECT_EQ (device.outcomeSince (mark), ConsoleOutcome::consoleSilent) << "the operation is given up for its wait";
     EXPECT_GE (elapsed, 3 * 4999);
     EXPECT_LT (elapsed, 3 * 7000);
 

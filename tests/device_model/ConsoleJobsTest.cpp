@@ -235,6 +235,20 @@ TEST_F (ConsoleJobs, ClearingPadsAndBanks)
     EXPECT_EQ (journal, juce::StringArray ({ "page:data:connected" }));
 }
 
+TEST_F (ConsoleJobs, AConnectionsReadThatSlipsRunAfterRunIsGivenUpAsRepliesAstray)
+{
+    // Every reply has a report of its kind before it: each read takes that for its answer, and the
+    // real reply behind it shows the slip. The wait for the jobs ends with what happened.
+    console.setStrayBeforeEveryReply (true);
+    comms->onConnectionChanged (true);
+    EXPECT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::repliesAstray);
+
+    console.setStrayBeforeEveryReply (false);
+    comms->onConnectionChanged (true);
+    EXPECT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
+    testsupport::expectModelMatchesConsole (comms->getShowData(), console);
+}
+
 TEST_F (ConsoleJobs, ClockAndCancelCommands)
 {
     // The console keeps whole seconds.

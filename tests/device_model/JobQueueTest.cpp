@@ -92,7 +92,7 @@ TEST_F (JobQueue, DisconnectionNotifiesAtOnceAndQueuesNothing)
     std::atomic<bool> jobRan { false };
     comms->onConnectionChanged (false);
     comms->addJob ([&] { jobRan = true; });
-    ASSERT_TRUE (comms->waitForPendingJobs());
+    ASSERT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     EXPECT_TRUE (jobRan);
 
     pumpFor (50);
@@ -146,7 +146,7 @@ TEST_F (JobQueue, JobsRunInOrderOnOneThreadThatIsNotTheMessageThread)
             threads.insert (std::this_thread::get_id());
         });
 
-    ASSERT_TRUE (comms->waitForPendingJobs());
+    ASSERT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     ASSERT_EQ (order.size(), 200u);
     EXPECT_TRUE (std::is_sorted (order.begin(), order.end()));
     EXPECT_EQ (threads.size(), 1u);
@@ -164,7 +164,7 @@ TEST_F (JobQueue, WaitUntilIdleIncludesJobsQueuedByJobs)
         comms->addJob ([&] { juce::Thread::sleep (50); ++ran; });
     });
 
-    ASSERT_TRUE (comms->waitForPendingJobs());
+    ASSERT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     EXPECT_GE (ran.load(), 1);
 
     ASSERT_TRUE (comms->waitUntilIdle());
@@ -195,13 +195,13 @@ TEST_F (JobQueue, WaitForPendingJobsGivesUpAfterFiveSecondsAndCancelsWhatItWaite
     comms->addJob ([&] { behindRan = true; });
 
     const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE (comms->waitForPendingJobs());
+    EXPECT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::consoleSilent);
     const auto waited = juce::Time::getMillisecondCounter() - start;
     EXPECT_GE (waited, 4900u);
     EXPECT_LT (waited, 8000u);
 
     release.signal();
-    EXPECT_TRUE (comms->waitForPendingJobs());
+    EXPECT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     EXPECT_FALSE (behindRan);
 }
 
@@ -212,7 +212,7 @@ TEST_F (JobQueue, WaitForPendingJobsGoesOnWhileJobsKeepFinishing)
     for (int i = 0; i < 40; ++i)
         comms->addJob ([&] { juce::Thread::sleep (200); ++ran; });
 
-    EXPECT_TRUE (comms->waitForPendingJobs());
+    EXPECT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     EXPECT_EQ (ran, 40);
 }
 
@@ -262,7 +262,7 @@ TEST_F (JobQueue, DeletingTheServiceDropsWhatARunningJobQueues)
 TEST_F (JobQueue, SetPollingWithoutMainComponentDoesNothing)
 {
     comms->setPolling (true);
-    ASSERT_TRUE (comms->waitForPendingJobs());
+    ASSERT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     EXPECT_FALSE (comms->isPolling());
 }
 
@@ -272,12 +272,12 @@ TEST_F (JobQueue, PauseAndResumeReachTheMainComponentOnTheJobThread)
     comms->setMainComponent (&main);
 
     comms->setPolling (true);
-    ASSERT_TRUE (comms->waitForPendingJobs());
+    ASSERT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     EXPECT_TRUE (comms->isPolling());
     EXPECT_FALSE (main.calledOnMessageThread);
 
     comms->setPolling (false);
-    ASSERT_TRUE (comms->waitForPendingJobs());
+    ASSERT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
     EXPECT_FALSE (comms->isPolling());
     EXPECT_EQ (main.calls.load(), 2);
 
@@ -303,5 +303,5 @@ TEST_F (JobQueue, UnregisteringWaitsForARunningCallAndBlocksLaterOnes)
     // The component may now go; a later resume job must not reach it.
     main.reset();
     comms->setPolling (true);
-    EXPECT_TRUE (comms->waitForPendingJobs());
+    EXPECT_EQ (comms->waitForPendingJobs(), ConsoleOutcome::whole);
 }

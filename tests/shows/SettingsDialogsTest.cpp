@@ -431,3 +431,24 @@ TEST_F (SilentConsoleSettingsDialogs, EachDialogStopsWithOneMessage)
     EXPECT_EQ (console.settingsBlock(), block);
     EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true, false, true }));
 }
+
+TEST_F (SettingsDialogs, AConsoleWhoseRepliesGoAstrayRunAfterRunIsToldSoNotAsSilent)
+{
+    // It answers every frame, but a report of the reply's kind comes before each reply: every run
+    // of each transfer slips, and the transfer is given up.
+    console.setSettingsBlock (pcmPattern (1024, 3));
+    const auto file = settingsFile ("desk.hvxsettings", 4);
+    console.setStrayBeforeEveryReply (true);
+
+    chosen = scratch["saved.hvxsettings"];
+    saveSettingsDialog();
+    chosen = file;
+    loadSettingsDialog();
+    console.setStrayBeforeEveryReply (false);
+    ASSERT_TRUE (comms().waitUntilIdle());
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console answered, but its replies kept going astray: the settings were not saved.",
+                                              "The console answered, but its replies kept going astray: the settings may not have been loaded." }));
+    EXPECT_FALSE (scratch["saved.hvxsettings"].exists());
+    EXPECT_EQ (poll.taken(), std::vector<bool> ({ false, true, false, true }));
+}

@@ -1287,7 +1287,7 @@ TEST_F (SilentConsoleShows, SaveStopsWithOneMessageAndLeavesTheTargetAlone)
     ASSERT_TRUE (consoleA.applyFaultSpec ("mute"));
     saveShow();
 
-    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the show was not saved." }));
+    EXPECT_EQ (messages, juce::StringArray ({ "The console is not answering: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
     EXPECT_TRUE (showFolders().isEmpty());
@@ -1366,7 +1366,8 @@ TEST_F (SilentConsoleShows, ASaveThatLosesItsConsoleKeepsTheOlderShow)
         // One box: the read-back's own alert would only say less about the same failure.
         EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
         EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
-        EXPECT_EQ (messages, juce::StringArray ({ "The console stopped answering or was disconnected: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
+        EXPECT_EQ (messages, juce::StringArray ({ juce::String (unplugged ? "The console was disconnected" : "The console is not answering")
+                                                  + ": the show was not saved, and \"kept.hvxshow\" was left as it was." }));
         EXPECT_TRUE (showFolders().isEmpty());
     }
 
@@ -1405,3 +1406,30 @@ TEST_F (ShowTransfer, ASlowConsoleSavesAndLoadsWithoutComplaint)
     EXPECT_EQ (consoleB.settingsBlock(), consoleA.settingsBlock());
 }
 
+
+// A console that answers every frame, but with a report of the reply's kind before each reply: the
+// save's re-read slips run after run and is given up while the user chooses the file (the console
+// behaves again by the time the file is chosen), and the user is told so.
+TEST_F (ShowTransfer, ASaveWhoseReadWasGivenUpWhileChoosingIsToldSo)
+{
+    setSound (consoleA, 0, "Kick", 1, pcmPattern (4000, 1));
+    saveTarget = scratch["kept.hvxshow"];
+    saveTarget.replaceWithText ("older show");
+
+    auto dialogs = ShowDialogs::get();
+    dialogs.chooseShowToSave = [this] (const juce::File&)
+    {
+        EXPECT_TRUE (comms().waitUntilIdle());
+        consoleA.setStrayBeforeEveryReply (false);
+        return saveTarget;
+    };
+    ShowDialogs::set (dialogs);
+
+    consoleA.setStrayBeforeEveryReply (true);
+    saveShow();
+
+    EXPECT_EQ (messages, juce::StringArray ({ "The console answered, but its replies kept going astray: the show was not saved, and \"kept.hvxshow\" was left as it was." }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (saveTarget.loadFileAsString(), "older show");
+    EXPECT_TRUE (showFolders().isEmpty());
+}

@@ -161,6 +161,9 @@ public:
     void faultReply (int n, const Fault& fault);
     /** Just before the next reply a report of this id (zero payload) arrives, as late as the reply. */
     void sendStrayBeforeNextReply (std::uint8_t reportId);
+    /** Until switched off, a report of this id comes just before every reply: a console whose every
+        reply goes astray while it answers every frame. */
+    void setStrayBeforeEveryReply (bool on, std::uint8_t reportId = 4);
     /** A console that hangs while plugged in: while muted it takes no report from the host (they
         change nothing and are not in the command log) and sends nothing, streams included. */
     void setMuted (bool muted);
@@ -258,6 +261,7 @@ private:
     bool withholdBlockAcknowledgement = false;
     int replyDelayMs = 0;
     int strayReportId = -1;
+    int everyReplyStrayId = -1;
     bool muted = false;
     int repliesBeforeFault = -1;
     Fault replyFault;

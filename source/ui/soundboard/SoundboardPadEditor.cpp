@@ -2,6 +2,7 @@
 
 #include "device/PodcastComms.h"
 #include "files/Constants.h"
+#include "files/FactorySounds.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/soundboard/FileNamedPads.h"
 #include "ui/soundboard/SoundboardIcons.h"
@@ -225,7 +226,7 @@ void SoundboardPadEditor::confirmAndClear (int index, juce::Component* window)
                                                                TRANS ("OK"), TRANS ("Cancel"), window);
 
     if (pressedOk)
-        PodcastComms::getInstance()->clearPad (index, true);
+        clearPad (index);
 }
 
 void SoundboardPadEditor::editorHidden (juce::Label*, juce::TextEditor&)

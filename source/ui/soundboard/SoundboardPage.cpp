@@ -224,15 +224,16 @@ void SoundboardPage::padFilesDropped (SoundboardPad* pad, const juce::StringArra
     // not take the files either.
     switch (const auto waited = ConsoleJobsWait::run (*comms, DroppedFiles::nameWithoutExtension (files[0]), session))
     {
-        case ConsoleJobsWait::Result::consoleQuiet:
-        case ConsoleJobsWait::Result::consoleGone:
+        case ConsoleOutcome::repliesAstray:
+        case ConsoleOutcome::consoleSilent:
+        case ConsoleOutcome::consoleGone:
             AudioUtils::PadTransfers::getDialogs().showError (ConsoleJobsWait::whyNotDone (waited, "the dropped files were not sent."));
             break;
 
-        case ConsoleJobsWait::Result::cancelled:
+        case ConsoleOutcome::cancelled:
             break;
 
-        case ConsoleJobsWait::Result::done:
+        case ConsoleOutcome::whole:
             if (files.size() == 1 && DroppedFiles::isShow (files[0]))
             {
                 showLoader (juce::File (files[0]));
