@@ -116,6 +116,19 @@ protected:
         return windows;
     }
 
+    /** Waits for the one main window of a run of the program at its full height, the menu bar
+        added: its id, or 0 after a failure that shows what the run wrote. */
+    unsigned long waitForMainWindow (const ChildProcess& run)
+    {
+        std::vector<ShownWindow> windows;
+
+        if (waitFor ([&] { windows = findWindows (title, run.processId()); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
+            return windows[0].id;
+
+        ADD_FAILURE() << "no main window of height 790 + 24\n" << run.output();
+        return 0;
+    }
+
     /** The command frames that reached the console, oldest first, from its log ("dump log": one
         JSON line per report, then a closing line). */
     std::vector<juce::var> frames()
@@ -168,6 +181,9 @@ protected:
         return (int) std::count_if (log.begin() + (long) from, log.end(),
                                     [] (const juce::var& f) { return (int) f["command"] == contentChangedCommand; });
     }
+
+    /** Connected and polled twice: by then the pages have had their first data notification. */
+    bool waitUntilPolled() { return waitFor ([&] { return countPolls (frames()) >= 2; }, 30000); }
 
     /** Clicks at a point of the window, then makes sure the program reads the click. */
     static bool clickInWindow (unsigned long window, int x, int y)
@@ -395,10 +411,8 @@ TEST_F (CompanionProgram, ASecondStartOfTheUserSaysItIsRunningAndExitsAndClosing
 TEST_F (CompanionProgram, TheWindowManagerCannotGiveTheWindowAnotherSize)
 {
     ASSERT_TRUE (startProgram (program));
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-        << program.output();
-    const auto window = windows[0].id;
+    const auto window = waitForMainWindow (program);
+    ASSERT_NE (window, 0ul);
 
     // The window tells the manager its one size, so that the manager offers no maximise and makes
     // no other size, by itself (tiling) or for another program.
@@ -485,18 +499,16 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
     ::unsetenv ("VANT_VOLUMES");
     ASSERT_TRUE (started);
 
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-        << program.output();
-    // Connected and polled: the pages have had their first data notification.
-    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+    const auto window = waitForMainWindow (program);
+    ASSERT_NE (window, 0ul);
+    ASSERT_TRUE (waitUntilPolled());
 
     // The "Podcasts" half of the page selector, below the menu bar.
     constexpr int menuBar = 24;
-    ASSERT_TRUE (clickInWindow (windows[0].id, 235, menuBar + 128));
-    waitFor ([&] { nudgeWindow (windows[0].id); return false; }, 1000);
+    ASSERT_TRUE (clickInWindow (window, 235, menuBar + 128));
+    waitFor ([&] { nudgeWindow (window); return false; }, 1000);
 
-    const auto shot = captureWindow (windows[0].id);
+    const auto shot = captureWindow (window);
     ASSERT_EQ (shot.height, 790 + menuBar);
     saveScreenshot (shot, "podcasts-page.png");
 
@@ -517,7 +529,6 @@ TEST_F (CompanionProgram, ThePodcastsPageListsTheRecordingsOfTheCard)
 
     // The first row's call-out: a colour chosen after a rest shows in the row's strip, and the
     // call-out stays open until Escape.
-    const auto window = windows[0].id;
     const auto callOut = openCallOut (window, 160, pageTop + rowHeight / 2);
     ASSERT_NE (callOut, 0ul);
     letTheWindowRest();
@@ -576,20 +587,19 @@ TEST_F (SmallScreenProgram, TheWindowKeepsItsTitleBarAndMenuBarOnTheScreen)
         }
 
         ASSERT_TRUE (startProgram (run));
-        std::vector<ShownWindow> windows;
-        ASSERT_TRUE (waitFor ([&] { windows = findWindows (title, run.processId()); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-            << run.output();
+        const auto window = waitForMainWindow (run);
+        ASSERT_NE (window, 0ul);
 
         // The frame, title bar included, starts at the top of the screen and lies within its width;
         // where the window fits across, it stays centred across.
         int x = 0, y = 0, width = 0, height = 0;
-        EXPECT_TRUE (waitFor ([&] { nudgeWindow (windows[0].id); return frameBounds (windows[0].id, x, y, width, height) && y == 0; }, 10000))
+        EXPECT_TRUE (waitFor ([&] { nudgeWindow (window); return frameBounds (window, x, y, width, height) && y == 0; }, 10000))
             << x << ", " << y;
         EXPECT_GE (x, 0);
         EXPECT_LE (x + width, 1280);
 
         int clientX = 0, clientY = 0;
-        ASSERT_TRUE (windowOrigin (windows[0].id, clientX, clientY));
+        ASSERT_TRUE (windowOrigin (window, clientX, clientY));
         if (c.centred)
         {
             EXPECT_EQ (clientX, (1280 - 320) / 2);
@@ -602,6 +612,12 @@ TEST_F (SmallScreenProgram, TheWindowKeepsItsTitleBarAndMenuBarOnTheScreen)
 
 namespace
 {
+// The on-screen colours of the demo's console colours; empty pads are grey.
+const std::vector<std::uint32_t> firstBankColours { 0xffdd0000, 0xff388e3c, 0xff9c27b0, 0xffdafcfd,
+                                                    0xff0470a2, 0xffd99825, 0xff888888, 0xff888888 };
+const std::vector<std::uint32_t> secondBankColours { 0xffc6b900, 0xffff69b4, 0xff00bfa5, 0xff888888,
+                                                     0xff888888, 0xff888888, 0xff888888, 0xff888888 };
+
 /** The console with the content a new user sees. */
 class DemoConsoleProgram : public CompanionProgram
 {
@@ -634,6 +650,21 @@ protected:
         return waitFor ([&] { nudgeWindow (window); return padColours (window) == expected; }, 30000);
     }
 
+    /** Waits for the main window to show the first bank's pads: its id, or 0 after a failure that
+        shows what the program wrote or the colours the window showed. */
+    unsigned long waitForFirstBank()
+    {
+        const auto window = waitForMainWindow (program);
+
+        if (window != 0 && ! waitForPadColours (window, firstBankColours))
+        {
+            ADD_FAILURE() << testing::PrintToString (padColours (window));
+            return 0;
+        }
+
+        return window;
+    }
+
     /** The middle of the area that shows this colour across most of a row (a label's background). */
     static juce::Point<int> middleOfColour (const WindowImage& image, std::uint32_t colour)
     {
@@ -654,24 +685,16 @@ protected:
         return area.getCentre();
     }
 };
-
-// The on-screen colours of the demo's console colours; empty pads are grey.
-const std::vector<std::uint32_t> firstBankColours { 0xffdd0000, 0xff388e3c, 0xff9c27b0, 0xffdafcfd,
-                                                    0xff0470a2, 0xffd99825, 0xff888888, 0xff888888 };
-const std::vector<std::uint32_t> secondBankColours { 0xffc6b900, 0xffff69b4, 0xff00bfa5, 0xff888888,
-                                                     0xff888888, 0xff888888, 0xff888888, 0xff888888 };
 }
 
 TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextBank)
 {
     ASSERT_TRUE (startProgram (program));
     ASSERT_EQ (waitForWindow().size(), 1u) << program.output();
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 10000));
-    const auto window = windows[0].id;
 
     // The first bank's colours, and a name in white on the red pad.
-    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+    const auto window = waitForFirstBank();
+    ASSERT_NE (window, 0ul);
     const auto image = captureWindow (window);
     int whiteInk = 0;
     for (int y = padFace (0).getY(); y < padFace (0).getBottom(); ++y)
@@ -716,12 +739,9 @@ TEST_F (DemoConsoleProgram, ShowsTheConsolePadsTakesARenameAndSwitchesToTheNextB
 TEST_F (DemoConsoleProgram, ThePadEditorStaysOpenUntilAClickOutsideItEscapeOrAMoveOfTheWindow)
 {
     ASSERT_TRUE (startProgram (program));
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-        << program.output();
-    const auto window = windows[0].id;
-    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
-    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+    const auto window = waitForFirstBank();
+    ASSERT_NE (window, 0ul);
+    ASSERT_TRUE (waitUntilPolled());
 
     unsigned long callOut = 0;
     const auto openEditor = [&] { return (callOut = openCallOut (window, padFace (0).getCentreX(), padFace (0).getCentreY())) != 0; };
@@ -768,11 +788,8 @@ TEST_F (DemoConsoleProgram, ThePadEditorStaysOpenUntilAClickOutsideItEscapeOrAMo
 TEST_F (DemoConsoleProgram, MenusStayOpenWhenTheWindowPaintsAfterARest)
 {
     ASSERT_TRUE (startProgram (program));
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-        << program.output();
-    const auto window = windows[0].id;
-    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
+    const auto window = waitForFirstBank();
+    ASSERT_NE (window, 0ul);
 
     // What is open beside the main window: menus, call-outs.
     const auto alone = findProcessWindows (program.processId()).size();
@@ -888,12 +905,9 @@ TEST_F (DemoConsoleProgram, TheSoundChooserListTakesTheKeysAsSoonAsItOpens)
     }
 
     ASSERT_TRUE (startProgram (program));
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-        << program.output();
-    const auto window = windows[0].id;
-    ASSERT_TRUE (waitForPadColours (window, firstBankColours)) << testing::PrintToString (padColours (window));
-    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+    const auto window = waitForFirstBank();
+    ASSERT_NE (window, 0ul);
+    ASSERT_TRUE (waitUntilPolled());
     ASSERT_EQ ((int) consoleState()["pads"][7]["soundSize"], 0);
 
     // A click on the last pad, which is empty, asks for its sound.
@@ -915,11 +929,9 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
     console.send ("set pad 11 name Other");
     ASSERT_TRUE (startProgram (program));
 
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-        << program.output();
-    const auto mainWindow = windows[0].id;
-    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+    const auto mainWindow = waitForMainWindow (program);
+    ASSERT_NE (mainWindow, 0ul);
+    ASSERT_TRUE (waitUntilPolled());
 
     struct Item
     {
@@ -995,11 +1007,9 @@ TEST_F (CompanionProgram, TheFileMenuOpensItsItemsAndClearCurrentBankClearsTheSh
 TEST_F (CompanionProgram, AChooserTakesTheNameTypedAsSoonAsItOpens)
 {
     ASSERT_TRUE (startProgram (program));
-    std::vector<ShownWindow> windows;
-    ASSERT_TRUE (waitFor ([&] { windows = shownWindows(); return windows.size() == 1 && windows[0].height == 790 + 24; }, 30000))
-        << program.output();
-    const auto mainWindow = windows[0].id;
-    ASSERT_TRUE (waitFor ([&] { return countPolls (frames()) >= 2; }, 30000));
+    const auto mainWindow = waitForMainWindow (program);
+    ASSERT_NE (mainWindow, 0ul);
+    ASSERT_TRUE (waitUntilPolled());
 
     // The choosers of a new user (no documents folder) start in the home folder.
     const juce::File folder (home);
