@@ -1,3 +1,4 @@
+#include "device_model/MessageLoop.h"
 #include "support/PrivateBus.h"
 #include "support/UnopenableInterface.h"
 #include "support/WaitUntil.h"
@@ -11,6 +12,8 @@
 
 #include <thread>
 
+using devicetest::pumpFor;
+using devicetest::pumpUntil;
 using testsupport::waitUntil;
 
 namespace
@@ -65,27 +68,6 @@ protected:
         manager.stopThread();
     }
 
-    /** Runs the message loop until condition holds or timeoutMs passes. */
-    bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
-
-    void dispatchFor (int milliseconds)
-    {
-        dispatchUntil ([] { return false; }, milliseconds);
-    }
-
     static constexpr const char* permissionSentence = "Permission denied opening the console: install the udev rule.";
 
     testsupport::PrivateBus bus;
@@ -105,8 +87,8 @@ TEST_F (DeviceManagerTest, StartingUnpluggedReportsFalseOnceThenNothing)
 {
     manager.startThread();
     EXPECT_EQ (manager.getState(), DeviceManager::stateWatching);
-    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.calls.empty(); }, 2000));
-    dispatchFor (1000);
+    ASSERT_TRUE (pumpUntil ([&] { return ! listener.calls.empty(); }, 2000));
+    pumpFor (1000);
 
     ASSERT_EQ (listener.calls.size(), 1u);
     EXPECT_FALSE (listener.calls[0].connected);
@@ -118,10 +100,10 @@ TEST_F (DeviceManagerTest, PluggingInOpensTheConsoleAndReadsItsVersionBeforeTell
 {
     console.setFirmwareVersion ({ 1, 4, 2, 0, 0, 0 });
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 1; }, 2000));
 
     ASSERT_TRUE (console.plug());
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 2; }, 2000));
 
     const auto call = listener.calls[1];
     EXPECT_TRUE (call.connected);
@@ -133,11 +115,11 @@ TEST_F (DeviceManagerTest, PluggingInOpensTheConsoleAndReadsItsVersionBeforeTell
     EXPECT_EQ (manager.getDevice().getPatchVersion(), 2);
 
     // Nothing changes, nothing more is told.
-    dispatchFor (600);
+    pumpFor (600);
     EXPECT_EQ (listener.calls.size(), 2u);
 
     console.unplug();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 3; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 3; }, 2000));
     EXPECT_FALSE (listener.calls[2].connected);
     EXPECT_TRUE (listener.calls[2].versionMissing);
     EXPECT_FALSE (manager.getDevice().isOpen());
@@ -148,7 +130,7 @@ TEST_F (DeviceManagerTest, TheSecondIdentitySetsTheAlternateFlagUntilTheConsoleG
     console.setProductId (Console::alternateProductId);
     ASSERT_TRUE (console.plug());
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 1; }, 2000));
 
     EXPECT_TRUE (listener.calls[0].connected);
     EXPECT_TRUE (listener.calls[0].alternateIdentity);
@@ -156,7 +138,7 @@ TEST_F (DeviceManagerTest, TheSecondIdentitySetsTheAlternateFlagUntilTheConsoleG
     EXPECT_NE (manager.getDevice().getRecord().getPath().find ("pid_0019"), std::string::npos);
 
     console.unplug();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 2; }, 2000));
     EXPECT_FALSE (listener.calls[1].connected);
     EXPECT_FALSE (manager.getDevice().isAlternateIdentity());
 }
@@ -165,7 +147,7 @@ TEST_F (DeviceManagerTest, UnpluggingDuringAnExchangeFailsItQuickly)
 {
     ASSERT_TRUE (console.plug());
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
 
     // The console stops answering; a job's exchange is left waiting for its reply.
     console.dropReplies (100);
@@ -182,7 +164,7 @@ TEST_F (DeviceManagerTest, UnpluggingDuringAnExchangeFailsItQuickly)
     const auto unpluggedAt = juce::Time::getMillisecondCounter();
     console.unplug();
 
-    EXPECT_TRUE (dispatchUntil ([&] { return finished && listener.calls.size() == 2; }, 20000));
+    EXPECT_TRUE (pumpUntil ([&] { return finished && listener.calls.size() == 2; }, 20000));
     job.join();
     ASSERT_EQ (listener.calls.size(), 2u);
     EXPECT_EQ (answer, 0u);
@@ -194,7 +176,7 @@ TEST_F (DeviceManagerTest, AConsoleBackBeforeTheNextProbeIsOpenedAfresh)
 {
     ASSERT_TRUE (console.plug());
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
 
     // Out and in again between two probes: the old connection is dead although the console is
     // present at the same path. The next exchange (a poll, say) finds that out.
@@ -209,7 +191,7 @@ TEST_F (DeviceManagerTest, AConsoleBackBeforeTheNextProbeIsOpenedAfresh)
     freeMemory();
 
     // Listeners hear the console go and come back, and it answers again.
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() >= 3 && listener.calls.back().connected; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() >= 3 && listener.calls.back().connected; }, 3000));
     EXPECT_FALSE (listener.calls[1].connected);
     EXPECT_FALSE (listener.calls.back().versionMissing);
     EXPECT_GT (freeMemory(), 0u);
@@ -237,7 +219,7 @@ TEST_F (DeviceManagerTest, StopThreadDuringAVersionWaitReturnsPromptlyAndFreesTh
     EXPECT_TRUE (lockFree);
 
     // The version query was in flight: nobody hears of the connection.
-    dispatchFor (100);
+    pumpFor (100);
     EXPECT_TRUE (listener.calls.empty());
 }
 
@@ -251,12 +233,12 @@ TEST_F (DeviceManagerTest, ListenersAreCalledLastRegisteredFirst)
     second.removeSelfWhenCalled = true;
 
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return order.size() == 3; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return order.size() == 3; }, 2000));
     EXPECT_EQ (order, (std::vector<RecordingListener*> { &third, &second, &first }));
 
     // second removed itself during its call and hears nothing more.
     ASSERT_TRUE (console.plug());
-    ASSERT_TRUE (dispatchUntil ([&] { return order.size() == 5; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return order.size() == 5; }, 2000));
     EXPECT_EQ (second.calls.size(), 1u);
     EXPECT_EQ (first.calls.size(), 2u);
 
@@ -268,10 +250,10 @@ TEST_F (DeviceManagerTest, RestartingTheThreadReportsThePresenceAgain)
 {
     ASSERT_TRUE (console.plug());
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 1; }, 2000));
 
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 2; }, 2000));
     EXPECT_TRUE (listener.calls[1].connected);
     EXPECT_FALSE (listener.calls[1].versionMissing);
 }
@@ -287,11 +269,11 @@ TEST_F (DeviceManagerTest, AConsoleThatRefusesToOpenIsNoConnectionItsReasonIsTol
     ASSERT_TRUE (refusing.isListening());
 
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.refusals.isEmpty(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! listener.refusals.isEmpty(); }, 3000));
     // Several more passes, each failing again; a new thread of the same manager fails too.
-    dispatchFor (600);
+    pumpFor (600);
     manager.startThread();
-    dispatchFor (600);
+    pumpFor (600);
 
     ASSERT_FALSE (listener.calls.empty());
     for (const auto& call : listener.calls)
@@ -303,7 +285,7 @@ TEST_F (DeviceManagerTest, AConsoleThatRefusesToOpenIsNoConnectionItsReasonIsTol
     const auto before = listener.calls.size();
     console.setFirmwareVersion ({ 1, 4, 2, 0, 0, 0 });
     ASSERT_TRUE (console.plug());
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() > before; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() > before; }, 3000));
     EXPECT_TRUE (listener.calls.back().connected);
     EXPECT_FALSE (listener.calls.back().versionMissing);
     EXPECT_TRUE (manager.isConnected());
@@ -390,19 +372,19 @@ TEST_F (DeviceManagerTest, ARefusalIsToldOnceItHasLastedASecondOfPasses)
 TEST_F (DeviceManagerTest, ARefusalTheConsoleHasOpenedSinceIsNotPassedOn)
 {
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 1; }, 2000));
 
     // As the thread would tell them, before the message thread gets to either.
     manager.openRefused (permissionSentence);
     manager.connectionChanged (true);
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 2; }, 2000));
     EXPECT_TRUE (listener.calls[1].connected);
-    dispatchFor (100);
+    pumpFor (100);
     EXPECT_TRUE (listener.refusals.isEmpty());
 
     manager.connectionChanged (false);
     manager.openRefused (permissionSentence);
-    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.refusals.isEmpty(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! listener.refusals.isEmpty(); }, 2000));
     EXPECT_EQ (listener.refusals, juce::StringArray (permissionSentence));
 }
 
@@ -414,11 +396,11 @@ TEST_F (DeviceManagerTest, AConsoleSeenGoneIsLeftNoConnection)
 {
     ASSERT_TRUE (console.plug());
     manager.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 1 && listener.calls[0].connected; }, 2000));
     ASSERT_TRUE (waitUntil ([&] { return console.connectionCount() == 1; }, 10000));
 
     ASSERT_TRUE (juce::File (console.descriptorPath()).deleteFile());
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.size() == 2; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return listener.calls.size() == 2; }, 5000));
     EXPECT_FALSE (listener.calls[1].connected);
     EXPECT_TRUE (waitUntil ([&] { return console.connectionCount() == 0; }, 10000));
     EXPECT_EQ (listener.calls.size(), 2u);

@@ -4,6 +4,7 @@
 
 #include "FakeHidraw.h"
 
+#include "device_model/MessageLoop.h"
 #include "support/PrivateBus.h"
 
 #include "device/DeviceManager.h"
@@ -22,18 +23,6 @@ struct ConnectionListener : public DeviceManagerListener
 
     std::vector<bool> calls;
 };
-
-bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
 } // namespace
 
 TEST (ConsoleBesideUnreadableEntry, TheConsoleIsConnectedAndTheThreadGoesOnWatching)
@@ -57,15 +46,15 @@ TEST (ConsoleBesideUnreadableEntry, TheConsoleIsConnectedAndTheThreadGoesOnWatch
     manager.addListener (&listener);
     manager.startThread();
 
-    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.calls.empty() && listener.calls.back(); }, 3000));
+    ASSERT_TRUE (devicetest::pumpUntil ([&] { return ! listener.calls.empty() && listener.calls.back(); }, 3000));
     EXPECT_TRUE (manager.getDevice().isOpen());
     EXPECT_EQ (manager.getDevice().getPatchVersion(), 2);
 
     // The thread is still there: a replug is seen.
     console.unplug();
-    ASSERT_TRUE (dispatchUntil ([&] { return ! listener.calls.back(); }, 3000));
+    ASSERT_TRUE (devicetest::pumpUntil ([&] { return ! listener.calls.back(); }, 3000));
     ASSERT_TRUE (console.plug());
-    ASSERT_TRUE (dispatchUntil ([&] { return listener.calls.back(); }, 3000));
+    ASSERT_TRUE (devicetest::pumpUntil ([&] { return listener.calls.back(); }, 3000));
     EXPECT_EQ (listener.calls, (std::vector<bool> { true, false, true }));
 
     manager.removeListener (&listener);
