@@ -140,7 +140,8 @@ public:
         or another "Bank" name: a name the model lost to a spoiled reply is read back (and the
         listeners told) instead of overwritten. */
     void giveBankDefaultName (int bank, const juce::String& defaultName);
-    /** Only when the model holds a sound for the pad. */
+    /** Only when the model holds a sound for the pad. Once the console took it, the model's pad
+        is emptied and the free memory read again. */
     void clearPad (int pad, bool notify);
     void clearBank (int bank);
     void syncDeviceTime();

@@ -405,12 +405,25 @@ void PodcastComms::clearPad (int pad, bool notifyChange)
     {
         if (auto* device = getDevice())
         {
-            // Command 3 relies on its caller holding the device lock.
-            const juce::ScopedLock sl (device->getLock());
-            device->beginPadUpload (toPadByte (pad), 0, 0, {});
+            bool cleared = false;
+
+            {
+                // Command 3 relies on its caller holding the device lock.
+                const juce::ScopedLock sl (device->getLock());
+                cleared = device->beginPadUpload (toPadByte (pad), 0, 0, {});
+            }
+
+            // Nothing re-reads the console after a clearing, and the console need not report it
+            // as a change: the model takes what the console now holds, and the free memory that
+            // only the console knows (what a sound occupies is its own reckoning).
+            if (cleared)
+            {
+                showData.emptyPad (pad);
+                readFreeMemory (false);
+            }
         }
 
-        // The next re-read shows the emptied pad; the pages are told whatever the outcome.
+        // The pages are told whatever the outcome.
         if (notifyChange)
             notify (notifyAll);
     });
