@@ -440,6 +440,12 @@ bool MixdeckDevice::runClean (const std::function<void()>& steps)
     return false;
 }
 
+void MixdeckDevice::settleSlips (std::uint64_t upTo)
+{
+    const juce::ScopedLock sl (lock);
+    slipsAtChangeQuery = std::max (slipsAtChangeQuery, upTo);
+}
+
 void MixdeckDevice::giveUpUnclean()
 {
     ++unansweredExchanges;

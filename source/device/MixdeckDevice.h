@@ -136,6 +136,10 @@ public:
         every run slipped, and the steps' results are in doubt. */
     bool runClean (const std::function<void()>& steps);
 
+    /** Every read of the model was made again after the first upTo slips, with nothing slipping
+        meanwhile: the change query no longer reports those slips, whose spoiled reads are gone. */
+    void settleSlips (std::uint64_t upTo);
+
     /** An operation that could not end clean within the times it may try again is given up as one
         the console did not answer: it counts among the unanswered exchanges, so that a wait for
         the console's jobs ends with the operation's own message instead of a wrong result. */

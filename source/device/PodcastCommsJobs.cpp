@@ -5,6 +5,7 @@
 
 #include "device/ConsoleName.h"
 #include "device/DeviceManager.h"
+#include "device/HidTransport.h"
 #include "device/SoundKey.h"
 
 namespace
@@ -152,10 +153,22 @@ void PodcastComms::queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor
 
         // Reads for the pages cost nothing more while no slip was seen.
         if (readsFor == ReadsFor::pages ? device->getSlips() == *mark : device->endsClean (*mark))
+        {
+            // What slipped before the reads began was read again by them: the next poll need not.
+            device->settleSlips (*mark);
             return;
+        }
 
-        if (! device->runClean (readAgain) && readsFor == ReadsFor::operation)
-            device->giveUpUnclean();
+        if (! device->runClean (readAgain))
+        {
+            if (readsFor == ReadsFor::operation)
+                device->giveUpUnclean();
+        }
+        else if (! isAskedToStop())
+        {
+            // Its last run ended clean: nothing slipped since it began.
+            device->settleSlips (device->getSlips());
+        }
     });
 }
 
@@ -375,9 +388,17 @@ void PodcastComms::giveBankDefaultName (int bank, const juce::String& defaultNam
     addConsoleJob ([this, bank, name = ConsoleName::fit (defaultName)]
     {
         auto* device = getDevice();
-        juce::String held;
 
-        if (device == nullptr || ! device->getBankName ((std::uint8_t) bank, held))
+        if (device == nullptr)
+            return;
+
+        // The name decides a write the user never asked for: it is read again until no reply went
+        // astray meanwhile (a late copy of the reply before would pass for it), or nothing is
+        // written.
+        juce::String held;
+        bool read = false;
+
+        if (! device->runClean ([&] { read = device->getBankName ((std::uint8_t) bank, held); }) || ! read)
             return;
 
         if (held.isEmpty() || (held.startsWith ("Bank") && held != name))
