@@ -7,7 +7,6 @@
 #include "AppTestSupport.h"
 
 #include "device/CurrentBank.h"
-#include "device/DeviceManager.h"
 #include "device/PodcastComms.h"
 #include "files/ConsoleSettingsDialogs.h"
 #include "files/Constants.h"
@@ -96,6 +95,7 @@ protected:
         scratch.deleteRecursively();
         SettingsChoosers::set (SettingsChoosers::nativeChoosers());
         ShowDialogs::set (ShowDialogs::nativeDialogs());
+        apptest::setSetting ("SyncTime", true);
     }
 
     /** Runs the message loop until the poll asks only for changes, for at most 20 s. */
