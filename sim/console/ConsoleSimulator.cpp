@@ -378,6 +378,14 @@ void ConsoleSimulator::faultReply (int n, const Fault& fault)
     replyFault = fault;
 }
 
+void ConsoleSimulator::faultReplyToFrame (int command, int occurrence, const Fault& fault)
+{
+    const std::lock_guard<std::mutex> guard (stateLock);
+    faultFrameCommand = command;
+    faultFramesLeft = std::max (1, occurrence);
+    replyFault = fault;
+}
+
 void ConsoleSimulator::sendStrayBeforeNextReply (std::uint8_t reportId)
 {
     const std::lock_guard<std::mutex> guard (stateLock);
@@ -513,6 +521,13 @@ void ConsoleSimulator::handleFrame (const std::uint8_t* frame)
 
     logCommand (frame, false);
     awaitingData = false;
+
+    // Every frame is answered by the next reply: the frame's own, or a write's acknowledgement.
+    if (frame[8] == faultFrameCommand && --faultFramesLeft == 0)
+    {
+        faultFrameCommand = -1;
+        repliesBeforeFault = 0;
+    }
 
     if (settingsTransfer.isExpectingBlock())
         settingsTransfer.abandonForFrame (frame[8]);
@@ -895,7 +910,13 @@ void ConsoleSimulator::reply (std::uint8_t reportId, const std::uint8_t* payload
     std::memcpy (report.data() + 1, payload, length);
 
     // The faulted reply is as late as every other: its fault comes on top of the reply delay.
-    if (repliesBeforeFault == 0)
+    if (repliesBeforeFault == 0 && replyFault.kind == Fault::Kind::duplicate && replyFault.delayMs > 0)
+    {
+        repliesBeforeFault = -1;
+        sendLate (report);
+        sendLateInputReport (std::move (report), replyDelayMs + replyFault.delayMs);
+    }
+    else if (repliesBeforeFault == 0)
     {
         repliesBeforeFault = -1;
         sendLateInputReport (std::move (report), replyDelayMs, replyFault);

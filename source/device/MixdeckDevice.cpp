@@ -408,6 +408,12 @@ ConsoleOutcome MixdeckDevice::runClean (const std::function<void()>& steps)
     return ConsoleOutcome::repliesAstray;
 }
 
+void MixdeckDevice::settleSlips (std::uint64_t upTo)
+{
+    const juce::ScopedLock sl (lock);
+    replies.settleSlips (upTo);
+}
+
 ConsoleOutcome MixdeckDevice::confirmWhole (std::uint64_t slipsAtStart, const std::function<void()>& readAgain)
 {
     return endsClean (slipsAtStart) ? ConsoleOutcome::whole : runClean (readAgain);

@@ -139,6 +139,10 @@ public:
         outcome of running readAgain until it does (see runClean). */
     ConsoleOutcome confirmWhole (std::uint64_t slipsAtStart, const std::function<void()>& readAgain);
 
+    /** Every read of the model was made again after the first upTo slips, with nothing slipping
+        meanwhile: the change query no longer reports those slips, whose spoiled reads are gone. */
+    void settleSlips (std::uint64_t upTo);
+
     //==============================================================================
     // Operations given up: a wait for the console's jobs ends with the outcome of the latest one
     // given up while it waited, instead of a wrong result.

@@ -142,7 +142,8 @@ public:
         or another "Bank" name: a name the model lost to a spoiled reply is read back (and the
         listeners told) instead of overwritten. */
     void giveBankDefaultName (int bank, const juce::String& defaultName);
-    /** Only when the model holds a sound for the pad. whenCutShort, if given, is called on the
+    /** Only when the model holds a sound for the pad. Once the console took it, the model's pad
+        is emptied and the free memory read again. whenCutShort, if given, is called on the
         message thread with the outcome when the console went away or did not answer before the
         pad was cleared. */
     void clearPad (int pad, bool notify, std::function<void (ConsoleOutcome)> whenCutShort = nullptr);

@@ -5,6 +5,7 @@
 
 #include "device/ConsoleName.h"
 #include "device/DeviceManager.h"
+#include "device/HidTransport.h"
 #include "device/SoundKey.h"
 
 namespace
@@ -152,10 +153,18 @@ void PodcastComms::queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor
 
         // Reads for the pages cost nothing more while no slip was seen.
         if (readsFor == ReadsFor::pages ? device->getSlips() == *mark : device->endsClean (*mark))
+        {
+            // What slipped before the reads began was read again by them: the next poll need not.
+            device->settleSlips (*mark);
             return;
+        }
 
-        if (device->runClean (readAgain) == ConsoleOutcome::repliesAstray && readsFor == ReadsFor::operation)
+        const auto outcome = device->runClean (readAgain);
+
+        if (outcome == ConsoleOutcome::repliesAstray && readsFor == ReadsFor::operation)
             device->giveUp (ConsoleOutcome::repliesAstray);
+        else if (outcome == ConsoleOutcome::whole && ! isAskedToStop())
+            device->settleSlips (device->getSlips());   // its last run ended clean: nothing slipped since it began
     });
 }
 
@@ -375,9 +384,17 @@ void PodcastComms::giveBankDefaultName (int bank, const juce::String& defaultNam
     addConsoleJob ([this, bank, name = ConsoleName::fit (defaultName)]
     {
         auto* device = getDevice();
-        juce::String held;
 
-        if (device == nullptr || ! device->getBankName ((std::uint8_t) bank, held))
+        if (device == nullptr)
+            return;
+
+        // The name decides a write the user never asked for: it is read again until no reply went
+        // astray meanwhile (a late copy of the reply before would pass for it), or nothing is
+        // written.
+        juce::String held;
+        bool read = false;
+
+        if (device->runClean ([&] { read = device->getBankName ((std::uint8_t) bank, held); }) != ConsoleOutcome::whole || ! read)
             return;
 
         if (held.isEmpty() || (held.startsWith ("Bank") && held != name))
@@ -408,17 +425,28 @@ void PodcastComms::clearPad (int pad, bool notifyChange, std::function<void (Con
 
         if (auto* device = getDevice())
         {
-            // Command 3 relies on its caller holding the device lock.
-            const juce::ScopedLock sl (device->getLock());
-            outcome = ConsoleOutcome::whole;
+            {
+                // Command 3 relies on its caller holding the device lock.
+                const juce::ScopedLock sl (device->getLock());
+                outcome = ConsoleOutcome::whole;
 
-            // A write that failed with no cause on the line failed to reach the console.
-            if (! device->beginPadUpload (toPadByte (pad), 0, 0, {}))
-                if (outcome = device->getLineOutcome(); outcome == ConsoleOutcome::whole)
-                    outcome = ConsoleOutcome::consoleGone;
+                // A write that failed with no cause on the line failed to reach the console.
+                if (! device->beginPadUpload (toPadByte (pad), 0, 0, {}))
+                    if (outcome = device->getLineOutcome(); outcome == ConsoleOutcome::whole)
+                        outcome = ConsoleOutcome::consoleGone;
+            }
+
+            // Nothing re-reads the console after a clearing, and the console need not report it
+            // as a change: the model takes what the console now holds, and the free memory that
+            // only the console knows (what a sound occupies is its own reckoning).
+            if (outcome == ConsoleOutcome::whole)
+            {
+                showData.emptyPad (pad);
+                readFreeMemory (false);
+            }
         }
 
-        // The next re-read shows the emptied pad; the pages are told whatever the outcome.
+        // The pages are told whatever the outcome.
         if (notifyChange)
             notify (notifyAll);
 

@@ -62,6 +62,11 @@ bool ReplyAccount::slippedSinceLastAsked() noexcept
     return slipped;
 }
 
+void ReplyAccount::settleSlips (std::uint64_t upTo) noexcept
+{
+    slipsWhenLastAsked = std::max (slipsWhenLastAsked, upTo);
+}
+
 void ReplyAccount::forgetLine() noexcept
 {
     replyTimes.fill ({});

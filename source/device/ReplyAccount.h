@@ -56,6 +56,10 @@ public:
         answer. */
     bool slippedSinceLastAsked() noexcept;
 
+    /** The reads spoiled by the first upTo slips were all made again cleanly: the next call of
+        slippedSinceLastAsked no longer counts those slips. */
+    void settleSlips (std::uint64_t upTo) noexcept;
+
     /** A new connection: its replies owe nothing to the last one's, nor its times. */
     void forgetLine() noexcept;
 

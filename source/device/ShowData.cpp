@@ -83,6 +83,14 @@ void ShowData::setPadNormalise (int index, bool normalise)
     pads[(size_t) PadIndex::mask (index)].normalise.store (normalise);
 }
 
+void ShowData::emptyPad (int index)
+{
+    setPadName (index, {});
+    setPadJingleSize (index, 0);
+    setPadCrc (index, {});
+    setPadNormalise (index, false);
+}
+
 juce::String ShowData::getBankName (int bank) const
 {
     if (! PadIndex::isValidBank (bank))

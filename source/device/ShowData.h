@@ -32,6 +32,10 @@ public:
     void setPadCrc (int index, const juce::String& key);
     void setPadNormalise (int index, bool normalise);
 
+    /** What a cleared pad holds on the console: no sound and no name. Its colour and style stay,
+        as the clearing does not carry them. */
+    void emptyPad (int index);
+
     /** The bank's name; the empty text for a bank above 7. */
     juce::String getBankName (int bank) const;
     /** Banks above 7 are ignored. */

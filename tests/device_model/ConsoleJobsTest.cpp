@@ -210,19 +210,30 @@ TEST_F (ConsoleJobs, AFailedWriteLeavesTheModelUnchanged)
 
 TEST_F (ConsoleJobs, ClearingPadsAndBanks)
 {
-    comms->getShowData().setPadJingleSize (20, 4000);
+    // The model holds the console's pad and memory, as the connection read them.
+    comms->onConnectionChanged (true);
+    drainAndDeliver();
+    console.clearCommandLog();
+    journal.clear();
+    console.setFreeMemory (6u * 1048576u);
+
     comms->clearPad (20, true);
     drainAndDeliver();
 
     auto log = console.commandLog();
-    ASSERT_EQ (log.size(), 2u);   // frame and its all-zero data block
+    ASSERT_EQ (log.size(), 3u);   // frame, its all-zero data block, and the free memory read after
     EXPECT_EQ (log[0].command(), 3);
     EXPECT_EQ (log[0].mode(), 0);
     EXPECT_EQ (log[0].argument (0), 20);
     EXPECT_EQ (log[0].argument (1), 0);
     EXPECT_TRUE (std::all_of (log[1].bytes.begin(), log[1].bytes.end(), [] (auto b) { return b == 0; }));
+    EXPECT_EQ (log[2].command(), 8);
     EXPECT_EQ (console.pad (20).soundSize, 0u);
     EXPECT_EQ (journal, juce::StringArray ({ "page:data:connected", "page:memory:connected" }));
+
+    // Nothing reads the console again: the model has the emptied pad, and the console's memory.
+    testsupport::expectModelMatchesConsole (comms->getShowData(), console);
+    EXPECT_EQ (comms->getShowData().getFreeMemory(), console.freeMemory());
 
     console.clearCommandLog();
     journal.clear();

@@ -61,3 +61,74 @@ TEST_F (StrayReplies, SpoilAtMostTheExchangeTheyRace)
         }
     }
 }
+
+namespace
+{
+/** Copies the model at every data notification: what the pages were shown. */
+class ShownModels : public PodcastComms::Listener
+{
+public:
+    explicit ShownModels (PodcastComms& c) : comms (c) { comms.addListener (this); }
+    ~ShownModels() override { comms.removeListener (this); }
+
+    void deviceDataChanged (bool) override { shown.push_back (comms.getShowData()); }
+
+    PodcastComms& comms;
+    std::vector<ShowData> shown;
+};
+} // namespace
+
+TEST_F (StrayReplies, ALateCopyIsNeverShownAndThePollAfterTheReadsAsksOnlyForChanges)
+{
+    // Replies of the poll's re-read: its first, a pad's, one in the middle and its last, whose copy
+    // comes only after the reads ended and shows at the next poll.
+    for (int delay : { 5, 15 })
+    {
+        for (int reply : { 1, 57, 231, 458 })
+        {
+            SCOPED_TRACE ("console " + std::to_string (delay) + " ms late, copy of reply " + std::to_string (reply));
+            ShownModels pages (*comms);
+            console.setReplyDelay (delay);
+            console.faultReply (reply, testsupport::lateDuplicate);
+            comms->requestRefresh();
+            comms->pollDevice();
+            drainAndDeliver();
+
+            ASSERT_FALSE (pages.shown.empty());
+            for (const auto& model : pages.shown)
+                testsupport::expectModelMatchesConsole (model, console);
+
+            EXPECT_EQ (writesSent(), 0);
+
+            // A slip made good by reading again leads to no further re-read.
+            const std::vector<Exchange> plainPoll { { 13, 0 } };
+            const int rereadsBeforePlain = reply == 458 ? 1 : 0;
+
+            for (int poll = 0; poll <= rereadsBeforePlain; ++poll)
+            {
+                console.clearCommandLog();
+                comms->pollDevice();
+                drainAndDeliver();
+                EXPECT_EQ (frames() == plainPoll, poll == rereadsBeforePlain) << "poll " << poll;
+            }
+
+            console.setReplyDelay (0);
+            console.clearCommandLog();
+        }
+    }
+}
+
+TEST_F (StrayReplies, TheDefaultBankNameIsWrittenOnlyOnANameReadClean)
+{
+    // The reply before the name's read (pad 0's format, no sound: it reads as an empty name) comes
+    // again while the name is awaited.
+    console.setReplyDelay (15);
+    console.faultReplyToFrame (16, 1, testsupport::lateDuplicate);
+    comms->requestPadNormalise (0);
+    comms->giveBankDefaultName (0, "Bank 1");
+    drainAndDeliver();
+
+    EXPECT_EQ (console.bankName (0), "Show 0");
+    EXPECT_EQ (writesSent(), 0);
+    EXPECT_EQ (comms->getShowData().getBankName (0), "Show 0");
+}

@@ -148,6 +148,11 @@ TEST_F (PadEditor, ClearsThePadOnlyWhenConfirmedAndWhenItHoldsASound)
         if (! c.holdsSound)
             comms->getShowData().setPadJingleSize (padIndex, 0);
 
+        comms->getShowData().setFreeMemory (0);
+        page.deviceDataChanged (true);
+        page.deviceMemoryChanged (true);
+        console.setFreeMemory (5u * 1048576u);
+
         SoundboardPadEditor editor (&pad());
         apptest::AlertAnswerer answer (c.button);
         editor.buttonClicked (&editor.getClearButton());
@@ -155,6 +160,13 @@ TEST_F (PadEditor, ClearsThePadOnlyWhenConfirmedAndWhenItHoldsASound)
         EXPECT_TRUE (apptest::pumpUntil ([&] { return answer.hasAnswered(); }));
         EXPECT_EQ (framesAfterJobs (clearPadCommand), c.cleared ? 1 : 0);
         EXPECT_EQ (console.pad (padIndex).soundSize == 0, c.cleared);
+
+        // Nothing reads the console again: at the job's end the page shows the emptied pad and the
+        // memory the console reports.
+        apptest::pumpFor (100);
+        EXPECT_EQ (pad().getPadName(), c.holdsSound && ! c.cleared ? "Applause" : "");
+        EXPECT_EQ (pad().getLoadButton().isVisible(), ! (c.holdsSound && ! c.cleared));
+        EXPECT_EQ (page.getMemoryLabel().getText().upToFirstOccurrenceOf (" ", false, false), c.cleared ? "5.0" : "0.0");
     }
 }
 

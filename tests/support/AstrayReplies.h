@@ -1,10 +1,10 @@
 #pragma once
 
-// One console reply gone astray, as USB devices do it: sent twice, after a stray report of the
-// reply's own id, or later than the reply wait (a second after the exchange's second attempt
-// began). And what the tables of such faults share: the reply delays of consoles that answer
-// late, the points of an operation where a reply goes astray, and the writes that reached the
-// console.
+// One console reply gone astray, as USB devices do it: sent twice (at once, or a few milliseconds
+// later), after a stray report of the reply's own id, or later than the reply wait (a second
+// after the exchange's second attempt began). And what the tables of such faults share: the
+// reply delays of consoles that answer late, the points of an operation where a reply goes
+// astray, and the writes that reached the console.
 
 #include "sim/ConsoleSimulator.h"
 
@@ -26,10 +26,15 @@ struct AstrayReply
     sim::Fault fault;
 };
 
+/** A reply sent again 7 ms after itself, while the next command is on its way or its answer
+    awaited: the copy comes before that answer from a console that answers late. */
+inline const sim::Fault lateDuplicate { sim::Fault::Kind::duplicate, 7, 0 };
+
 inline const AstrayReply astrayReplies[] = {
     { "duplicate", { sim::Fault::Kind::duplicate, 0, 0 } },
     { "stray", { sim::Fault::Kind::strayFirst, 0, 4 } },
     { "late", { sim::Fault::Kind::delay, 6000, 0 } },
+    { "late_duplicate", lateDuplicate },
 };
 
 /** A reply that never comes. */
@@ -168,7 +173,13 @@ inline std::vector<sim::ConsoleSimulator::CommandLogEntry> runFaultFreeThenAstra
 
     console.clearCommandLog();
     console.setReplyDelay (c.delayMs);
-    console.faultReply (ordinal, c.fault.fault);
+
+    // Found by its frame, a point stays where it is when other exchanges (the poll's) come between.
+    if (c.point.command >= 0)
+        console.faultReplyToFrame (c.point.command, c.point.occurrence, c.fault.fault);
+    else
+        console.faultReply (ordinal, c.fault.fault);
+
     operation();
     console.setReplyDelay (0);
     return faultFree;

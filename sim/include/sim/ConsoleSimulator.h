@@ -157,8 +157,13 @@ public:
     void setReplyDelay (int milliseconds);
     /** The n-th reply from now (1: the next one) meets the fault: it is dropped, delayed, sent
         twice, or a stray report comes just before it. It stays as late as the reply delay makes
-        every reply: the fault comes on top. */
+        every reply: the fault comes on top. A duplicate with a delay sends its copy that much
+        after the reply, as a console that repeats a reply while the next command is on its way. */
     void faultReply (int n, const Fault& fault);
+    /** The reply to the occurrence-th frame of this command from now (1: the next one) meets the
+        fault, as faultReply's does: found by the frame it answers, whatever else the host sends
+        meanwhile. */
+    void faultReplyToFrame (int command, int occurrence, const Fault& fault);
     /** Just before the next reply a report of this id (zero payload) arrives, as late as the reply. */
     void sendStrayBeforeNextReply (std::uint8_t reportId);
     /** Until switched off, a report of this id comes just before every reply: a console whose every
@@ -265,6 +270,8 @@ private:
     bool muted = false;
     int repliesBeforeFault = -1;
     Fault replyFault;
+    int faultFrameCommand = -1;
+    int faultFramesLeft = 0;
 
     // The pad upload in progress.
     struct Upload
