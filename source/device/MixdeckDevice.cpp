@@ -387,7 +387,7 @@ ConsoleOutcome MixdeckDevice::getLineOutcome() const noexcept
     if (! isOpen() || isConnectionLost())
         return ConsoleOutcome::consoleGone;
 
-    return isUnanswered() ? ConsoleOutcome::consoleSilent : ConsoleOutcome::whole;
+    return unanswered.load() ? ConsoleOutcome::consoleSilent : ConsoleOutcome::whole;
 }
 
 ConsoleOutcome MixdeckDevice::runClean (const std::function<void()>& steps)

@@ -99,12 +99,6 @@ public:
         connection thread closes the record. Any thread. */
     bool isConnectionLost() const noexcept { return record.isConnectionLost(); }
 
-    /** True when the last wait for a report ran out of time while the connection stayed open and
-        nobody asked the waiting thread to stop: a console that is plugged in but does not answer.
-        It speaks for the latest exchange only: false again once a report is taken and when the next
-        command exchange starts. Any thread. */
-    bool isUnanswered() const noexcept { return unanswered.load(); }
-
     /** How long one wait for a report lasts before the console counts as not answering it. */
     static constexpr int replyWaitMs = ReplyAccount::replyWaitMs;
 
@@ -114,8 +108,10 @@ public:
     std::uint64_t getSlips() const noexcept { return replies.getSlips(); }
 
     /** What the line says of the operation whose step just failed: stopped (the thread or job was
-        asked to stop), the console gone, the console silent (the last wait ran its full time), or
-        whole when the line itself gives no cause. Any thread. */
+        asked to stop), the console gone, the console silent (the last wait for a report ran its
+        full time while the connection stayed open: a console plugged in but not answering; this
+        speaks for the latest exchange only, until a report is taken or the next command exchange
+        starts), or whole when the line itself gives no cause. Any thread. */
     ConsoleOutcome getLineOutcome() const noexcept;
 
     //==============================================================================
@@ -322,6 +318,7 @@ private:
     std::uint8_t receiveBuffer[bulkSize] = {};
     std::atomic<bool> alternateIdentity { false };
     std::atomic<bool> recordOpen { false };
+    // The last wait for a report ran its full time on a usable line (see getLineOutcome).
     std::atomic<bool> unanswered { false };
 
     // Under the device lock but for its counts.

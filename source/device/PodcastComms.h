@@ -176,10 +176,11 @@ public:
     // transfer threads, in files/PodcastCommsTransfers.cpp (see files/PadTransfers.h).
 
     /** Sends the files to consecutive pads of startPad's bank, at most up to pad maxPads - 1 of
-        it; false when the user cancelled, or the console went away or stopped answering. With a
-        session, the files go only to the console of that connection (an operation that began
-        before passes its own); without one, to the console connected now. */
-    bool transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
+        it; what stopped the list: cancelled (the user), consoleGone or consoleSilent (told
+        already), whole when nothing did. With a session, the files go only to the console of that
+        connection (an operation that began before passes its own); without one, to the console
+        connected now. */
+    ConsoleOutcome transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
                               const ConsoleSession* session = nullptr);
 
     /** Copies the pad's sound into target, which must exist; false only when the user cancelled. */

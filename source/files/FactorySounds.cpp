@@ -2,8 +2,6 @@
 
 #include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
-#include "device/DeviceManager.h"
-#include "device/MixdeckDevice.h"
 #include "device/PodcastComms.h"
 #include "files/ConsoleJobsWait.h"
 #include "files/LeftoverRecord.h"
@@ -106,8 +104,8 @@ void restoreFactorySounds()
     // Onto pads 1-8 of the first bank, whichever bank is shown. A shortage of memory or a cancel
     // ends the sounds early; the names below are set all the same, unless the console went away
     // or stopped answering (the transfer told the user).
-    const bool sent = comms->transferFilesToPads (paths, 0, 8, &session);
-    const bool told = ! sent && (! session.isCurrent() || DeviceManager::getInstance()->getDevice().isUnanswered());
+    const auto stoppedBy = comms->transferFilesToPads (paths, 0, 8, &session);
+    const bool told = stoppedBy == ConsoleOutcome::consoleGone || stoppedBy == ConsoleOutcome::consoleSilent;
 
     if (! told)
         for (int n = 0; n < names.size(); ++n)

@@ -9,6 +9,16 @@
 
 namespace AudioUtils
 {
+namespace
+{
+// The result of an upload whose step failed on the line's account: a console that does not answer
+// ends the list of uploads; any other cause fails this one.
+int failedOn (ConsoleOutcome line)
+{
+    return line == ConsoleOutcome::consoleSilent ? uploadUnanswered : uploadFailed;
+}
+}
+
 int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::String& path, juce::Thread& thread,
                         int pad, const juce::String& name, const std::function<void (float)>& progress,
                         juce::String* refusal)
@@ -46,7 +56,7 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
     };
     readMemory();
 
-    if (! memoryKnown && device.isUnanswered())
+    if (! memoryKnown && device.getLineOutcome() == ConsoleOutcome::consoleSilent)
         return uploadUnanswered;
 
     if (reader == nullptr)
@@ -71,7 +81,7 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
             return uploadFailed;
 
         if (! memoryKnown)
-            return device.isUnanswered() ? uploadUnanswered : uploadFailed;
+            return failedOn (device.getLineOutcome());
     }
 
     if (! fits())
@@ -79,7 +89,7 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
 
     // The size fits the console's memory, so the frame count fits its 32-bit field.
     if (! device.beginPadUpload (padIndex, (std::uint8_t) converter.getNumChannels(), (std::uint32_t) frames, name))
-        return device.isUnanswered() ? uploadUnanswered : uploadFailed;
+        return failedOn (device.getLineOutcome());
 
     // Each block is sent, then the next one is made while the console takes this one in, and only
     // then is the console's acknowledgement awaited. One acknowledgement lost does not change the
@@ -115,7 +125,7 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
         if (thread.threadShouldExit())
             return uploadCancelled;
 
-        if (acknowledgementsMissed >= 2 && device.isUnanswered())
+        if (acknowledgementsMissed >= 2 && device.getLineOutcome() == ConsoleOutcome::consoleSilent)
             return uploadUnanswered;
 
         std::swap (block, nextBlock);
@@ -126,24 +136,32 @@ int sendAudioFileToPad (MixdeckDevice& device, ShowData& model, const juce::Stri
     if (converter.hasFailed())
         return uploadCorruptFile;
 
+    // Both answers count only when the line gave them: a console that went away or fell silent
+    // answers 0, which would name no sound.
     std::uint32_t checksum = 0, size = 0;
-    bool keyRead = false;
+    auto keyLine = ConsoleOutcome::whole;
     const auto readKey = [&]
     {
         checksum = device.getPadCrc (padIndex);
-        keyRead = ! device.isUnanswered();
-        size = keyRead ? device.getPadSize (padIndex) : 0;
-        keyRead = keyRead && ! device.isUnanswered();
+        keyLine = device.getLineOutcome();
+        size = keyLine == ConsoleOutcome::whole ? device.getPadSize (padIndex) : 0;
+        keyLine = keyLine == ConsoleOutcome::whole ? device.getLineOutcome() : keyLine;
     };
     readKey();
 
     // The key is read again until its answers end clean: a key taken from other frames' replies
-    // would name another sound, and a size taken from one could call the sound lost.
-    if (keyRead && device.confirmWhole (slipsAtStart, readKey) == ConsoleOutcome::repliesAstray)
-        return uploadFailed;
+    // would name another sound, and a size taken from one could call the sound lost. A console
+    // that goes once the key was read whole leaves the key standing.
+    if (keyLine == ConsoleOutcome::whole)
+    {
+        const auto confirmed = device.confirmWhole (slipsAtStart, readKey);
 
-    if (! keyRead || device.isUnanswered())
-        return uploadUnanswered;
+        if (confirmed == ConsoleOutcome::repliesAstray || confirmed == ConsoleOutcome::consoleSilent)
+            keyLine = confirmed;
+    }
+
+    if (keyLine != ConsoleOutcome::whole)
+        return failedOn (keyLine);
 
     model.setPadCrc (padIndex, makeSoundKey (checksum, size));
 

@@ -152,8 +152,9 @@ juce::String PadTransfers::fileNameForPad (const juce::String& padName)
     return padName.replaceCharacters ("\\/:*?|<>\"", "_________");
 }
 
-bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
-                                        const PadSoundTransferred& padSoundTransferred, const ConsoleSession& session)
+ConsoleOutcome PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad,
+                                                  int maxPads, const PadSoundTransferred& padSoundTransferred,
+                                                  const ConsoleSession& session)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -176,22 +177,19 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
         if (namesExistingFile (path))
         {
             if (stopWhenConsoleGone())
-                return false;
+                return ConsoleOutcome::consoleGone;
 
             auto thread = std::make_unique<TransferJingleToHVXThread> (path, pad, device, comms.getShowData());
 
             // Unplugging the console closes the progress window as a cancel does.
             if (! thread->runThread())
-            {
-                stopWhenConsoleGone();
-                return false;
-            }
+                return stopWhenConsoleGone() ? ConsoleOutcome::consoleGone : ConsoleOutcome::cancelled;
 
             switch (thread->getResult())
             {
                 case uploadFailed:
                     if (stopWhenConsoleGone())
-                        return false;
+                        return ConsoleOutcome::consoleGone;
 
                     getDialogs().showError ("Error transferring audio");
                     break;
@@ -210,11 +208,11 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
                 case uploadUnanswered:
                     getDialogs().showError ("The console is not answering: the transfer was stopped.");
                     comms.cancelPendingJobs();
-                    return false;
+                    return ConsoleOutcome::consoleSilent;
 
                 case uploadNotEnoughMemory:
                     getDialogs().showError ("Not enough memory to transfer the file");
-                    return true;
+                    return ConsoleOutcome::whole;
 
                 default:
                     if (padSoundTransferred != nullptr)
@@ -230,13 +228,13 @@ bool PadTransfers::transferFilesToPads (PodcastComms& comms, const juce::StringA
         }
 
         if ((pad & 7) + 1 >= maxPads)
-            return true;
+            return ConsoleOutcome::whole;
 
         comms.requestFreeMemory (false);
         pad = PadIndex::next (pad);
     }
 
-    return true;
+    return ConsoleOutcome::whole;
 }
 
 bool PadTransfers::downloadPadSound (PodcastComms& comms, const juce::File& target, int pad)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/ConsoleOutcome.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -48,10 +50,12 @@ public:
         converter cannot handle among them, told with why) skip one file. A console that is not
         connected through session's connection (it went away, even if it is back) or stops answering
         stops the list with one message; for one that stops answering the jobs still queued are
-        dropped as well. False when the user cancelled or the console went away or stopped
-        answering: the rest of the list was not sent. */
-    static bool transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad, int maxPads,
-                                     const PadSoundTransferred& padSoundTransferred, const ConsoleSession& session);
+        dropped as well. What stopped the list, the rest of which was not sent: cancelled (the
+        user), consoleGone or consoleSilent (told already); whole when neither the user nor the
+        console stopped it. */
+    static ConsoleOutcome transferFilesToPads (PodcastComms& comms, const juce::StringArray& files, int startPad,
+                                               int maxPads, const PadSoundTransferred& padSoundTransferred,
+                                               const ConsoleSession& session);
 
     /** Copies the pad's sound into target, which must exist (nothing happens otherwise). A
         cancelled download makes the console end its stream before this returns. A console that

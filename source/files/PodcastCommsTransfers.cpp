@@ -17,8 +17,8 @@ AudioUtils::PadTransfers::PadSoundTransferred tellListeners (juce::ListenerList<
 }
 }
 
-bool PodcastComms::transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
-                                        const ConsoleSession* session)
+ConsoleOutcome PodcastComms::transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
+                                                  const ConsoleSession* session)
 {
     return AudioUtils::PadTransfers::transferFilesToPads (*this, files, startPad, maxPads, tellListeners (listeners),
                                                           session != nullptr ? *session : ConsoleSession());

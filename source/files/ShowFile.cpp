@@ -6,7 +6,6 @@
 #include "device/ConsoleName.h"
 #include "device/ConsoleSession.h"
 #include "device/CurrentBank.h"
-#include "device/DeviceManager.h"
 #include "device/PadIndex.h"
 #include "device/PodcastComms.h"
 #include "files/ConsoleJobsWait.h"
@@ -35,9 +34,10 @@ struct SoundsLoaded : public PodcastComms::Listener
     std::map<int, juce::String> missing;   // pad index to its name as the console takes it
 };
 
-/** Sends one bank of the show to the console; false when a sound transfer stopped: the user
-    cancelled, or the console of session went away or stopped answering, which the transfer told. */
-bool loadBankFromShow (PodcastComms& comms, const ConsoleSession& session, const juce::ValueTree& bankNode, int bank,
+/** Sends one bank of the show to the console; short of whole, what stopped a sound transfer: the
+    user cancelled, or the console of session went away or stopped answering, which the transfer
+    told. */
+ConsoleOutcome loadBankFromShow (PodcastComms& comms, const ConsoleSession& session, const juce::ValueTree& bankNode, int bank,
                        const juce::ValueTree& map, const juce::File& folder, SoundsLoaded& sounds)
 {
     bank &= 7;
@@ -62,8 +62,9 @@ bool loadBankFromShow (PodcastComms& comms, const ConsoleSession& session, const
                 sounds.missing.erase (pad);
                 sounds.sent.erase (pad);
 
-                if (! comms.transferFilesToPads ({ file.getFullPathName() }, pad, PadIndex::padsPerBank, &session))
-                    return false;
+                if (const auto stopped = comms.transferFilesToPads ({ file.getFullPathName() }, pad, PadIndex::padsPerBank, &session);
+                    stopped != ConsoleOutcome::whole)
+                    return stopped;
             }
             else
             {
@@ -85,7 +86,7 @@ bool loadBankFromShow (PodcastComms& comms, const ConsoleSession& session, const
             comms.setPadName (PadIndex::make (bank, q), ConsoleName::fit (names[q]));
 
     comms.setBankName (bank, ConsoleName::fit (bankNode[Bank_Name].toString()));
-    return true;
+    return ConsoleOutcome::whole;
 }
 
 // Each sound sent goes into the cache under the key that the console gives the pad now that the
@@ -177,7 +178,7 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
     const auto map = contents.getChildWithName (HVX_Map);
     SoundsLoaded sounds;
     int bank = 0;
-    bool transferStopped = false;
+    auto transferStoppedBy = ConsoleOutcome::whole;
 
     comms.addListener (&sounds);
 
@@ -190,11 +191,10 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
             break;
 
         // A sound transfer stops for a cancel, or for the console gone, which it tells.
-        if (! loadBankFromShow (comms, session, child, bank, map, folder.get(), sounds))
-        {
-            transferStopped = true;
+        transferStoppedBy = loadBankFromShow (comms, session, child, bank, map, folder.get(), sounds);
+
+        if (transferStoppedBy != ConsoleOutcome::whole)
             break;
-        }
 
         ++bank;
     }
@@ -206,14 +206,14 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
     // may since have come back, or been replaced by another.
     if (! session.isCurrent())
     {
-        if (! transferStopped)
+        if (transferStoppedBy == ConsoleOutcome::whole)
             dialogs.showMessage ("The console was disconnected while \"" + archive.getFileName() + "\" was loading.");
 
         return false;
     }
 
     // A transfer that found the console not answering has told the user and dropped the jobs.
-    if (transferStopped && DeviceManager::getInstance()->getDevice().isUnanswered())
+    if (transferStoppedBy == ConsoleOutcome::consoleSilent)
         return false;
 
     // The console may go while the jobs queued above reach it, and come back before the waits
@@ -230,7 +230,7 @@ bool unpackAndLoad (PodcastComms& comms, const juce::File& archive, const Consol
 
     cacheSoundsSent (comms, sounds);
 
-    if (! transferStopped && ! sounds.missing.empty())
+    if (transferStoppedBy == ConsoleOutcome::whole && ! sounds.missing.empty())
         dialogs.showMessage (padsWithoutSoundMessage (sounds));
 
     return true;

@@ -86,7 +86,7 @@ protected:
 
     bool transfer (const juce::StringArray& files, int startPad, int maxPads = 8)
     {
-        return comms->transferFilesToPads (files, startPad, maxPads);
+        return comms->transferFilesToPads (files, startPad, maxPads) == ConsoleOutcome::whole;
     }
 
     juce::String tone (const juce::String& name, double seconds = 0.2)

@@ -407,6 +407,20 @@ TEST_F (PadUploadTest, ConsoleFaultsAreFailuresNotSuccess)
     EXPECT_EQ (console.bulkBlocksReceived(), 5);
 }
 
+TEST_F (PadUploadTest, AConsoleUnpluggedAfterALostAcknowledgementIsGoneNotSilent)
+{
+    const auto file = scratch["h.wav"];
+    writeWav (file, 48000, 1, 20000, sine (200, 48000));
+
+    // The acknowledgement of block 2 runs out its wait; the console then goes at block 3, whose
+    // acknowledgement is the second missed in a row.
+    console.dropUploadAcknowledgement (2);
+    console.unplugAtUploadBlock (3);
+
+    EXPECT_EQ (send (file, 8), uploadFailed);
+    EXPECT_EQ (console.bulkBlocksReceived(), 4);
+}
+
 TEST_F (PadUploadTest, ClosedDeviceIsAFailure)
 {
     const auto file = scratch["b.wav"];

@@ -51,7 +51,7 @@ protected:
     bool upload()
     {
         console.setPad (pad, {});
-        return comms->transferFilesToPads ({ file.getFullPathName() }, pad, 8);
+        return comms->transferFilesToPads ({ file.getFullPathName() }, pad, 8) == ConsoleOutcome::whole;
     }
 
     static constexpr int pad = 9;

@@ -388,7 +388,7 @@ TEST_F (ShowTransfer, EveryShapeOfPadSoundIsSavedAndLoadsBack)
     {
         const auto file = scratch[shape.file];
         ASSERT_TRUE (file.replaceWithData (shape.bytes.getData(), shape.bytes.getSize()));
-        ASSERT_TRUE (comms().transferFilesToPads ({ file.getFullPathName() }, pad, 1)) << shape.file;
+        ASSERT_EQ (comms().transferFilesToPads ({ file.getFullPathName() }, pad, 1), ConsoleOutcome::whole) << shape.file;
         comms().waitUntilIdle();
         const auto key = comms().getShowData().getPad (pad).crc;
         ASSERT_TRUE (key.isNotEmpty()) << shape.file;
