@@ -228,14 +228,14 @@ private:
 
     enum class ReadsFor
     {
-        pages,       // a slip seen after the reads shows at the next poll, which then reads again
+        pages,       // reads that never end clean are left to the next poll, which reads again
         operation    // what an operation takes from the model must be whole when it ends
     };
 
-    /** Queues a job that reads again (readAgain) until the reads end clean when a reply went astray
-        since the mark. For an operation it first waits for the line to fall quiet, since a reply
-        astray may show only then, and a sequence that never ends clean is given up as unanswered,
-        so that the wait for it tells the user. */
+    /** Queues a job that waits for the line to fall quiet, since a reply astray may show only then,
+        and reads again (readAgain) until the reads end clean when a reply went astray since the
+        mark. For an operation a sequence that never ends clean is given up as unanswered, so that
+        the wait for it tells the user. */
     void queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor readsFor, std::function<void()> readAgain);
 
     juce::ListenerList<Listener> listeners;

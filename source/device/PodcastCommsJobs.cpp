@@ -151,8 +151,10 @@ void PodcastComms::queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor
         if (device == nullptr)
             return;
 
-        // Reads for the pages cost nothing more while no slip was seen.
-        if (readsFor == ReadsFor::pages ? device->getSlips() == *mark : device->endsClean (*mark))
+        // Every check waits for the line to fall quiet: a reply that came twice can shift each
+        // later read onto the reply of the frame before it, and nothing shows that until the last
+        // frame's own reply arrives after the reads.
+        if (device->endsClean (*mark))
         {
             // What slipped before the reads began was read again by them: the next poll need not.
             device->settleSlips (*mark);

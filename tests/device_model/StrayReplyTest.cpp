@@ -81,7 +81,8 @@ public:
 TEST_F (StrayReplies, ALateCopyIsNeverShownAndThePollAfterTheReadsAsksOnlyForChanges)
 {
     // Replies of the poll's re-read: its first, a pad's, one in the middle and its last, whose copy
-    // comes only after the reads ended and shows at the next poll.
+    // comes only after the reads ended. A copy taken for the next frame's reply shifts every later
+    // read onto the reply before it, which shows only once the last frame's own reply arrives.
     for (int delay : { 5, 15 })
     {
         for (int reply : { 1, 57, 231, 458 })
@@ -102,15 +103,10 @@ TEST_F (StrayReplies, ALateCopyIsNeverShownAndThePollAfterTheReadsAsksOnlyForCha
 
             // A slip made good by reading again leads to no further re-read.
             const std::vector<Exchange> plainPoll { { 13, 0 } };
-            const int rereadsBeforePlain = reply == 458 ? 1 : 0;
-
-            for (int poll = 0; poll <= rereadsBeforePlain; ++poll)
-            {
-                console.clearCommandLog();
-                comms->pollDevice();
-                drainAndDeliver();
-                EXPECT_EQ (frames() == plainPoll, poll == rereadsBeforePlain) << "poll " << poll;
-            }
+            console.clearCommandLog();
+            comms->pollDevice();
+            drainAndDeliver();
+            EXPECT_EQ (frames(), plainPoll);
 
             console.setReplyDelay (0);
             console.clearCommandLog();
