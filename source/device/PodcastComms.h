@@ -181,7 +181,7 @@ public:
         connection (an operation that began before passes its own); without one, to the console
         connected now. */
     ConsoleOutcome transferFilesToPads (const juce::StringArray& files, int startPad, int maxPads,
-                              const ConsoleSession* session = nullptr);
+                                        const ConsoleSession* session = nullptr);
 
     /** Copies the pad's sound into target, which must exist; false only when the user cancelled. */
     bool downloadPadSound (const juce::File& target, int pad);
@@ -234,8 +234,8 @@ private:
 
     /** Queues a job that waits for the line to fall quiet, since a reply astray may show only then,
         and reads again (readAgain) until the reads end clean when a reply went astray since the
-        mark. For an operation a sequence that never ends clean is given up as unanswered, so that
-        the wait for it tells the user. */
+        mark. For an operation a sequence that never ends clean is given up as replies astray, so
+        that the wait for it tells the user. */
     void queueReadCheck (std::shared_ptr<std::uint64_t> mark, ReadsFor readsFor, std::function<void()> readAgain);
 
     juce::ListenerList<Listener> listeners;
